@@ -1,0 +1,157 @@
+#include "config/settings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/environment.h"
+#include "platform/user_dirs.h"
+
+namespace config {
+
+namespace {
+
+Settings installed_;
+
+enum class Kind { kText, kList, kInteger };
+
+struct Field {
+  const char* name;  // key in the settings file; the variable is HALVANE_ + upper case
+  Kind kind;
+  std::string Settings::*text;
+  std::vector<std::string> Settings::*list;
+  int64_t Settings::*integer;
+};
+
+Field text(const char* name, std::string Settings::*member) { return {name, Kind::kText, member, nullptr, nullptr}; }
+Field list(const char* name, std::vector<std::string> Settings::*member) {
+  return {name, Kind::kList, nullptr, member, nullptr};
+}
+Field integer(const char* name, int64_t Settings::*member) {
+  return {name, Kind::kInteger, nullptr, nullptr, member};
+}
+
+const std::vector<Field>& fields() {
+  static const std::vector<Field> kFields = {
+      text("local_host", &Settings::local_host),
+      text("irisplus_host", &Settings::irisplus_host),
+      text("tls_cert_file", &Settings::tls_cert_file),
+      text("tls_key_file", &Settings::tls_key_file),
+      text("central_host", &Settings::central_host),
+      text("api_host", &Settings::api_host),
+      text("error_dsn", &Settings::error_dsn),
+      text("fritzbox_host", &Settings::fritzbox_host),
+      text("website_host", &Settings::website_host),
+      text("sabre_token_url", &Settings::sabre_token_url),
+      text("sabre_installer_url", &Settings::sabre_installer_url),
+      text("sabre_access_key", &Settings::sabre_access_key),
+      text("listen_address", &Settings::listen_address),
+      list("allowed_origins", &Settings::allowed_origins),
+      text("update_key_file", &Settings::update_key_file),
+      text("ca_file", &Settings::ca_file),
+      text("browser", &Settings::browser),
+      text("galileo_program", &Settings::galileo_program),
+      integer("tcp_max_delivery_bytes", &Settings::tcp_max_delivery_bytes),
+      integer("tcp_idle_timeout_seconds", &Settings::tcp_idle_timeout_seconds),
+  };
+  return kFields;
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream in(text);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    size_t first = item.find_first_not_of(" \t");
+    if (first == std::string::npos) continue;
+    size_t last = item.find_last_not_of(" \t");
+    items.push_back(item.substr(first, last - first + 1));
+  }
+  return items;
+}
+
+std::string variableName(const char* field) {
+  std::string name = "HALVANE_";
+  for (const char* p = field; *p != '\0'; ++p) name += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  return name;
+}
+
+helper::Status applyFile(const std::string& path, Settings* settings) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return helper::Status::Ok();
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return helper::Status::Error("settings", "cannot read settings file " + path);
+  std::stringstream content;
+  content << in.rdbuf();
+  auto doc = nlohmann::json::parse(content.str(), nullptr, false);
+  if (doc.is_discarded() || !doc.is_object()) {
+    return helper::Status::Error("settings", "settings file " + path + " is not a JSON object");
+  }
+  std::string bad;
+  for (const Field& f : fields()) {
+    auto it = doc.find(f.name);
+    if (it == doc.end()) continue;
+    if (f.kind == Kind::kText && it->is_string()) {
+      settings->*(f.text) = it->get<std::string>();
+    } else if (f.kind == Kind::kList && it->is_array()) {
+      std::vector<std::string> items;
+      for (const auto& item : *it) {
+        if (item.is_string()) items.push_back(item.get<std::string>());
+      }
+      settings->*(f.list) = items;
+    } else if (f.kind == Kind::kList && it->is_string()) {
+      settings->*(f.list) = splitList(it->get<std::string>());
+    } else if (f.kind == Kind::kInteger && it->is_number_integer()) {
+      settings->*(f.integer) = it->get<int64_t>();
+    } else {
+      bad += bad.empty() ? f.name : std::string(", ") + f.name;
+    }
+  }
+  if (!bad.empty()) return helper::Status::Error("settings", "settings file " + path + ": wrong type of " + bad);
+  return helper::Status::Ok();
+}
+
+void applyEnvironment(Settings* settings) {
+  for (const Field& f : fields()) {
+    auto value = platform::GetEnv(variableName(f.name));
+    if (!value) continue;
+    switch (f.kind) {
+      case Kind::kText:
+        settings->*(f.text) = *value;
+        break;
+      case Kind::kList:
+        settings->*(f.list) = splitList(*value);
+        break;
+      case Kind::kInteger:
+        try {
+          settings->*(f.integer) = std::stoll(*value);
+        } catch (const std::exception&) {
+          // A malformed number keeps the earlier value.
+        }
+        break;
+    }
+  }
+}
+
+}  // namespace
+
+helper::Status LoadSettings(const std::string& file_path, Settings* settings) {
+  helper::Status file_status = applyFile(file_path, settings);
+  applyEnvironment(settings);
+  return file_status;
+}
+
+std::string SettingsFilePath() {
+  if (auto path = platform::GetEnv("HALVANE_SETTINGS"); path && !path->empty()) return *path;
+  std::string exe;
+  if (!platform::ExecutablePath(&exe).ok()) return "halvane-settings.json";
+  return (std::filesystem::path(exe).parent_path() / "halvane-settings.json").string();
+}
+
+void InstallSettings(Settings settings) { installed_ = std::move(settings); }
+
+const Settings& GetSettings() { return installed_; }
+
+}  // namespace config

@@ -1,0 +1,168 @@
+#include "helper/http_client.h"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+
+namespace helper {
+
+namespace {
+
+std::once_flag global_init_;
+std::mutex ca_mutex_;
+std::string extra_ca_pem_;  // GUARDED_BY(ca_mutex_)
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+  static_cast<std::string*>(user)->append(data, size * count);
+  return size * count;
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+  auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(user);
+  std::string line(data, size * count);
+  size_t colon = line.find(':');
+  if (colon != std::string::npos) {
+    std::string value = line.substr(colon + 1);
+    size_t first = value.find_first_not_of(" \t");
+    size_t last = value.find_last_not_of(" \t\r\n");
+    value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
+    headers->emplace_back(line.substr(0, colon), value);
+  }
+  return size * count;
+}
+
+size_t onReadFile(char* buffer, size_t size, size_t count, void* user) {
+  return std::fread(buffer, size, count, static_cast<std::FILE*>(user)) * size;
+}
+
+// Adds the extra roots to the store that libcurl already filled with the system's.
+CURLcode addExtraRoots(CURL*, void* ssl_ctx, void* pem_text) {
+  const std::string& pem = *static_cast<const std::string*>(pem_text);
+  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
+                                                 BIO_free);
+  while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
+    X509_STORE_add_cert(store, cert);
+    X509_free(cert);
+  }
+  return CURLE_OK;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+std::string originOf(const std::string& url) {
+  size_t scheme_end = url.find("://");
+  size_t start = scheme_end == std::string::npos ? 0 : scheme_end + 3;
+  size_t end = url.find_first_of("/?#", start);
+  std::string origin = url.substr(0, end);
+  size_t at = origin.find('@', start);
+  if (at != std::string::npos) origin.erase(start, at + 1 - start);
+  return origin;
+}
+
+}  // namespace
+
+void SetExtraCaFile(const std::string& path) {
+  std::string pem;
+  if (!path.empty()) {
+    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (file) {
+      char buffer[4096];
+      size_t n;
+      while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) pem.append(buffer, n);
+    }
+  }
+  std::lock_guard<std::mutex> lock(ca_mutex_);
+  extra_ca_pem_ = std::move(pem);
+}
+
+Status Fetch(const HttpRequest& request, HttpResponse* response) {
+  std::call_once(global_init_, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+  std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) return Status::Error("http", "cannot create an HTTP client");
+  CURL* c = curl.get();
+
+  std::string extra_roots;
+  {
+    std::lock_guard<std::mutex> lock(ca_mutex_);
+    extra_roots = extra_ca_pem_;
+  }
+
+  HttpResponse answer;
+  char error_text[CURL_ERROR_SIZE] = {0};
+  curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &answer.headers);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
+  curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
+  if (!extra_roots.empty()) {
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraRoots);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &extra_roots);
+  }
+  if (request.timeout) {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
+  }
+  if (request.digest_login) {
+    curl_easy_setopt(c, CURLOPT_HTTPAUTH, CURLAUTH_DIGEST);
+    curl_easy_setopt(c, CURLOPT_USERNAME, request.digest_login->first.c_str());
+    curl_easy_setopt(c, CURLOPT_PASSWORD, request.digest_login->second.c_str());
+  }
+
+  std::unique_ptr<curl_slist, SlistDeleter> headers;
+  for (const auto& [name, value] : request.headers) {
+    std::string line = value.empty() ? name + ";" : name + ": " + value;
+    headers.reset(curl_slist_append(headers.release(), line.c_str()));
+  }
+
+  std::unique_ptr<std::FILE, FileCloser> upload;
+  if (request.body_file) {
+    upload.reset(std::fopen(request.body_file->c_str(), "rb"));
+    if (!upload) return Status::Error("io", "open " + *request.body_file + " failed");
+    std::fseek(upload.get(), 0, SEEK_END);
+    long size = std::ftell(upload.get());
+    std::fseek(upload.get(), 0, SEEK_SET);
+    curl_easy_setopt(c, CURLOPT_POST, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, onReadFile);
+    curl_easy_setopt(c, CURLOPT_READDATA, upload.get());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
+    // libcurl would otherwise wait for "100 Continue" before sending a large body.
+    headers.reset(curl_slist_append(headers.release(), "Expect:"));
+  } else if (request.method == "POST" || !request.body.empty()) {
+    curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
+    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+  }
+  if (request.method != "GET" && request.method != "POST") {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+  }
+  if (headers) curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+
+  CURLcode code = curl_easy_perform(c);
+  if (code != CURLE_OK) {
+    std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    // The path may carry a token, so the error names only scheme, host and port.
+    return Status::Error("http", request.method + " " + originOf(request.url) + ": " + text);
+  }
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+  *response = std::move(answer);
+  return Status::Ok();
+}
+
+}  // namespace helper

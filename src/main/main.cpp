@@ -1,0 +1,47 @@
+// Entry point: wires the components together in the start-up order.
+#include <thread>
+#include <vector>
+
+#include "config/configuration.h"
+#include "config/settings.h"
+#include "helper/http_client.h"
+#include "logger/error_report.h"
+#include "logger/log.h"
+#include "main/command_line.h"
+#include "platform/tray.h"
+#include "systray/systray.h"
+
+int main(int argc, char** argv) {
+  // The tray comes first: the headless one blocks the close signals for every
+  // task started after it.
+  std::unique_ptr<platform::Tray> tray = platform::NewTray();
+  platform::IgnoreBrokenPipes();
+
+  config::Settings settings;
+  helper::Status settings_status = config::LoadSettings(config::SettingsFilePath(), &settings);
+  config::InstallSettings(settings);
+
+  logger::Init();
+  report::SetDsn(settings.error_dsn);
+  helper::SetExtraCaFile(settings.ca_file);
+  if (!settings_status.ok()) logger::Warning({settings_status.text()});
+
+  app::Options options;
+  std::string message;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  switch (app::ParseCommandLine(argv[0], args, &options, &message)) {
+    case app::ParseOutcome::kHelp:
+      std::fputs(message.c_str(), stderr);
+      return 0;
+    case app::ParseOutcome::kError:
+      std::fputs(message.c_str(), stderr);
+      return 2;
+    case app::ParseOutcome::kRun:
+      break;
+  }
+
+  config::InitConfig(HALVANE_VERSION);
+
+  systray::Run(*tray, HALVANE_VERSION, platform::ExitProcess);
+  return 0;
+}

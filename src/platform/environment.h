@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// The value of an environment variable; nullopt when it is not set.
+std::optional<std::string> GetEnv(const std::string& name);
+
+// The value of an environment variable, or an empty text when it is not set.
+std::string GetEnvOrEmpty(const std::string& name);
+
+// Replaces references to environment variables ($NAME, ${NAME} on POSIX,
+// %NAME% on Windows) by their values; unknown names become empty.
+std::string ExpandEnv(const std::string& text);
+
+// The platform's path separator: "/" on POSIX, "\\" on Windows.
+char PathSeparator();
+
+// Joins path pieces with the platform's separator; empty pieces add nothing.
+std::string JoinPath(const std::string& a, const std::string& b);
+
+}  // namespace platform

@@ -1,0 +1,139 @@
+// The tray of a Linux desktop session, through AppIndicator and GTK.
+#include <libayatana-appindicator/app-indicator.h>
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "platform/tray.h"
+
+namespace platform {
+
+namespace {
+
+// Runs a function on the GTK thread; GTK may only be touched there.
+void onGtkThread(std::function<void()> work) {
+  auto* heap = new std::function<void()>(std::move(work));
+  g_idle_add(
+      [](gpointer data) -> gboolean {
+        auto* fn = static_cast<std::function<void()>*>(data);
+        (*fn)();
+        delete fn;
+        return G_SOURCE_REMOVE;
+      },
+      heap);
+}
+
+class DesktopTray : public Tray {
+ public:
+  DesktopTray() {
+    indicator_ = app_indicator_new("halvane", "", APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    menu_ = gtk_menu_new();
+    app_indicator_set_menu(indicator_, GTK_MENU(menu_));
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    // SIGINT and SIGTERM close the program as the close entry does.
+    g_unix_signal_add(SIGINT, &DesktopTray::onSignal, this);
+    g_unix_signal_add(SIGTERM, &DesktopTray::onSignal, this);
+  }
+
+  void Run(std::function<void()> on_ready) override {
+    std::thread(std::move(on_ready)).detach();
+    gtk_main();
+  }
+
+  void SetIcon(const std::vector<uint8_t>& ico) override {
+    std::string path = "/tmp/halvane-tray-" + std::to_string(getpid()) + ".ico";
+    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+      std::fwrite(ico.data(), 1, ico.size(), f);
+      std::fclose(f);
+    }
+    onGtkThread([this, path] { app_indicator_set_icon_full(indicator_, path.c_str(), "halvane"); });
+  }
+
+  void SetTooltip(const std::string& text) override {
+    onGtkThread([this, text] { app_indicator_set_title(indicator_, text.c_str()); });
+  }
+
+  int AddMenuItem(const std::string& title, const std::string& tooltip, std::function<void()> on_click) override {
+    int id;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      id = ++last_id_;
+      clicks_[id] = std::move(on_click);
+    }
+    onGtkThread([this, id, title, tooltip] {
+      GtkWidget* item = gtk_menu_item_new_with_label(title.c_str());
+      gtk_widget_set_tooltip_text(item, tooltip.c_str());
+      g_signal_connect(item, "activate", G_CALLBACK(&DesktopTray::onActivate), GINT_TO_POINTER(id));
+      g_object_set_data(G_OBJECT(item), "tray", this);
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
+      gtk_widget_show(item);
+      items_[id] = item;
+    });
+    return id;
+  }
+
+  void DisableMenuItem(int item) override {
+    onGtkThread([this, item] {
+      if (auto it = items_.find(item); it != items_.end()) gtk_widget_set_sensitive(it->second, FALSE);
+    });
+  }
+
+  void OnCloseRequest(std::function<void()> on_close) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    on_close_ = std::move(on_close);
+  }
+
+  void Quit() override {
+    onGtkThread([this] {
+      app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+      gtk_main_quit();
+    });
+  }
+
+ private:
+  static void onActivate(GtkWidget* widget, gpointer id) {
+    auto* self = static_cast<DesktopTray*>(g_object_get_data(G_OBJECT(widget), "tray"));
+    std::function<void()> click;
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      click = self->clicks_[GPOINTER_TO_INT(id)];
+    }
+    if (click) std::thread(click).detach();
+  }
+
+  static gboolean onSignal(gpointer data) {
+    auto* self = static_cast<DesktopTray*>(data);
+    std::function<void()> on_close;
+    {
+      std::lock_guard<std::mutex> lock(self->mutex_);
+      on_close = self->on_close_;
+    }
+    if (on_close) std::thread(on_close).detach();
+    return G_SOURCE_CONTINUE;
+  }
+
+  AppIndicator* indicator_;
+  GtkWidget* menu_;
+  std::map<int, GtkWidget*> items_;  // GTK thread only
+  std::mutex mutex_;
+  int last_id_ = 0;                                  // GUARDED_BY(mutex_)
+  std::map<int, std::function<void()>> clicks_;      // GUARDED_BY(mutex_)
+  std::function<void()> on_close_;                   // GUARDED_BY(mutex_)
+};
+
+}  // namespace
+
+std::unique_ptr<Tray> NewDesktopTray() {
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return std::make_unique<DesktopTray>();
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#include <signal.h>
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+
+#include "platform/tray.h"
+
+namespace platform {
+
+namespace {
+
+// Waits for SIGINT or SIGTERM on the loop's thread (sigwait), so no handler
+// runs in signal context.
+class HeadlessTray : public Tray {
+ public:
+  HeadlessTray() {
+    sigemptyset(&signals_);
+    sigaddset(&signals_, SIGINT);
+    sigaddset(&signals_, SIGTERM);
+    // Blocked before any task starts, so every thread inherits the mask.
+    pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
+  }
+
+  void Run(std::function<void()> on_ready) override {
+    std::thread(std::move(on_ready)).detach();
+    for (;;) {
+      int received = 0;
+      sigwait(&signals_, &received);
+      std::function<void()> on_close;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (quit_) return;
+        on_close = on_close_;
+      }
+      if (on_close) on_close();
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (quit_) return;
+    }
+  }
+
+  void SetIcon(const std::vector<uint8_t>&) override {}
+  void SetTooltip(const std::string&) override {}
+  int AddMenuItem(const std::string&, const std::string&, std::function<void()>) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ++items_;
+  }
+  void DisableMenuItem(int) override {}
+
+  void OnCloseRequest(std::function<void()> on_close) override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    on_close_ = std::move(on_close);
+  }
+
+  void Quit() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    quit_ = true;
+    kill(getpid(), SIGTERM);
+  }
+
+ private:
+  sigset_t signals_;
+  std::mutex mutex_;
+  std::function<void()> on_close_;  // GUARDED_BY(mutex_)
+  bool quit_ = false;               // GUARDED_BY(mutex_)
+  int items_ = 0;                   // GUARDED_BY(mutex_)
+};
+
+}  // namespace
+
+std::unique_ptr<Tray> NewHeadlessTray() { return std::make_unique<HeadlessTray>(); }
+
+void ExitProcess(int code) { std::_Exit(code); }
+
+void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
+
+}  // namespace platform

@@ -1,0 +1,36 @@
+#include "platform/user_dirs.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "platform/environment.h"
+#include "platform/posix_error.h"
+
+namespace platform {
+
+helper::Status UserHomeDir(std::string* dir) {
+  if (auto home = GetEnv("HOME"); home && !home->empty()) {
+    *dir = *home;
+    return helper::Status::Ok();
+  }
+  struct passwd* entry = getpwuid(getuid());
+  if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] == '\0') {
+    return helper::Status::Error("user", "home directory not known: $HOME is not defined");
+  }
+  *dir = entry->pw_dir;
+  return helper::Status::Ok();
+}
+
+helper::Status ExecutablePath(std::string* path) {
+  std::vector<char> buffer(4096);
+  ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
+  if (n < 0) return PosixError("readlink /proc/self/exe", errno);
+  *path = std::string(buffer.data(), static_cast<size_t>(n));
+  return helper::Status::Ok();
+}
+
+}  // namespace platform

@@ -1,0 +1,66 @@
+#include "systray/icon.h"
+
+namespace systray {
+
+namespace {
+
+void put16(std::vector<uint8_t>& out, uint16_t v) {
+  out.push_back(v & 0xff);
+  out.push_back(v >> 8);
+}
+
+void put32(std::vector<uint8_t>& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xff);
+}
+
+// A blue disc with a white bar, drawn once.
+std::vector<uint8_t> drawIcon() {
+  constexpr int kSize = 16;
+  constexpr uint32_t kImageBytes = 40 + kSize * kSize * 4 + kSize * 4;
+  std::vector<uint8_t> ico;
+  put16(ico, 0);  // reserved
+  put16(ico, 1);  // type: icon
+  put16(ico, 1);  // one image
+  ico.push_back(kSize);
+  ico.push_back(kSize);
+  ico.push_back(0);  // no palette
+  ico.push_back(0);
+  put16(ico, 1);   // planes
+  put16(ico, 32);  // bits per pixel
+  put32(ico, kImageBytes);
+  put32(ico, 22);  // offset of the image
+  put32(ico, 40);  // BITMAPINFOHEADER
+  put32(ico, kSize);
+  put32(ico, kSize * 2);  // colour and mask rows
+  put16(ico, 1);
+  put16(ico, 32);
+  put32(ico, 0);
+  put32(ico, kSize * kSize * 4);
+  put32(ico, 0);
+  put32(ico, 0);
+  put32(ico, 0);
+  put32(ico, 0);
+  for (int y = 0; y < kSize; ++y) {
+    for (int x = 0; x < kSize; ++x) {
+      int dx = 2 * x - 15, dy = 2 * y - 15;
+      bool inside = dx * dx + dy * dy <= 15 * 15;
+      bool bar = inside && x >= 4 && x <= 11 && y >= 7 && y <= 8;
+      uint8_t b = bar ? 255 : 200, g = bar ? 255 : 110, r = bar ? 255 : 30;
+      ico.push_back(b);
+      ico.push_back(g);
+      ico.push_back(r);
+      ico.push_back(inside ? 255 : 0);
+    }
+  }
+  for (int i = 0; i < kSize * 4; ++i) ico.push_back(0);  // AND mask: alpha decides
+  return ico;
+}
+
+}  // namespace
+
+const std::vector<uint8_t>& Icon() {
+  static const std::vector<uint8_t> kIcon = drawIcon();
+  return kIcon;
+}
+
+}  // namespace systray

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace systray {
+
+// The program's icon: one 16 x 16 image with 32 bits per pixel, in ICO form.
+const std::vector<uint8_t>& Icon();
+
+}  // namespace systray
