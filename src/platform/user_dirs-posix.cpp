@@ -1,6 +1,5 @@
 #include "platform/user_dirs.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -17,12 +16,7 @@ helper::Status UserHomeDir(std::string* dir) {
     *dir = *home;
     return helper::Status::Ok();
   }
-  struct passwd* entry = getpwuid(getuid());
-  if (entry == nullptr || entry->pw_dir == nullptr || entry->pw_dir[0] == '\0') {
-    return helper::Status::Error("user", "home directory not known: $HOME is not defined");
-  }
-  *dir = entry->pw_dir;
-  return helper::Status::Ok();
+  return helper::Status::Error("user", "$HOME is not defined");
 }
 
 helper::Status ExecutablePath(std::string* path) {

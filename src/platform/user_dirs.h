@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// The profile directory of the user the process runs as. On POSIX: $HOME,
-// else the password database entry.
+// The profile directory of the user the process runs as. On POSIX: $HOME;
+// an error when it is unset or empty.
 helper::Status UserHomeDir(std::string* dir);
 
 // The full path of the running executable.

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test with CTest.
+#   scripts/test.sh               the whole suite (build/)
+#   scripts/test.sh --sanitizers  the suite under AddressSanitizer and
+#                                 UndefinedBehaviorSanitizer (build-asan/), then
+#                                 the concurrent parts under ThreadSanitizer (build-tsan/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh --test
+
+jobs=$(nproc)
+
+build() {  # build DIR [cmake options...]
+  local dir=$1
+  shift
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+if [[ "${1:-}" == "--sanitizers" ]]; then
+  build build-asan -DHALVANE_SANITIZE=address,undefined
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir build-asan --output-on-failure -j "$jobs"
+  build build-tsan -DHALVANE_SANITIZE=thread
+  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+    ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrent
+else
+  build build
+  ctest --test-dir build --output-on-failure -j "$jobs"
+fi

@@ -1,0 +1,264 @@
+"""Black-box harness: runs the built program against fake peers on 127.0.0.1.
+
+Shared by every black-box test: a test PKI made with openssl at test time,
+HTTPS and plain HTTP fake peers that record what they receive, a fake
+error-report service, and a runner for the program with a temporary HOME,
+APPDATA and HOSTS_PATH.
+"""
+import http.server
+import json
+import os
+import re
+import signal
+import socket
+import ssl
+import subprocess
+import threading
+import time
+
+BINARY = os.environ.get("HALVANE_BINARY", os.path.join(os.path.dirname(__file__), "../../build/halvane"))
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_until(predicate, timeout=10.0, interval=0.02):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    return predicate()
+
+
+# ---------------------------------------------------------------- PKI
+
+class Pki:
+    """A test CA and one server certificate for localhost and 127.0.0.1."""
+
+    def __init__(self, directory):
+        self.dir = directory
+        self.ca_cert = os.path.join(directory, "ca.pem")
+        self.ca_key = os.path.join(directory, "ca.key")
+        self.cert = os.path.join(directory, "server.pem")
+        self.key = os.path.join(directory, "server.key")
+        run = lambda *args: subprocess.run(args, check=True, capture_output=True)
+        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+            "-subj", "/CN=halvane test CA", "-keyout", self.ca_key, "-out", self.ca_cert,
+            "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+        csr = os.path.join(directory, "server.csr")
+        run("openssl", "req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=localhost",
+            "-keyout", self.key, "-out", csr)
+        ext = os.path.join(directory, "server.ext")
+        with open(ext, "w") as f:
+            f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+                    "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
+        run("openssl", "x509", "-req", "-in", csr, "-CA", self.ca_cert, "-CAkey", self.ca_key,
+            "-CAcreateserial", "-days", "2", "-extfile", ext, "-out", self.cert)
+
+    def client_context(self):
+        ctx = ssl.create_default_context(cafile=self.ca_cert)
+        return ctx
+
+
+# ---------------------------------------------------------------- fake peers
+
+class Recorded:
+    def __init__(self, method, path, headers, body):
+        self.method = method
+        self.path = path
+        self.headers = headers
+        self.body = body
+
+    def __repr__(self):
+        return f"<{self.method} {self.path} {len(self.body)} bytes>"
+
+
+class FakePeer:
+    """An HTTP(S) server on 127.0.0.1 that records requests.
+
+    `routes` maps a path (without query) to a function(Recorded) returning
+    (status, headers dict, body bytes); unknown paths get 404. A route may
+    sleep to hold its answer back.
+    """
+
+    def __init__(self, pki=None, routes=None):
+        self.routes = dict(routes or {})
+        self.requests = []
+        self.lock = threading.Lock()
+        peer = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def handle_any(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                if self.headers.get("Transfer-Encoding", "").lower() == "chunked":
+                    body = self._read_chunked()
+                else:
+                    body = self.rfile.read(length) if length else b""
+                rec = Recorded(self.command, self.path, dict(self.headers.items()), body)
+                with peer.lock:
+                    peer.requests.append(rec)
+                route = peer.routes.get(self.path.split("?")[0])
+                status, headers, payload = route(rec) if route else (404, {}, b"not found")
+                if isinstance(payload, str):
+                    payload = payload.encode()
+                self.send_response(status)
+                for k, v in headers.items():
+                    self.send_header(k, v)
+                self.send_header("Content-Length", str(len(payload)))
+                self.end_headers()
+                self.wfile.write(payload)
+
+            def _read_chunked(self):
+                data = b""
+                while True:
+                    size = int(self.rfile.readline().strip(), 16)
+                    if size == 0:
+                        self.rfile.readline()
+                        return data
+                    data += self.rfile.read(size)
+                    self.rfile.readline()
+
+            do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        if pki is not None:
+            ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            ctx.load_cert_chain(pki.cert, pki.key)
+            self.server.socket = ctx.wrap_socket(self.server.socket, server_side=True)
+        self.port = self.server.server_address[1]
+        self.host = f"127.0.0.1:{self.port}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def received(self, path=None):
+        with self.lock:
+            return [r for r in self.requests if path is None or r.path.split("?")[0] == path]
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class FakeErrorReports(FakePeer):
+    """Records error-report envelopes; `dsn` points the program at it."""
+
+    PUBLIC = "0123456789abcdef0123456789abcdef"
+    SECRET = "fedcba9876543210fedcba9876543210"
+
+    def __init__(self):
+        super().__init__(routes={"/api/42/envelope/": lambda rec: (200, {}, b"{}")})
+        self.dsn = f"http://{self.PUBLIC}:{self.SECRET}@127.0.0.1:{self.port}/42"
+
+    def events(self):
+        out = []
+        for rec in self.received("/api/42/envelope/"):
+            lines = rec.body.split(b"\n")
+            out.append(json.loads(lines[2]))
+        return out
+
+
+# ---------------------------------------------------------------- the program
+
+class Halvane:
+    """The program running in a temporary profile.
+
+    home, appdata and the hosts file live under `root`; `env` adds or
+    overrides settings (HALVANE_*).
+    """
+
+    def __init__(self, root, env=None, args=(), binary=BINARY, cwd=None):
+        self.root = str(root)
+        self.home = os.path.join(self.root, "home")
+        self.appdata = os.path.join(self.root, "appdata")
+        self.hosts = os.path.join(self.root, "hosts")
+        os.makedirs(self.home, exist_ok=True)
+        os.makedirs(self.appdata, exist_ok=True)
+        if not os.path.exists(self.hosts):
+            with open(self.hosts, "w") as f:
+                f.write("127.0.0.1 localhost\n")
+        self.log_path = os.path.join(self.home, "halvane.log")
+        self.env = {
+            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
+            "HOME": self.home,
+            "APPDATA": self.appdata,
+            "HOSTS_PATH": self.hosts,
+            "HALVANE_SETTINGS": os.path.join(self.root, "no-settings.json"),
+            "HALVANE_CENTRAL_HOST": "127.0.0.1:9",
+            "HALVANE_API_HOST": "127.0.0.1:9",
+            "HALVANE_LOCAL_HOST": "localhost",
+            "HALVANE_IRISPLUS_HOST": "irisplus.localhost",
+            "LANG": "C.UTF-8",
+        }
+        self.env.update(env or {})
+        self.args = list(args)
+        self.binary = binary
+        self.cwd = cwd or self.root
+        self.proc = None
+
+    def write_ini(self, text):
+        with open(os.path.join(self.home, "halvane.ini"), "w") as f:
+            f.write(text)
+
+    def start(self, wait_for="loaded configuration: "):
+        self.stdout_path = os.path.join(self.root, "stdout.txt")
+        self.stderr_path = os.path.join(self.root, "stderr.txt")
+        self.proc = subprocess.Popen([self.binary] + self.args, env=self.env, cwd=self.cwd,
+                                     stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"),
+                                     stdin=subprocess.DEVNULL)
+        if wait_for:
+            assert self.wait_for_log(wait_for), f"no line with {wait_for!r}:\n{self.log()}\n{self.stderr()}"
+        return self
+
+    def run(self, timeout=20):
+        """Runs to its end; returns the exit code."""
+        self.start(wait_for=None)
+        return self.proc.wait(timeout=timeout)
+
+    def log(self):
+        try:
+            with open(self.log_path, "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return ""
+
+    def log_lines(self):
+        return [line[20:] for line in self.log().split("\n") if line]
+
+    def stderr(self):
+        with open(self.stderr_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def stdout(self):
+        with open(self.stdout_path, "rb") as f:
+            return f.read().decode("utf-8", "replace")
+
+    def wait_for_log(self, pattern, timeout=15.0):
+        """Waits for a line holding `pattern` (a text or a compiled regex)."""
+        def found():
+            for line in self.log_lines():
+                if (pattern.search(line) if isinstance(pattern, re.Pattern) else pattern in line):
+                    return line
+            return None
+        return wait_until(found, timeout)
+
+    def stop(self, timeout=10):
+        """SIGTERM, as the tray's close entry; returns the exit code."""
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+        return self.proc.wait(timeout=timeout)
+
+    def kill(self):
+        if self.proc and self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()

@@ -1,0 +1,53 @@
+import json
+import re
+
+import harness
+
+
+def test_start_logs_configuration_and_exits_0_on_sigterm(halvane):
+    h = halvane(args=["-disable-update-check"]).start()
+    line = h.wait_for_log("loaded configuration: ")
+    doc = json.loads(line[len("[INFO] loaded configuration: "):])
+    assert doc == {"version": "1.26", "tcpPort": 15001, "httpsPort": 14999, "startAmadeusOnDemand": True,
+                   "destinationPorts": {"irisPlus": 13000, "shopHolidays": 12251}, "token": "",
+                   "crsTransferAgentId": 0, "crsTransferDirectories": None}
+    assert line.endswith("} ")
+    assert re.match(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[INFO\] loaded", h.log())
+    # Every log line is copied to standard output.
+    assert h.stop() == 0
+    assert "loaded configuration: " in h.stdout()
+
+
+def test_bad_option_value_exits_2_with_empty_log(halvane):
+    h = halvane(args=["--disable-update-check=maybe"])
+    with open(h.log_path, "w") as f:
+        f.write("old run\n")
+    assert h.run() == 2
+    assert h.log() == ""
+    assert "Usage of" in h.stderr()
+    with open(h.hosts) as f:
+        assert f.read() == "127.0.0.1 localhost\n"
+
+
+def test_unknown_option_exits_2_and_help_exits_0(halvane):
+    assert halvane(args=["-verbose"]).run() == 2
+    assert halvane(args=["-h"]).run() == 0
+
+
+def test_log_file_falls_back_to_working_directory_without_home(halvane, tmp_path):
+    work = tmp_path / "work"
+    work.mkdir()
+    h = halvane(args=["-disable-update-check"], cwd=str(work))
+    del h.env["HOME"]
+    h.env["HOME"] = ""
+    h.log_path = str(work / "halvane.log")
+    h.start()
+    assert h.stop() == 0
+
+
+def test_bad_settings_file_warns_and_keeps_environment(halvane, tmp_path):
+    settings = tmp_path / "settings.json"
+    settings.write_text("{not json")
+    h = halvane(args=["-disable-update-check"], env={"HALVANE_SETTINGS": str(settings)}).start()
+    assert h.wait_for_log("[WARNING] settings file")
+    assert h.stop() == 0
