@@ -1,9 +1,10 @@
-# halvane_library(NAME DIRS dir... [DEPS lib...] [LIBS target...])
+# halvane_library(NAME DIRS dir... [DEPS lib...] [LIBS target...] [CONCURRENT])
 # Builds halvane_NAME from the sources of the named folders (not recursive) and,
 # when the folders hold *_test.cpp files, the test binary NAME_tests beside it.
 # Files ending in -win32.cpp belong to the Windows build; *_fuzz.cpp to fuzz targets.
+# CONCURRENT labels the tests "concurrent": the ThreadSanitizer build runs those.
 function(halvane_library name)
-  cmake_parse_arguments(ARG "" "" "DIRS;DEPS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "CONCURRENT" "" "DIRS;DEPS;LIBS" ${ARGN})
   set(sources)
   set(tests)
   foreach(dir ${ARG_DIRS})
@@ -26,7 +27,11 @@ function(halvane_library name)
   target_link_libraries(halvane_${name} PUBLIC ${ARG_LIBS})
   if(tests)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE halvane_${name} GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "unit;${name}")
+    target_link_libraries(${name}_tests PRIVATE halvane_${name} halvane_test_support GTest::gmock GTest::gtest_main)
+    set(labels "unit;${name}")
+    if(ARG_CONCURRENT)
+      list(APPEND labels concurrent)
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
   endif()
 endfunction()
