@@ -37,7 +37,4 @@ export HALVANE_TLS_CERT_FILE=$demo/localhost.pem HALVANE_TLS_KEY_FILE=$demo/loca
 export HALVANE_CA_FILE=$demo/ca.pem
 export HALVANE_CENTRAL_HOST=localhost:$simulator_port HALVANE_API_HOST=localhost:$simulator_port
 echo "halvane demo: log in $HOME/halvane.log; https://localhost:14999/ping (CA: $demo/ca.pem)"
-build/halvane "$@" &
-program=$!
-trap 'kill $program 2>/dev/null; wait $program; kill $simulator 2>/dev/null || true' INT TERM
-wait $program
+build/halvane "$@"
