@@ -1,0 +1,59 @@
+#include "config/configuration.h"
+
+#include <gtest/gtest.h>
+
+#include "config/crs_transfer_set.h"
+#include "config/settings.h"
+
+namespace config {
+namespace {
+
+TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
+  PublishCrsTransferSet(nullptr);
+  Configuration record("1.26");
+  std::string json;
+  ASSERT_TRUE(record.MarshalJSON(&json).ok());
+  EXPECT_EQ(
+      "{\"version\":\"1.26\",\"tcpPort\":15001,\"httpsPort\":14999,\"startAmadeusOnDemand\":true,"
+      "\"destinationPorts\":{\"irisPlus\":13000,\"shopHolidays\":12251},\"token\":\"\","
+      "\"crsTransferAgentId\":0,\"crsTransferDirectories\":null}",
+      json);
+
+  record.Update([](ConfigValues& v) {
+    v.DestinationPorts["aPort"] = 1;
+    v.StartAmadeusOnDemand = false;
+  });
+  record.SetToken("a<b>&\"c\"\n\xff");
+  auto set = std::make_shared<CrsTransferSet>();
+  set->agent_id = -7;
+  set->directories.push_back(std::make_shared<CrsTransferDirectory>("amadeus", "C:\\crs", "UNKNOWN"));
+  PublishCrsTransferSet(set);
+  set->directories[0]->SetState("OBSERVING");
+  ASSERT_TRUE(record.MarshalJSON(&json).ok());
+  EXPECT_EQ(
+      "{\"version\":\"1.26\",\"tcpPort\":15001,\"httpsPort\":14999,\"startAmadeusOnDemand\":false,"
+      "\"destinationPorts\":{\"aPort\":1,\"irisPlus\":13000,\"shopHolidays\":12251},"
+      "\"token\":\"a\\u003cb\\u003e\\u0026\\\"c\\\"\\n\xEF\xBF\xBD\","
+      "\"crsTransferAgentId\":-7,\"crsTransferDirectories\":"
+      "[{\"type\":\"amadeus\",\"directory\":\"C:\\\\crs\",\"state\":\"OBSERVING\"}]}",
+      json);
+
+  ASSERT_TRUE(record.MarshalJSON(&json, /*hide_token=*/true).ok());
+  EXPECT_NE(std::string::npos, json.find("\"token\":\"\""));
+  PublishCrsTransferSet(nullptr);
+}
+
+TEST(ConfigurationTest, CentralAddressesUseHttpsAndKeepTokenInOneSegment) {
+  Settings settings;
+  settings.central_host = "central.test:8443";
+  InstallSettings(settings);
+  Configuration record("1.26");
+  EXPECT_EQ("https://central.test:8443/halvane/config/0000.json", record.GetDefaultConfigUrl());
+  EXPECT_EQ("https://central.test:8443/cdn/halvane-xt/update.php?version=1.26", record.GetUpdateUrl());
+  EXPECT_EQ("https://central.test:8443/webstart/v1/sso/cosmo/a%2Fb%3Fc%20d",
+            record.GetWebstartTokenUrl("cosmo", "a/b?c d"));
+  InstallSettings(Settings());
+}
+
+}  // namespace
+}  // namespace config

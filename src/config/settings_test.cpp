@@ -1,0 +1,57 @@
+#include "config/settings.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace config {
+namespace {
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    unsetenv("HALVANE_CENTRAL_HOST");
+    unsetenv("HALVANE_ALLOWED_ORIGINS");
+    std::remove(path_.c_str());
+  }
+  void write(const std::string& text) { std::ofstream(path_) << text; }
+  std::string path_ = ::testing::TempDir() + "halvane-settings-test.json";
+};
+
+TEST_F(SettingsTest, EnvironmentWinsOverFileOverDefaults) {
+  write(R"({"central_host": "file.test", "api_host": "api.file.test", "allowed_origins": ["https://a.test"]})");
+  setenv("HALVANE_CENTRAL_HOST", "env.test", 1);
+  setenv("HALVANE_ALLOWED_ORIGINS", "https://b.test, https://c.test", 1);
+  Settings s;
+  ASSERT_TRUE(LoadSettings(path_, &s).ok());
+  EXPECT_EQ("env.test", s.central_host);
+  EXPECT_EQ("api.file.test", s.api_host);
+  EXPECT_EQ((std::vector<std::string>{"https://b.test", "https://c.test"}), s.allowed_origins);
+  EXPECT_EQ("127.0.0.1", s.listen_address);
+  EXPECT_TRUE(s.tls_key_file.empty());
+}
+
+TEST_F(SettingsTest, BadFileIsAnErrorButEnvironmentStillApplies) {
+  write("{broken");
+  setenv("HALVANE_CENTRAL_HOST", "env.test", 1);
+  Settings s;
+  helper::Status status = LoadSettings(path_, &s);
+  EXPECT_FALSE(status.ok());
+  EXPECT_EQ("env.test", s.central_host);
+  EXPECT_EQ("api.halvane.example", s.api_host);
+
+  write(R"({"api_host": 5, "fritzbox_host": "box.test"})");
+  Settings typed;
+  EXPECT_FALSE(LoadSettings(path_, &typed).ok());
+  EXPECT_EQ("box.test", typed.fritzbox_host);
+}
+
+TEST_F(SettingsTest, MissingFileIsNoError) {
+  Settings s;
+  EXPECT_TRUE(LoadSettings(path_ + ".absent", &s).ok());
+}
+
+}  // namespace
+}  // namespace config

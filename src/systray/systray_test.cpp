@@ -1,0 +1,93 @@
+#include "systray/systray.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <vector>
+
+#include "config/configuration.h"
+#include "platform/tray.h"
+#include "systray/icon.h"
+
+namespace systray {
+namespace {
+
+// Records what the tray logic asks of the platform.
+class FakeTray : public platform::Tray {
+ public:
+  struct Item {
+    std::string title, tooltip;
+    std::function<void()> on_click;
+    bool enabled = true;
+  };
+
+  void Run(std::function<void()> on_ready) override { on_ready(); }
+  void SetIcon(const std::vector<uint8_t>& ico) override { icon_size = ico.size(); }
+  void SetTooltip(const std::string& text) override { tooltip = text; }
+  int AddMenuItem(const std::string& title, const std::string& tip, std::function<void()> on_click) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    items.push_back({title, tip, std::move(on_click)});
+    changed.notify_all();
+    return static_cast<int>(items.size()) - 1;
+  }
+  void DisableMenuItem(int item) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    items[item].enabled = false;
+  }
+  void OnCloseRequest(std::function<void()> on_close) override {
+    std::lock_guard<std::mutex> lock(mutex);
+    close_request = std::move(on_close);
+    changed.notify_all();
+  }
+  void Quit() override { quit = true; }
+
+  bool waitForMenu() {
+    std::unique_lock<std::mutex> lock(mutex);
+    return changed.wait_for(lock, std::chrono::seconds(5), [&] { return items.size() == 2 && close_request; });
+  }
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<Item> items;
+  std::function<void()> close_request;
+  size_t icon_size = 0;
+  std::string tooltip;
+  bool quit = false;
+};
+
+TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
+  config::InitConfig("1.26");
+  FakeTray tray;
+  std::vector<int> exits;
+  systray::Run(tray, "1.26", [&](int code) { exits.push_back(code); });
+  ASSERT_TRUE(tray.waitForMenu());
+
+  EXPECT_EQ(1150u, tray.icon_size);
+  EXPECT_EQ("Brelvik Halvane", tray.tooltip);
+  ASSERT_EQ(2u, tray.items.size());
+  EXPECT_EQ("Version 1.26", tray.items[0].title);
+  EXPECT_EQ("Version 1.26", tray.items[0].tooltip);
+  EXPECT_FALSE(tray.items[0].enabled);
+  EXPECT_EQ("Anwendung schlie\xC3\x9F" "en", tray.items[1].title);
+  EXPECT_TRUE(tray.items[1].enabled);
+  EXPECT_TRUE(exits.empty());
+
+  tray.items[1].on_click();
+  EXPECT_TRUE(tray.quit);
+  EXPECT_EQ(std::vector<int>{0}, exits);
+  tray.close_request();
+  EXPECT_EQ((std::vector<int>{0, 0}), exits);
+}
+
+TEST(SystrayTest, IconIsOneSixteenPixelImageOf32Bits) {
+  const auto& ico = Icon();
+  ASSERT_EQ(1150u, ico.size());
+  EXPECT_EQ(1, ico[4]);    // one image
+  EXPECT_EQ(16, ico[6]);   // width
+  EXPECT_EQ(16, ico[7]);   // height
+  EXPECT_EQ(32, ico[12]);  // bits per pixel
+}
+
+}  // namespace
+}  // namespace systray
