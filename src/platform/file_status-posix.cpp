@@ -1,0 +1,25 @@
+#include "platform/file_status.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include "platform/posix_error.h"
+
+namespace platform {
+
+PathState StatPath(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) == 0) return PathState::kExists;
+  if (errno == ENOENT || errno == ENOTDIR) return PathState::kMissing;
+  return PathState::kUnreadable;
+}
+
+helper::Status MakeOwnerExecutable(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return PosixError("stat " + path, errno);
+  if (chmod(path.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0) return PosixError("chmod " + path, errno);
+  return helper::Status::Ok();
+}
+
+}  // namespace platform

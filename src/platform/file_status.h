@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "helper/status.h"
+
+namespace platform {
+
+// What the file system says about a path.
+enum class PathState {
+  kExists,
+  kMissing,     // the path, or a directory on it, does not exist
+  kUnreadable,  // the status cannot be read for another reason (permissions, ...)
+};
+
+// Asks the file system for the status of a path, following links.
+PathState StatPath(const std::string& path);
+
+// Lets the file's owner execute it (a downloaded program). Nothing to do
+// where the file system has no such permission.
+helper::Status MakeOwnerExecutable(const std::string& path);
+
+}  // namespace platform

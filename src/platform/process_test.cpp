@@ -1,0 +1,102 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "platform/file_status.h"
+#include "support/fake_program.h"
+
+namespace platform {
+namespace {
+
+using testing_support::FakeProgramCalls;
+using testing_support::ScopedEnv;
+using testing_support::TempDir;
+using testing_support::WriteFakeProgram;
+
+TEST(RunProgramTest, PassesEachArgumentWholeAndReportsTheExitStatus) {
+  TempDir dir;
+  std::string ok = dir.file("ok"), failing = dir.file("failing");
+  WriteFakeProgram(ok, 0);
+  WriteFakeProgram(failing, 1);
+
+  helper::Status s = RunProgram(ok, {"user=a b", "", "x?y/z", "*"});
+  EXPECT_TRUE(s.ok()) << s.text();
+  EXPECT_EQ(FakeProgramCalls(ok), std::vector<std::string>{"[user=a b][][x?y/z][*]"});
+
+  s = RunProgram(failing, {});
+  EXPECT_FALSE(s.ok());
+  EXPECT_EQ(s.text(), "exit status 1");
+}
+
+TEST(RunProgramTest, ProgramThatCannotStartOrDies) {
+  TempDir dir;
+  std::string not_executable = dir.file("plain");
+  std::ofstream(not_executable) << "data";
+  std::string killed = dir.file("killed");
+  WriteFakeProgram(killed, 0, "kill -9 $$");
+
+  struct Case {
+    std::string program;
+    std::string want;
+  };
+  const Case cases[] = {
+      {dir.file("missing"), "cannot start " + dir.file("missing") + ": No such file or directory"},
+      {not_executable, "cannot start " + not_executable + ": Permission denied"},
+      {killed, "signal: Killed"},
+  };
+  for (const Case& c : cases) {
+    helper::Status s = RunProgram(c.program, {});
+    EXPECT_FALSE(s.ok()) << c.program;
+    EXPECT_EQ(s.text(), c.want) << c.program;
+  }
+}
+
+TEST(RunProgramTest, LooksUpBareNamesOnPathAndStartsWithDefaultSignals) {
+  TempDir dir;
+  // A child that inherited an ignored SIGTERM would survive its own kill and exit 0.
+  WriteFakeProgram(dir.file("halvane-fake-tool"), 0, "kill -TERM $$; sleep 1");
+  ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
+  signal(SIGTERM, SIG_IGN);
+  helper::Status s = RunProgram("halvane-fake-tool", {"x"});
+  signal(SIGTERM, SIG_DFL);
+  EXPECT_EQ(s.text(), "signal: Terminated");
+  EXPECT_EQ(FakeProgramCalls(dir.file("halvane-fake-tool")), std::vector<std::string>{"[x]"});
+}
+
+TEST(OpenAddressTest, HandsTheAddressToTheDefaultHandler) {
+  TempDir dir;
+  WriteFakeProgram(dir.file("xdg-open"), 0);
+  {
+    ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
+    EXPECT_TRUE(OpenAddress("bistroportal://webstart|A1|x9").ok());
+    EXPECT_EQ(FakeProgramCalls(dir.file("xdg-open")), std::vector<std::string>{"[bistroportal://webstart|A1|x9]"});
+  }
+  ScopedEnv empty_path("PATH", dir.file("nothing-here"));
+  helper::Status s = OpenAddress("http://www.example/");
+  EXPECT_EQ(s.text(), "cannot start xdg-open: No such file or directory");
+}
+
+TEST(StatPathTest, TellsMissingFromPresentAndUnreadable) {
+  TempDir dir;
+  std::ofstream(dir.file("file")) << "x";
+  EXPECT_EQ(StatPath(dir.file("file")), PathState::kExists);
+  EXPECT_EQ(StatPath(dir.path()), PathState::kExists);
+  EXPECT_EQ(StatPath(dir.file("missing")), PathState::kMissing);
+  EXPECT_EQ(StatPath(dir.file("file/below")), PathState::kMissing);
+  EXPECT_EQ(StatPath(dir.file(std::string(300, 'x'))), PathState::kUnreadable);  // name too long
+}
+
+TEST(MakeOwnerExecutableTest, AddsTheOwnersExecuteBit) {
+  TempDir dir;
+  std::string program = dir.file("program");
+  std::ofstream(program) << "#!/bin/sh\nexit 0\n";
+  EXPECT_FALSE(RunProgram(program, {}).ok());
+  ASSERT_TRUE(MakeOwnerExecutable(program).ok());
+  EXPECT_TRUE(RunProgram(program, {}).ok());
+  EXPECT_FALSE(MakeOwnerExecutable(dir.file("missing")).ok());
+}
+
+}  // namespace
+}  // namespace platform
