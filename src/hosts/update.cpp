@@ -1,0 +1,77 @@
+#include "hosts/update.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <memory>
+#include <utility>
+
+#include "helper/status.h"
+#include "hosts/hosts_file.h"
+#include "logger/log.h"
+#include "platform/file_replace.h"
+#include "platform/hosts_location.h"
+#include "platform/posix_error.h"
+
+namespace hosts {
+
+namespace {
+
+constexpr char kLoopback[] = "127.0.0.1";
+
+// Host name -> address. Written once by Init before any task starts.
+std::vector<std::pair<std::string, std::string>> table_;
+
+helper::Status readFile(const std::string& path, std::string* content) {
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!in) return platform::PosixError("open " + path, errno);
+  char buffer[8192];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content->append(buffer, n);
+  if (std::ferror(in.get())) return platform::PosixError("read " + path, errno);
+  return helper::Status::Ok();
+}
+
+std::string joined(const std::vector<std::string>& names) {
+  std::string out;
+  for (const std::string& name : names) out += out.empty() ? name : ", " + name;
+  return out;
+}
+
+}  // namespace
+
+void Init(const std::vector<std::string>& host_names) {
+  table_.clear();
+  for (const std::string& name : host_names) table_.emplace_back(name, kLoopback);
+}
+
+void UpdateHostsFile() {
+  std::string path = platform::HostsFilePath();
+  std::string content;
+  helper::Status read = readFile(path, &content);
+  if (!read.ok()) {
+    logger::Warning({"Updating hosts file failed: ", read.text()});
+    return;
+  }
+  HostsFile file = HostsFile::Parse(content);
+
+  std::vector<std::string> added;
+  for (const auto& [name, address] : table_) {
+    if (file.Has(address, name)) continue;
+    helper::Status status = file.Add(address, name);
+    if (!status.ok()) {
+      logger::Warning({"Cannot add entry to hosts file: ", status.text()});
+      return;
+    }
+    added.push_back(name);
+  }
+  if (added.empty()) return;
+
+  helper::Status written = platform::ReplaceFileContent(path, file.Format());
+  if (!written.ok()) {
+    logger::Warning({"Cannot write entry to hosts file: ", written.text()});
+    return;
+  }
+  logger::Info({joined(added) + " added to hosts file"});
+}
+
+}  // namespace hosts

@@ -1,0 +1,13 @@
+#include "platform/hosts_location.h"
+
+#include "platform/environment.h"
+
+namespace platform {
+
+std::string HostsFilePath() {
+  std::string configured = GetEnvOrEmpty("HOSTS_PATH");
+  if (!configured.empty()) return ExpandEnv(configured);
+  return "/etc/hosts";
+}
+
+}  // namespace platform

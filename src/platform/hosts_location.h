@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The hosts file: the value of "HOSTS_PATH" with environment references
+// expanded when it is set and not empty, else the system's own file
+// ("/etc/hosts" on POSIX).
+std::string HostsFilePath();
+
+}  // namespace platform
