@@ -1,0 +1,150 @@
+#include "platform/directory_watcher.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "support/fake_program.h"
+
+namespace platform {
+namespace {
+
+using testing_support::TempDir;
+
+std::unique_ptr<DirectoryWatcher> watching(const std::string& directory) {
+  std::unique_ptr<DirectoryWatcher> watcher;
+  helper::Status s = NewDirectoryWatcher(&watcher);
+  EXPECT_TRUE(s.ok()) << s.text();
+  s = watcher->Add(directory);
+  EXPECT_TRUE(s.ok()) << s.text();
+  return watcher;
+}
+
+// The path of the next event, which must be a creation.
+std::string nextCreated(DirectoryWatcher& watcher) {
+  DirectoryEvent event;
+  if (!watcher.Next(&event)) return "<closed>";
+  if (event.kind != DirectoryEventKind::kCreated) return "<overflow>";
+  return event.path;
+}
+
+void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+
+TEST(DirectoryWatcherTest, AddFailsForWhatIsNoDirectory) {
+  TempDir dir;
+  writeFile(dir.file("plain"), "x");
+  std::unique_ptr<DirectoryWatcher> watcher;
+  ASSERT_TRUE(NewDirectoryWatcher(&watcher).ok());
+  for (const std::string& path : {dir.file("missing"), dir.file("plain")}) {
+    helper::Status s = watcher->Add(path);
+    EXPECT_FALSE(s.ok()) << path;
+    EXPECT_EQ(0u, s.text().find("watch " + path + ": ")) << s.text();
+  }
+}
+
+// Each step ends with a file written and closed at once ("mark"): the event
+// that comes first shows what was, or was not, reported before it.
+TEST(DirectoryWatcherTest, ReportsEachNewEntryOnceAndWhenComplete) {
+  TempDir dir;
+  auto watcher = watching(dir.path());
+
+  // A file still open for writing is reported only after its close.
+  int slow = ::open(dir.file("slow").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(slow, 0);
+  ASSERT_EQ(4, ::write(slow, "part", 4));
+  writeFile(dir.file("mark1"), "");
+  EXPECT_EQ(dir.file("mark1"), nextCreated(*watcher));
+  ::close(slow);
+  EXPECT_EQ(dir.file("slow"), nextCreated(*watcher));
+
+  // Writing to an existing file again, and a file in a subdirectory, report
+  // nothing; the subdirectory itself is reported at once.
+  std::filesystem::create_directory(dir.file("sub"));
+  EXPECT_EQ(dir.file("sub"), nextCreated(*watcher));
+  std::ofstream(dir.file("slow"), std::ios::app) << "more";
+  writeFile(dir.file("sub/inner"), "x");
+  writeFile(dir.file("mark2"), "");
+  EXPECT_EQ(dir.file("mark2"), nextCreated(*watcher));
+
+  // A rename in the directory, a move into it and a hard link are complete at once.
+  std::filesystem::rename(dir.file("mark2"), dir.file("renamed"));
+  EXPECT_EQ(dir.file("renamed"), nextCreated(*watcher));
+  std::filesystem::rename(dir.file("sub/inner"), dir.file("moved-in"));
+  EXPECT_EQ(dir.file("moved-in"), nextCreated(*watcher));
+  std::filesystem::create_hard_link(dir.file("renamed"), dir.file("linked"));
+  EXPECT_EQ(dir.file("linked"), nextCreated(*watcher));
+
+  // A file renamed while its writer still holds it waits for that writer.
+  int held = ::open(dir.file("draft").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(held, 0);
+  std::filesystem::rename(dir.file("draft"), dir.file("final"));
+  writeFile(dir.file("mark3"), "");
+  EXPECT_EQ(dir.file("mark3"), nextCreated(*watcher));
+  ::close(held);
+  EXPECT_EQ(dir.file("final"), nextCreated(*watcher));
+
+  // A file created and removed before its writer closed it is never reported.
+  int gone = ::open(dir.file("gone").c_str(), O_CREAT | O_WRONLY, 0644);
+  ASSERT_GE(gone, 0);
+  std::filesystem::remove(dir.file("gone"));
+  ::close(gone);
+  writeFile(dir.file("mark4"), "");
+  EXPECT_EQ(dir.file("mark4"), nextCreated(*watcher));
+}
+
+TEST(DirectoryWatcherTest, CloseWakesAWaitingTaskAndEndsTheQueue) {
+  TempDir dir;
+  auto watcher = watching(dir.path());
+  bool result = true;
+  std::thread waiter([&] {
+    DirectoryEvent event;
+    result = watcher->Next(&event);
+  });
+  watcher->Close();
+  waiter.join();
+  EXPECT_FALSE(result);
+  writeFile(dir.file("late"), "");
+  DirectoryEvent event;
+  EXPECT_FALSE(watcher->Next(&event));
+}
+
+TEST(DirectoryWatcherTest, ReportsLostEventsAsOverflow) {
+  TempDir dir;
+  auto watcher = watching(dir.path());
+  long limit = 16384;
+  if (std::FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
+    if (std::fscanf(f, "%ld", &limit) != 1) limit = 16384;
+    std::fclose(f);
+  }
+  // Every empty file written makes two system events: its creation and its close.
+  for (long i = 0; i <= limit / 2 + 10; ++i) writeFile(dir.file("f" + std::to_string(i)), "");
+  DirectoryEvent event;
+  bool overflow = false;
+  while (!overflow && watcher->Next(&event)) overflow = event.kind == DirectoryEventKind::kOverflow;
+  EXPECT_TRUE(overflow);
+  EXPECT_TRUE(event.path.empty());
+}
+
+TEST(DirectoryWatcherTest, StampChangesWhenTheEntryIsRenamed) {
+  TempDir dir;
+  writeFile(dir.file("a"), "x");
+  auto first = StampOf(dir.file("a"));
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, StampOf(dir.file("a")));
+  // The change time advances with the system's coarse clock tick (at most 10 ms).
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  std::filesystem::rename(dir.file("a"), dir.file("b"));
+  std::filesystem::rename(dir.file("b"), dir.file("a"));
+  EXPECT_NE(first, StampOf(dir.file("a")));
+  EXPECT_FALSE(StampOf(dir.file("missing")));
+}
+
+}  // namespace
+}  // namespace platform
