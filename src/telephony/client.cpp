@@ -1,0 +1,175 @@
+#include "telephony/client.h"
+
+#include <curl/curl.h>
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <memory>
+#include <utility>
+
+#include "config/settings.h"
+
+namespace telephony {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr std::chrono::milliseconds kTimeout{5000};
+constexpr char kConfigPath[] = "/tamsa/phone-system/api/organisation_configuration/";
+
+// Parses only to learn why a body is no JSON; the DOM parser drops the reason.
+class errorRecorder : public nlohmann::json_sax<json> {
+ public:
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+    text_ = error.what();
+    // "[json.exception.parse_error.101] parse error at ..." reads better without the library's tag.
+    size_t tag_end = text_.find("] ");
+    if (text_.rfind("[json.exception.", 0) == 0 && tag_end != std::string::npos) text_.erase(0, tag_end + 2);
+    return false;
+  }
+
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+std::string parseErrorText(const std::string& body) {
+  errorRecorder recorder;
+  json::sax_parse(body, &recorder, nlohmann::detail::input_format_t::json, true, false);
+  return recorder.text();
+}
+
+helper::Status decodeError(const std::string& text) { return helper::Status::Error("json", text); }
+
+// nlohmann writes "<", ">" and "&" as they are; outside strings they cannot occur.
+std::string escapeHtmlCharacters(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '<': out += "\\u003c"; break;
+      case '>': out += "\\u003e"; break;
+      case '&': out += "\\u0026"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+fritzboxConfig newFritzboxConfig() {
+  fritzboxConfig config;
+  config.Host = config::GetSettings().fritzbox_host;
+  config.Port = "49000";
+  config.MonitorPort = "1012";
+  return config;
+}
+
+helper::Status decodeFritzboxConfig(const std::string& body, fritzboxConfig* config) {
+  json doc = json::parse(body, nullptr, false);
+  if (doc.is_discarded()) return decodeError(parseErrorText(body));
+  if (!doc.is_object()) return decodeError(std::string("cannot decode ") + doc.type_name() + " into the settings");
+  const std::pair<const char*, std::string fritzboxConfig::*> fields[] = {
+      {"fb_login", &fritzboxConfig::Login},
+      {"fb_password", &fritzboxConfig::Password},
+      {"fb_host", &fritzboxConfig::Host},
+      {"fb_port", &fritzboxConfig::Port},
+      {"fb_monitor_port", &fritzboxConfig::MonitorPort},
+  };
+  for (const auto& [key, field] : fields) {
+    auto found = doc.find(key);
+    if (found == doc.end() || found->is_null()) continue;
+    if (!found->is_string()) {
+      return decodeError(std::string("cannot decode ") + found->type_name() + " into the text field " + key);
+    }
+    config->*field = found->get<std::string>();
+  }
+  return helper::Status::Ok();
+}
+
+std::string loggableJSON(const fritzboxConfig& config) {
+  nlohmann::ordered_json doc = nlohmann::ordered_json::object();
+  const std::pair<const char*, const std::string*> fields[] = {
+      {"fb_login", &config.Login},
+      {"fb_host", &config.Host},
+      {"fb_port", &config.Port},
+      {"fb_monitor_port", &config.MonitorPort},
+  };
+  for (const auto& [key, value] : fields) {
+    if (!value->empty()) doc[key] = *value;
+  }
+  return escapeHtmlCharacters(doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+helper::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config) {
+  helper::HttpRequest request;
+  request.url = "https://" + config::GetSettings().api_host + kConfigPath;
+  request.headers.emplace_back("X-API-SECRET", token);
+  request.timeout = kTimeout;
+  helper::HttpResponse response;
+  helper::Status fetched = helper::Fetch(request, &response);
+  if (!fetched.ok()) {
+    return helper::Status::Error("http", "Error getting fritz box config from api: " + fetched.text());
+  }
+
+  fritzboxConfig decoded = newFritzboxConfig();
+  helper::Status status = decodeFritzboxConfig(response.body, &decoded);
+  if (!status.ok()) {
+    if (response.body.find("Invalid access key") != std::string::npos) {
+      return helper::Status::Error("auth", "invalid access key");
+    }
+    return decodeError("error decoding fritz box config from api: " + status.text());
+  }
+  decoded.Token = token;
+  *config = std::move(decoded);
+  return helper::Status::Ok();
+}
+
+telephonyClient::telephonyClient(std::string login, std::string password, std::string url)
+    : login_(std::move(login)), password_(std::move(password)), url_(std::move(url)) {}
+
+helper::Status telephonyClient::GetRequest(const std::string& control_path, const std::string& action,
+                                           const std::string& body, helper::HttpRequest* request) const {
+  std::string url = url_ + "/" + control_path;
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
+  if (!parsed) return helper::Status::Error("http", "cannot build the request: out of memory");
+  CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
+  if (code != CURLUE_OK) {
+    return helper::Status::Error("http", "cannot build the request for " + url + ": " + curl_url_strerror(code));
+  }
+  helper::HttpRequest built;
+  built.method = "POST";
+  built.url = std::move(url);
+  built.headers = {{"Content-Type", "text/xml; charset=\"utf-8\""}, {"Soapaction", action}};
+  built.body = body;
+  *request = std::move(built);
+  return helper::Status::Ok();
+}
+
+helper::Status telephonyClient::Do(helper::HttpRequest request, helper::HttpResponse* response) const {
+  request.digest_login = std::make_pair(login_, password_);
+  request.timeout = kTimeout;
+  return helper::Fetch(request, response);
+}
+
+std::shared_ptr<const telephonyClient> InitClient(const fritzboxConfig& config) {
+  return std::make_shared<const telephonyClient>(config.Login, config.Password,
+                                                 "http://" + config.Host + ":" + config.Port);
+}
+
+}  // namespace telephony

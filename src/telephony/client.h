@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "helper/http_client.h"
+#include "helper/status.h"
+
+namespace telephony {
+
+// The FRITZ!Box settings of one start attempt. Ports are text, as the central
+// services send them.
+struct fritzboxConfig {
+  std::string Login;
+  std::string Password;
+  std::string Host;
+  std::string Port;
+  std::string MonitorPort;
+  std::string Token;  // the API token of the start request, never from the answer
+};
+
+// The record before decoding: the FRITZ!Box host setting, TR-064 port "49000",
+// call-monitor port "1012", everything else empty.
+fritzboxConfig newFritzboxConfig();
+
+// Decodes a JSON object into `config`: each "fb_" key present replaces its
+// field (an empty string too, a null leaves it), other keys are ignored. A
+// body that is no JSON object, or a key that holds anything but a string or
+// null, gives an error with the decoder's text; `config` may then be partly
+// filled.
+helper::Status decodeFritzboxConfig(const std::string& body, fritzboxConfig* config);
+
+// The JSON form for the log: the non-empty "fb_" keys except the password;
+// neither the password nor the token ever appears.
+std::string loggableJSON(const fritzboxConfig& config);
+
+// Fetches the agency's settings from the central services with the API token
+// (5 s time-out). Errors: "Error getting fritz box config from api: ...",
+// "invalid access key", "error decoding fritz box config from api: ...".
+helper::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config);
+
+// The TR-064 client: every exchange answers the FRITZ!Box's Digest challenge
+// with the account's login and password and ends within 5 s, the challenge
+// included. Immutable; serves concurrent exchanges.
+class telephonyClient {
+ public:
+  telephonyClient(std::string login, std::string password, std::string url);
+
+  // The base URL "http://host:port", without a trailing "/".
+  const std::string& url() const { return url_; }
+
+  // The SOAP POST for a control path (relative, no leading "/") and action.
+  // Fails when the URL cannot be built from the host and port.
+  helper::Status GetRequest(const std::string& control_path, const std::string& action, const std::string& body,
+                            helper::HttpRequest* request) const;
+
+  // Sends a request with the account's Digest credentials and the time-out.
+  helper::Status Do(helper::HttpRequest request, helper::HttpResponse* response) const;
+
+ private:
+  std::string login_;
+  std::string password_;
+  std::string url_;
+};
+
+// The client for the record's host, TR-064 port, login and password.
+std::shared_ptr<const telephonyClient> InitClient(const fritzboxConfig& config);
+
+}  // namespace telephony

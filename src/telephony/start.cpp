@@ -1,0 +1,73 @@
+#include "telephony/start.h"
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "logger/log.h"
+#include "telephony/monitor.h"
+
+namespace telephony {
+
+namespace {
+
+// Held for a whole start attempt: a request that overlaps a running start
+// waits for it and then finds the started flag set.
+std::mutex start_mutex_;
+std::atomic<bool> started_{false};  // set once, after client_ is published
+
+std::mutex client_mutex_;
+std::shared_ptr<const telephonyClient> client_;  // GUARDED_BY(client_mutex_); written once
+
+// REQUIRES: start_mutex_ is held.
+helper::Status startLocked(const fritzboxConfig& config) {
+  if (started_) return helper::Status::Ok();
+  helper::Status status = Monitor(config.Token, config.Host, config.MonitorPort);
+  if (!status.ok()) {
+    logger::Warning({status.text()});
+    return status;
+  }
+  {
+    std::lock_guard<std::mutex> lock(client_mutex_);
+    client_ = InitClient(config);
+  }
+  logger::Info({"FritzBox phone monitor started: ", loggableJSON(config)});
+  started_ = true;
+  return helper::Status::Ok();
+}
+
+}  // namespace
+
+void HandleInitPhone(const http_server::Request& request, http_server::Response& response) {
+  helper::Status status = StartFromHttpRequest(request);
+  if (!status.ok()) {
+    response.status = 400;
+    response.body = status.text();
+  }
+}
+
+helper::Status StartFromHttpRequest(const http_server::Request& request) {
+  if (started_) return helper::Status::Ok();
+  std::optional<std::string> token = request.FormValue("token");
+  if (!token) return helper::Status::Error("request", "Missing api token.");
+
+  std::lock_guard<std::mutex> lock(start_mutex_);
+  if (started_) return helper::Status::Ok();
+  fritzboxConfig config;
+  helper::Status status = getFritzBoxConfig(*token, &config);
+  if (!status.ok()) return status;
+  return startLocked(config);
+}
+
+helper::Status Start(const fritzboxConfig& config) {
+  std::lock_guard<std::mutex> lock(start_mutex_);
+  return startLocked(config);
+}
+
+std::shared_ptr<const telephonyClient> CurrentClient() {
+  std::lock_guard<std::mutex> lock(client_mutex_);
+  return client_;
+}
+
+}  // namespace telephony
