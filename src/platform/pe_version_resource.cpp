@@ -1,0 +1,175 @@
+#include "platform/pe_version_resource.h"
+
+#include <vector>
+
+#include "platform/file_version.h"
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kResourceTypeVersion = 16;
+constexpr uint32_t kFixedFileInfoSignature = 0xFEEF04BD;
+constexpr uint32_t kFixedFileInfoSize = 52;
+// Version resources are a few KiB; a larger size means a damaged file.
+constexpr uint32_t kMaxResourceSize = 1 << 20;
+
+// Little-endian fields of a block read from the image.
+struct Bytes {
+  std::string data;
+  uint16_t u16(size_t at) const {
+    return static_cast<uint16_t>(static_cast<uint8_t>(data[at]) | static_cast<uint8_t>(data[at + 1]) << 8);
+  }
+  uint32_t u32(size_t at) const { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; }
+};
+
+helper::Status malformed(const std::string& what) { return helper::Status::Error("pe", "not a valid PE image: " + what); }
+
+struct Section {
+  uint32_t virtual_address;
+  uint32_t virtual_size;
+  uint32_t raw_size;
+  uint32_t raw_offset;
+};
+
+class Image {
+ public:
+  explicit Image(const ReadAt& read) : read_(read) {}
+
+  bool block(uint64_t offset, uint32_t size, Bytes* out) const {
+    out->data.resize(size);
+    return read_(offset, size, out->data.data());
+  }
+
+  helper::Status load() {
+    Bytes dos;
+    if (!block(0, 64, &dos) || dos.data.compare(0, 2, "MZ") != 0) return malformed("no DOS header");
+    uint64_t pe = dos.u32(0x3C);
+    Bytes headers;
+    if (!block(pe, 24, &headers) || headers.data.compare(0, 4, std::string("PE\0\0", 4)) != 0) {
+      return malformed("no PE signature");
+    }
+    uint16_t sections = headers.u16(6);
+    uint16_t optional_size = headers.u16(20);
+    Bytes optional;
+    if (!block(pe + 24, optional_size, &optional) || optional_size < 2) return malformed("no optional header");
+    uint16_t magic = optional.u16(0);
+    size_t directories;
+    if (magic == 0x10B) {
+      directories = 96;
+    } else if (magic == 0x20B) {
+      directories = 112;
+    } else {
+      return malformed("unknown optional header");
+    }
+    uint32_t count = optional_size >= directories ? optional.u32(directories - 4) : 0;
+    // The resource table is the third data directory.
+    if (count < 3 || optional_size < directories + 3 * 8) return helper::Status::Error("pe", "no resource table");
+    resource_rva_ = optional.u32(directories + 16);
+    if (resource_rva_ == 0) return helper::Status::Error("pe", "no resource table");
+
+    Bytes table;
+    if (!block(pe + 24 + optional_size, sections * 40u, &table)) return malformed("section table cut short");
+    for (uint16_t i = 0; i < sections; ++i) {
+      size_t at = i * 40u;
+      sections_.push_back({table.u32(at + 12), table.u32(at + 8), table.u32(at + 16), table.u32(at + 20)});
+    }
+    return helper::Status::Ok();
+  }
+
+  // The file offset of `size` bytes at a relative virtual address, which must
+  // lie within one section's data.
+  bool offsetOf(uint32_t rva, uint32_t size, uint64_t* offset) const {
+    for (const Section& s : sections_) {
+      uint64_t extent = s.virtual_size != 0 ? s.virtual_size : s.raw_size;
+      if (rva < s.virtual_address || rva - s.virtual_address >= extent) continue;
+      uint64_t within = rva - s.virtual_address;
+      if (within + size > s.raw_size) return false;
+      *offset = s.raw_offset + within;
+      return true;
+    }
+    return false;
+  }
+
+  // The entry of a resource directory (an offset in the resource table) with
+  // this id, or its first entry when `id` is 0. Sets whether it is a subdirectory.
+  helper::Status entry(uint32_t directory, uint32_t id, uint32_t* target, bool* subdirectory) const {
+    uint64_t at;
+    Bytes head;
+    if (!offsetOf(resource_rva_ + directory, 16, &at) || !block(at, 16, &head)) {
+      return malformed("resource directory out of bounds");
+    }
+    uint32_t entries = head.u16(12) + head.u16(14);
+    Bytes list;
+    if (!offsetOf(resource_rva_ + directory + 16, entries * 8, &at) || !block(at, entries * 8, &list)) {
+      return malformed("resource directory out of bounds");
+    }
+    for (uint32_t i = 0; i < entries; ++i) {
+      uint32_t name = list.u32(i * 8);
+      if (id != 0 && name != id) continue;
+      uint32_t data = list.u32(i * 8 + 4);
+      *subdirectory = (data & 0x80000000u) != 0;
+      *target = data & 0x7FFFFFFFu;
+      return helper::Status::Ok();
+    }
+    return helper::Status::Error("pe", "no version resource");
+  }
+
+  helper::Status findVersion(ResourceLocation* location) const {
+    // Three levels: type, name, language; the last leads to the data entry.
+    uint32_t directory = 0;
+    bool subdirectory = true;
+    for (uint32_t id : {kResourceTypeVersion, 0u, 0u}) {
+      if (!subdirectory) return malformed("resource tree too shallow");
+      if (helper::Status s = entry(directory, id, &directory, &subdirectory); !s.ok()) return s;
+    }
+    if (subdirectory) return malformed("resource tree too deep");
+    uint64_t at;
+    Bytes data_entry;
+    if (!offsetOf(resource_rva_ + directory, 16, &at) || !block(at, 16, &data_entry)) {
+      return malformed("resource entry out of bounds");
+    }
+    uint32_t rva = data_entry.u32(0);
+    uint32_t size = data_entry.u32(4);
+    if (size == 0 || size > kMaxResourceSize || !offsetOf(rva, size, &location->offset)) {
+      return malformed("version resource out of bounds");
+    }
+    char last;
+    if (!read_(location->offset + size - 1, 1, &last)) return malformed("version resource cut short");
+    location->size = size;
+    return helper::Status::Ok();
+  }
+
+ private:
+  const ReadAt& read_;
+  uint32_t resource_rva_ = 0;
+  std::vector<Section> sections_;
+};
+
+}  // namespace
+
+helper::Status FindVersionResource(const ReadAt& read, ResourceLocation* location) {
+  Image image(read);
+  if (helper::Status s = image.load(); !s.ok()) return s;
+  return image.findVersion(location);
+}
+
+bool ParseFixedFileInfo(const std::string& block, FixedFileInfo* info) {
+  Bytes b{block};
+  if (b.data.size() < 6) return false;
+  size_t length = b.u16(0);
+  size_t value_length = b.u16(2);
+  if (length > b.data.size() || value_length < kFixedFileInfoSize) return false;
+  // The key is a NUL-terminated UTF-16 text; the value follows on a 32-bit boundary.
+  size_t at = 6;
+  while (at + 2 <= length && b.u16(at) != 0) at += 2;
+  at = (at + 2 + 3) & ~size_t{3};
+  if (at + kFixedFileInfoSize > length || b.u32(at) != kFixedFileInfoSignature) return false;
+  info->FileVersionMS = b.u32(at + 8);
+  info->FileVersionLS = b.u32(at + 12);
+  info->ProductVersionMS = b.u32(at + 16);
+  info->ProductVersionLS = b.u32(at + 20);
+  return true;
+}
+
+}  // namespace platform
