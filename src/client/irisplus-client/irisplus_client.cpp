@@ -1,0 +1,93 @@
+#include "client/irisplus-client/irisplus_client.h"
+
+#include <string_view>
+
+#include "client/tcp_line.h"
+#include "config/configuration.h"
+#include "config/settings.h"
+#include "helper/http_client.h"
+#include "logger/log.h"
+
+namespace irisplus_client {
+
+namespace {
+
+constexpr int kDefaultPort = 4747;
+constexpr int kUapPort = 5322;
+constexpr char kConvertPath[] = "/halvane/convert";
+
+// One way of reaching the local web server, and what is logged when it fails.
+struct Attempt {
+  std::string url;
+  std::string_view failure;
+  std::string_view next;  // empty for the last attempt
+};
+
+std::string irisPlusUrl(const std::string& scheme, const std::string& host, int port, const std::string& query) {
+  return scheme + "://" + host + ":" + std::to_string(port) + "/?" + query;
+}
+
+}  // namespace
+
+IrisPlusClient::IrisPlusClient(client::HttpClientFactory make_client, int compatibility_port)
+    : httpClient_(std::move(make_client)), compatibilityPort_(compatibility_port) {}
+
+std::optional<client::Error> IrisPlusClient::compatibilityHandle(const std::string&, const std::string& data) {
+  logger::Info({"IRIS.plus", "compatibility for tcp/13000"});
+  if (!client::SendLine(compatibilityPort_, data).ok()) {
+    return client::Error{404, "Unable to connect to local IRIS.plus"};
+  }
+  return std::nullopt;
+}
+
+std::optional<client::Error> IrisPlusClient::Handle(const std::string& token, const std::string& data) {
+  if (!compatibilityHandle(token, data)) return std::nullopt;
+
+  client::HttpClient& http = httpClient_.Get();
+  std::string payload = data;
+  if (data.find("<GATE2MX") != std::string::npos) {
+    helper::HttpRequest convert;
+    convert.method = "POST";
+    convert.url = config::CentralBaseUrl() + kConvertPath;
+    convert.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    convert.body = helper::FormEncode({{"data", data}, {"target", "irisplus"}});
+    logger::Info({convert.body});
+    helper::HttpResponse converted;
+    helper::Status status = http.Do(convert, &converted);
+    if (!status.ok()) {
+      logger::Warning({"[IRISplus] Unable to connect to converter", status.text()});
+      return client::Error{404, "Unable to connect to converter"};
+    }
+    payload = std::move(converted.body);
+  }
+  logger::Info({"CONVERTER RESPONSE:", payload});
+
+  std::string query = helper::FormEncode({{"request", payload}});
+  const std::string& host = config::GetSettings().irisplus_host;
+  const Attempt attempts[] = {
+      {irisPlusUrl("https", host, config::Config().DestinationPort("irisPlus"), query),
+       "Unable to connect to local IRIS.plus:", "use default port 4747 instead.."},
+      {irisPlusUrl("https", host, kDefaultPort, query), "Unable to connect to default IRIS.plus:",
+       "use UAP port 5322 instead.."},
+      {irisPlusUrl("http", "localhost", kUapPort, query), "Unable to connect to UAP IRIS.plus:", ""},
+  };
+  logger::Info({"ENCODED:", attempts[0].url});
+
+  for (const Attempt& attempt : attempts) {
+    helper::HttpRequest request;
+    request.url = attempt.url;
+    helper::HttpResponse response;
+    helper::Status status = http.Do(request, &response);
+    if (status.ok()) {
+      logger::Info({"transmitted successfully"});
+      return std::nullopt;
+    }
+    logger::Warning({attempt.failure, status.text()});
+    if (!attempt.next.empty()) logger::Info({attempt.next});
+  }
+  return client::Error{404, "Unable to connect to IRIS.plus"};
+}
+
+std::unique_ptr<IrisPlusClient> New() { return std::make_unique<IrisPlusClient>(); }
+
+}  // namespace irisplus_client

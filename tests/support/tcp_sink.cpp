@@ -1,0 +1,74 @@
+#include "support/tcp_sink.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+namespace testing_support {
+
+namespace {
+
+// Binds a new socket to an ephemeral port of 127.0.0.1; returns the socket.
+int bindLoopback(int* port) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t size = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+  *port = ntohs(address.sin_port);
+  return fd;
+}
+
+}  // namespace
+
+TcpSink::TcpSink() {
+  listener_ = bindLoopback(&port_);
+  ::listen(listener_, 256);
+  thread_ = std::thread([this] { serve(); });
+}
+
+TcpSink::~TcpSink() {
+  stopping_ = true;
+  thread_.join();
+  ::close(listener_);
+}
+
+bool TcpSink::waitForDeliveries(size_t count, double seconds) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  return arrived_.wait_for(lock, std::chrono::duration<double>(seconds),
+                           [&] { return deliveries_.size() >= count; });
+}
+
+std::vector<std::string> TcpSink::deliveries() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return deliveries_;
+}
+
+void TcpSink::serve() {
+  while (!stopping_) {
+    pollfd p{listener_, POLLIN, 0};
+    if (::poll(&p, 1, 50) <= 0) continue;
+    int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) continue;
+    std::string data;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(n));
+    ::close(fd);
+    std::lock_guard<std::mutex> lock(mutex_);
+    deliveries_.push_back(std::move(data));
+    arrived_.notify_all();
+  }
+}
+
+RefusingPort::RefusingPort() { socket_ = bindLoopback(&port_); }
+
+RefusingPort::~RefusingPort() { ::close(socket_); }
+
+}  // namespace testing_support
