@@ -2,6 +2,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/config_sources.h"
 #include "config/configuration.h"
 #include "config/settings.h"
 #include "helper/http_client.h"
@@ -9,6 +10,7 @@
 #include "logger/log.h"
 #include "main/command_line.h"
 #include "platform/tray.h"
+#include "server/server.h"
 #include "systray/systray.h"
 
 int main(int argc, char** argv) {
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
   config::Settings settings;
   helper::Status settings_status = config::LoadSettings(config::SettingsFilePath(), &settings);
   config::InstallSettings(settings);
+
+  config::InitIniPath();
+  server::Init();
 
   logger::Init();
   report::SetDsn(settings.error_dsn);
@@ -41,6 +46,8 @@ int main(int argc, char** argv) {
   }
 
   config::InitConfig(HALVANE_VERSION);
+
+  std::thread(server::Start).detach();
 
   systray::Run(*tray, HALVANE_VERSION, platform::ExitProcess);
   return 0;

@@ -1,0 +1,178 @@
+#include "config/config_sources.h"
+
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <fstream>
+#include <limits>
+#include <sstream>
+
+#include "config/port_files.h"
+#include "helper/http_client.h"
+#include "helper/user.h"
+#include "logger/error_report.h"
+#include "logger/log.h"
+#include "platform/environment.h"
+
+namespace config {
+
+namespace {
+
+using nlohmann::json;
+
+std::string ini_path_;
+
+bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+// The member for a field key: the exact one, else the last that matches
+// without regard to case; nullptr when there is none.
+const json* findMember(const json& object, const std::string& key) {
+  if (auto exact = object.find(key); exact != object.end()) return &*exact;
+  const json* found = nullptr;
+  for (auto it = object.begin(); it != object.end(); ++it) {
+    if (equalsIgnoringCase(it.key(), key)) found = &it.value();
+  }
+  return found;
+}
+
+helper::Status wrongType(const std::string& key, const char* want) {
+  return helper::Status::Error("json", "default configuration: \"" + key + "\" is not " + want);
+}
+
+bool isInt32(const json& value) {
+  if (!value.is_number_integer()) return false;
+  if (value.is_number_unsigned()) return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  int64_t n = value.get<int64_t>();
+  return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
+}
+
+// Decoders of one member each; a null member leaves the field alone.
+helper::Status decodeText(const json& value, const std::string& key, std::string* field) {
+  if (value.is_null()) return helper::Status::Ok();
+  if (!value.is_string()) return wrongType(key, "a text");
+  *field = value.get<std::string>();
+  return helper::Status::Ok();
+}
+
+helper::Status decodeInt(const json& value, const std::string& key, int32_t* field) {
+  if (value.is_null()) return helper::Status::Ok();
+  if (!isInt32(value)) return wrongType(key, "a 32-bit integer");
+  *field = static_cast<int32_t>(value.get<int64_t>());
+  return helper::Status::Ok();
+}
+
+helper::Status decodeBool(const json& value, const std::string& key, bool* field) {
+  if (value.is_null()) return helper::Status::Ok();
+  if (!value.is_boolean()) return wrongType(key, "a boolean");
+  *field = value.get<bool>();
+  return helper::Status::Ok();
+}
+
+helper::Status decodePorts(const json& value, const std::string& key, std::map<std::string, int32_t>* ports) {
+  if (value.is_null()) return helper::Status::Ok();
+  if (!value.is_object()) return wrongType(key, "an object");
+  helper::Status first;
+  for (auto it = value.begin(); it != value.end(); ++it) {
+    if (it.value().is_null()) continue;
+    if (!isInt32(it.value())) {
+      if (first.ok()) first = wrongType(key + "." + it.key(), "a 32-bit integer");
+      continue;
+    }
+    (*ports)[it.key()] = static_cast<int32_t>(it.value().get<int64_t>());
+  }
+  return first;
+}
+
+bool readFile(const std::string& path, std::string* text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream content;
+  content << in.rdbuf();
+  if (in.bad()) return false;
+  *text = content.str();
+  return true;
+}
+
+void reportUpdateFailure(const helper::Status& status) {
+  report::CaptureError(status);
+  logger::Warning({"[UPDATE] ", status.text()});
+}
+
+}  // namespace
+
+void InitIniPath() { ini_path_ = platform::JoinPath(helper::HomeDir(), "halvane.ini"); }
+
+const std::string& IniPath() { return ini_path_; }
+
+helper::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values) {
+  json doc = json::parse(body, nullptr, false);
+  if (doc.is_discarded()) return helper::Status::Error("json", "default configuration: answer is not valid JSON");
+  if (!doc.is_object()) return helper::Status::Error("json", "default configuration: answer is not a JSON object");
+  ConfigValues decoded = *values;
+  helper::Status first;
+  auto keep = [&first](helper::Status s) {
+    if (!s.ok() && first.ok()) first = s;
+  };
+  // In the record's declaration order.
+  if (const json* m = findMember(doc, "version")) keep(decodeText(*m, "version", &decoded.Version));
+  if (const json* m = findMember(doc, "tcpPort")) keep(decodeInt(*m, "tcpPort", &decoded.TcpPort));
+  if (const json* m = findMember(doc, "httpsPort")) keep(decodeInt(*m, "httpsPort", &decoded.HTTPSPort));
+  if (const json* m = findMember(doc, "destinationPorts")) {
+    keep(decodePorts(*m, "destinationPorts", &decoded.DestinationPorts));
+  }
+  if (const json* m = findMember(doc, "token")) keep(decodeText(*m, "token", &decoded.Token));
+  if (const json* m = findMember(doc, "startAmadeusOnDemand")) {
+    keep(decodeBool(*m, "startAmadeusOnDemand", &decoded.StartAmadeusOnDemand));
+  }
+  *values = std::move(decoded);
+  return first;
+}
+
+void ApplyIni(const IniFile& ini, ConfigValues* values) {
+  if (auto v = ini.Value("amadeus", "startOnDemand")) {
+    if (auto b = ParseIniBool(*v)) values->StartAmadeusOnDemand = *b;
+  }
+  bool listening = ini.Has("ports", "listening");
+  if (auto v = ini.Value("ports", "tcpPort"); v && listening) {
+    if (auto n = ParseIniInt(*v)) values->TcpPort = *n;
+  }
+  if (auto v = ini.Value("ports", "httpsPort"); v && listening) {
+    if (auto n = ParseIniInt(*v)) values->HTTPSPort = *n;
+  }
+  if (auto v = ini.Value("ports", "shopHolidays")) {
+    if (auto n = ParseIniInt(*v)) values->DestinationPorts["shopHolidays"] = *n;
+  }
+  if (auto v = ini.Value("ports", "irisPlus")) {
+    if (auto n = ParseIniInt(*v)) values->DestinationPorts["irisPlus"] = *n;
+  }
+}
+
+void Configuration::LoadDefaultConfig() {
+  helper::HttpRequest request;
+  request.url = GetDefaultConfigUrl();
+  helper::HttpResponse response;
+  helper::Status status = helper::Fetch(request, &response);
+  if (!status.ok()) {
+    reportUpdateFailure(status);
+  } else {
+    helper::Status decoded;
+    Update([&](ConfigValues& values) { decoded = DecodeDefaultConfig(response.body, &values); });
+    if (!decoded.ok()) reportUpdateFailure(decoded);
+  }
+
+  std::string text;
+  IniFile ini;
+  if (readFile(IniPath(), &text) && IniFile::Parse(text, &ini).ok()) {
+    Update([&](ConfigValues& values) { ApplyIni(ini, &values); });
+  }
+
+  WriteFiles(*this);
+}
+
+}  // namespace config

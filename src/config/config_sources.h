@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "config/configuration.h"
+#include "config/ini_file.h"
+#include "helper/status.h"
+
+namespace config {
+
+// Computes the ini path (home directory joined with "halvane.ini"). Called
+// once at initialisation; LoadDefaultConfig reads the file at this path.
+void InitIniPath();
+const std::string& IniPath();
+
+// Decodes the central default configuration into `values`: members matched
+// by the record's JSON keys without regard to letter case (an exact match
+// wins), "destinationPorts" merged into the map, null and unknown members
+// ignored. A body that is not a JSON object changes nothing; a member of the
+// wrong type is skipped and the others applied. Returns the first error.
+helper::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values);
+
+// Applies the keys of "amadeus" and "ports" that are present and valid;
+// "tcpPort" and "httpsPort" only when "listening" is present too.
+void ApplyIni(const IniFile& ini, ConfigValues* values);
+
+}  // namespace config

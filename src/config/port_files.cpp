@@ -1,0 +1,84 @@
+#include "config/port_files.h"
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <system_error>
+
+#include "logger/error_report.h"
+#include "logger/log.h"
+#include "platform/environment.h"
+
+namespace config {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+helper::Status fileError(const std::string& what, const std::string& path, const std::error_code& ec) {
+  return helper::Status::Error("io", what + " " + path + ": " + ec.message());
+}
+
+void writeBistroFile(const std::string& dir, const char* name, int32_t port) {
+  helper::Status status = WriteFileAtomically(platform::JoinPath(dir, name), std::to_string(port));
+  if (!status.ok()) logger::Warning({status.text()});
+}
+
+void warnAndReport(const helper::Status& status) {
+  report::CaptureError(status);
+  logger::Warning({status.text()});
+}
+
+}  // namespace
+
+helper::Status WriteFileAtomically(const std::string& path, const std::string& content) {
+  fs::path target(path);
+  fs::path temp = target;
+  temp += ".tmp" + std::to_string(std::random_device()());
+  std::error_code ec;
+  {
+    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+    if (!out) {
+      // The folder is what is missing as a rule; name the file the caller asked for.
+      ec = std::error_code(errno, std::generic_category());
+      return fileError("open", path, ec);
+    }
+    out << content;
+    out.close();
+    if (!out) {
+      fs::remove(temp, ec);
+      return helper::Status::Error("io", "write " + path + ": cannot write the file");
+    }
+  }
+  fs::permissions(temp,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                  ec);
+  fs::rename(temp, target, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(temp, ignored);
+    return fileError("rename", path, ec);
+  }
+  return helper::Status::Ok();
+}
+
+void WriteFiles(const Configuration& config) {
+  ConfigValues values = config.Snapshot();
+  int32_t shop_holidays = values.DestinationPorts.count("shopHolidays") ? values.DestinationPorts["shopHolidays"] : 0;
+
+  std::string bistro = platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "TravelTainment"),
+                                          "BistroPortal");
+  writeBistroFile(bistro, "sabreholidays_port.ini", shop_holidays);
+  writeBistroFile(bistro, "brelvikostra_port.ini", values.TcpPort);
+
+  std::string cruise = platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "CruiseCompass");
+  std::error_code ec;
+  if (!cruise.empty()) fs::create_directories(cruise, ec);
+  if (ec) warnAndReport(fileError("mkdir", cruise, ec));
+  helper::Status status = WriteFileAtomically(platform::JoinPath(cruise, "brelvikostra_port.ini"),
+                                              std::to_string(values.TcpPort));
+  if (!status.ok()) warnAndReport(status);
+}
+
+}  // namespace config

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "config/configuration.h"
+
+namespace config {
+
+// Writes the partner port files from the record: "sabreholidays_port.ini"
+// (the "shopHolidays" port) and "brelvikostra_port.ini" (the TCP port) in
+// APPDATA/TravelTainment/BistroPortal, which is never created, and
+// "brelvikostra_port.ini" in APPDATA/CruiseCompass, which is. Each file holds
+// the decimal digits only and is replaced atomically. Failures are logged as
+// warnings (the CruiseCompass ones also reported) and never stop the caller.
+void WriteFiles(const Configuration& config);
+
+// Replaces the file at `path` with `content`: written to a temporary file
+// beside it, made readable by all and writable by the owner, then renamed
+// over the old one. An error names the path and the cause.
+helper::Status WriteFileAtomically(const std::string& path, const std::string& content);
+
+}  // namespace config

@@ -1,0 +1,46 @@
+#include "server/http-server/http_server.h"
+
+#include "server/http-server/origin.h"
+#include "server/http-server/routes.h"
+
+namespace http_server {
+
+namespace {
+
+void setCrossOriginHeaders(Response& response) {
+  response.SetHeader("Access-Control-Allow-Origin", "*");
+  response.SetHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS, PUT, DELETE");
+  response.SetHeader("Access-Control-Allow-Headers",
+                     "Accept, Content-Type, Content-Length, Accept-Encoding, X-CSRF-Token, Authorization, "
+                     "Auth-Token, X-Requested-With");
+  response.SetHeader("P3P",
+                     "CP=\"CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR\"");
+}
+
+bool isRouterEndpoint(const std::string& path) { return path == "/ping" || path == "/config" || path == "/login"; }
+
+}  // namespace
+
+void HttpServer::ServeHTTP(const Request& request, Response& response) const {
+  if (!OriginAllowed(request)) {
+    // A refused page learns nothing, not even the status: no cross-origin headers.
+    response = Response();
+    response.status = 403;
+    return;
+  }
+  setCrossOriginHeaders(response);
+  if (request.method == "OPTIONS") return;
+  const auto& routes = Routes();
+  auto route = routes.find(request.path);
+  if (route == routes.end()) return;
+  route->second(request, response);
+}
+
+bool HttpServer::AnswersInline(const Request& request) const {
+  if (request.method == "OPTIONS" || isRouterEndpoint(request.path)) return true;
+  return !Routes().contains(request.path) || !OriginAllowed(request);
+}
+
+std::shared_ptr<HttpServer> New() { return std::make_shared<HttpServer>(); }
+
+}  // namespace http_server

@@ -1,0 +1,77 @@
+#include "server/http-server/https_server.h"
+
+#include <chrono>
+
+#include <boost/asio/ip/address.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "logger/log.h"
+#include "server/http-server/https_connection.h"
+
+namespace http_server {
+
+namespace net = boost::asio;
+using net::ip::tcp;
+
+namespace {
+// After a failed accept (out of descriptors, say) the loop pauses instead of spinning.
+constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+}  // namespace
+
+HttpsServer::HttpsServer(std::shared_ptr<const HttpServer> handler, std::unique_ptr<net::ssl::context> tls)
+    : handler_(std::move(handler)), tls_(std::move(tls)), acceptor_(net::make_strand(io_)), retry_(acceptor_.get_executor()) {}
+
+HttpsServer::~HttpsServer() {
+  io_.stop();
+  for (std::thread& t : threads_) t.join();
+}
+
+helper::Status HttpsServer::Listen(const std::string& address, int port) {
+  boost::system::error_code ec;
+  net::ip::address ip = net::ip::make_address(address, ec);
+  if (ec) return helper::Status::Error("listen", "listen: invalid address " + address + ": " + ec.message());
+  tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
+  std::string where = "listen tcp " + address + ":" + std::to_string(port) + ": ";
+  acceptor_.open(endpoint.protocol(), ec);
+  if (!ec) acceptor_.set_option(net::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor_.bind(endpoint, ec);
+  if (!ec) acceptor_.listen(net::socket_base::max_listen_connections, ec);
+  if (ec) {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    return helper::Status::Error("listen", where + ec.message());
+  }
+  return helper::Status::Ok();
+}
+
+int HttpsServer::Port() const {
+  boost::system::error_code ec;
+  return acceptor_.local_endpoint(ec).port();
+}
+
+void HttpsServer::Serve(unsigned io_threads) {
+  doAccept();
+  for (unsigned i = 0; i < io_threads; ++i) threads_.emplace_back([this] { io_.run(); });
+}
+
+void HttpsServer::doAccept() {
+  acceptor_.async_accept(net::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
+    onAccept(ec, std::move(socket));
+  });
+}
+
+void HttpsServer::onAccept(boost::system::error_code ec, tcp::socket socket) {
+  if (ec) {
+    if (ec == net::error::operation_aborted) return;
+    logger::send("https: accept error: " + ec.message() + "; retrying");
+    retry_.expires_after(kAcceptRetryDelay);
+    retry_.async_wait([this](boost::system::error_code wait_ec) {
+      if (!wait_ec) doAccept();
+    });
+    return;
+  }
+  std::make_shared<HttpsConnection>(std::move(socket), *tls_, handler_, pool_)->Run();
+  doAccept();
+}
+
+}  // namespace http_server

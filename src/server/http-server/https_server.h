@@ -1,0 +1,55 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
+
+#include "helper/status.h"
+#include "server/http-server/blocking_pool.h"
+#include "server/http-server/http_server.h"
+
+namespace http_server {
+
+// The HTTPS listener: accepts on one address, serves each connection on its
+// own strand over a few I/O threads, and runs blocking handlers on a pool
+// that grows with them. Troubles of single connections (failed handshakes,
+// failed accepts, failed handlers) go to the log without a level tag.
+class HttpsServer {
+ public:
+  HttpsServer(std::shared_ptr<const HttpServer> handler, std::unique_ptr<boost::asio::ssl::context> tls);
+  // Stops accepting and serving and waits for the running handlers.
+  ~HttpsServer();
+  HttpsServer(const HttpsServer&) = delete;
+  HttpsServer& operator=(const HttpsServer&) = delete;
+
+  // Opens the listening socket; an error when the address is invalid or the
+  // port cannot be opened (taken, access denied). Port 0 picks a free one.
+  helper::Status Listen(const std::string& address, int port);
+
+  // Starts accepting on `io_threads` threads and returns at once.
+  void Serve(unsigned io_threads);
+
+  // The port in use after a successful Listen.
+  int Port() const;
+
+ private:
+  void doAccept();
+  void onAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+
+  std::shared_ptr<const HttpServer> handler_;
+  std::unique_ptr<boost::asio::ssl::context> tls_;
+  boost::asio::io_context io_;
+  // Destroyed before io_: a running handler may still post to io_.
+  BlockingPool pool_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retry_;
+  std::vector<std::thread> threads_;
+};
+
+}  // namespace http_server

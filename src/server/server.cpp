@@ -1,0 +1,56 @@
+#include "server/server.h"
+
+#include <algorithm>
+#include <string>
+#include <thread>
+
+#include "config/configuration.h"
+#include "config/settings.h"
+#include "logger/error_report.h"
+#include "logger/log.h"
+#include "server/http-server/https_server.h"
+#include "server/http-server/tls_context.h"
+
+namespace server {
+
+namespace {
+
+std::shared_ptr<http_server::HttpServer> handler_;
+// The listener serves until the process ends; it is never closed.
+http_server::HttpsServer* https_ = nullptr;
+
+unsigned ioThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
+
+void startHttps(int port) {
+  const config::Settings& settings = config::GetSettings();
+  helper::Status status;
+  auto tls = http_server::NewTlsContext(settings.tls_cert_file, settings.tls_key_file, &status);
+  if (!status.ok()) {
+    report::CaptureError(status);
+    logger::Warning({status.text()});
+  }
+  auto https = std::make_unique<http_server::HttpsServer>(handler_, std::move(tls));
+  if (https->Listen(settings.listen_address, port).ok()) {
+    https->Serve(ioThreads());
+    https_ = https.release();
+  }
+}
+
+}  // namespace
+
+void Init() { handler_ = http_server::New(); }
+
+http_server::HttpServer& Handler() { return *handler_; }
+
+void Start() {
+  config::Config().LoadDefaultConfig();
+
+  // The TCP intake opens here, before the HTTPS listener, followed by its
+  // "[START] tcp listener" line.
+
+  int https_port = config::Config().HTTPSPort();
+  startHttps(https_port);
+  logger::Info({"[START] https listener", std::to_string(https_port)});
+}
+
+}  // namespace server
