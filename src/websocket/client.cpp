@@ -1,0 +1,226 @@
+#include "websocket/client.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <boost/asio/dispatch.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "logger/error_report.h"
+#include "logger/log.h"
+#include "websocket/close_description.h"
+#include "websocket/hub.h"
+#include "websocket/relay_text.h"
+#include "websocket/send_queue.h"
+#include "websocket/timing.h"
+
+namespace websocket {
+namespace {
+
+namespace beast = boost::beast;
+namespace net = boost::asio;
+namespace ws = boost::beast::websocket;
+
+// One page's connection. It owns its stream and lives as long as one of its
+// handlers is pending; every handler runs on the stream's strand. Only the
+// write side (writePump) writes to the stream, only readPump reads from it.
+class Client : public std::enable_shared_from_this<Client> {
+ public:
+  Client(Hub& hub, http_server::TlsStream&& stream)
+      : hub_(hub),
+        ws_(std::move(stream)),
+        read_deadline_(ws_.get_executor()),
+        write_deadline_(ws_.get_executor()),
+        ticker_(ws_.get_executor()) {}
+
+  void start(http_server::UpgradeRequest request) {
+    net::dispatch(ws_.get_executor(), [self = shared_from_this(), request = std::move(request)] {
+      self->accept(request);
+    });
+  }
+
+ private:
+  void accept(const http_server::UpgradeRequest& request) {
+    // The channel keeps its own deadlines; the server's must not cut it.
+    beast::get_lowest_layer(ws_).expires_never();
+    ws_.set_option(ws::stream_base::timeout{ws::stream_base::none(), ws::stream_base::none(), false});
+    ws_.set_option(ws::stream_base::decorator([](ws::response_type& res) { res.erase(beast::http::field::server); }));
+    ws_.auto_fragment(false);
+    ws_.read_message_max(kMaxMessageSize);
+    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+  }
+
+  void onAccept(beast::error_code ec) {
+    if (ec) {
+      report::CaptureError(helper::Status::Error("websocket", ec.message()));
+      logger::Warning({ec.message()});
+      closeConnection();
+      return;
+    }
+    std::weak_ptr<Client> weak = weak_from_this();
+    send_ = std::make_shared<SendQueue>(kSendQueueSize, [weak] {
+      if (auto self = weak.lock()) net::post(self->ws_.get_executor(), [self] { self->doWrite(); });
+    });
+    hub_.registerClient(send_, [self = shared_from_this()] {
+      net::post(self->ws_.get_executor(), [self] {
+        self->writePump();
+        self->readPump();
+      });
+    });
+  }
+
+  // ---- reading
+
+  void readPump() {
+    // Only pongs move the read deadline; data messages do not.
+    ws_.control_callback([this](ws::frame_type kind, beast::string_view) {
+      if (kind == ws::frame_type::pong) armReadDeadline();
+    });
+    armReadDeadline();
+    doRead();
+  }
+
+  void armReadDeadline() {
+    if (closed_) return;
+    read_deadline_.expires_after(CurrentTiming().pong_wait);
+    read_deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->closeConnection();
+    });
+  }
+
+  void doRead() {
+    ws_.async_read(read_buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+  }
+
+  void onRead(beast::error_code ec) {
+    if (ec) return endReading(ec);
+    auto message = std::make_shared<const std::string>(relayText(beast::buffers_to_string(read_buffer_.data())));
+    read_buffer_.consume(read_buffer_.size());
+    // The next read waits until the hub has taken this message.
+    hub_.relay(std::move(message), [self = shared_from_this()] {
+      net::post(self->ws_.get_executor(), [self] { self->doRead(); });
+    });
+  }
+
+  void endReading(beast::error_code ec) {
+    // A close we started, or a connection we cut ourselves, is no news.
+    if (!closing_ && !closed_) {
+      if (ec == ws::error::closed) {
+        if (ws_.reason().code != ws::close_code::going_away) {
+          logger::send("error: " + closeDescription(ws_.reason().code, std::string(ws_.reason().reason.data(), ws_.reason().reason.size())));
+        }
+      } else if (ec == net::error::eof || ec == net::ssl::error::stream_truncated) {
+        // The page vanished without a close frame.
+        logger::send("error: " + closeDescription(ws::close_code::abnormal, ec.message()));
+      }
+    }
+    hub_.unregisterClient(send_, nullptr);
+    closeConnection();
+  }
+
+  // ---- writing
+
+  void writePump() {
+    ws_.text(true);
+    armTicker();
+    doWrite();
+  }
+
+  void armTicker() {
+    ticker_.expires_after(CurrentTiming().ping_period);
+    ticker_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (ec || self->closed_) return;
+      self->ping_due_ = true;
+      self->armTicker();
+      self->doWrite();
+    });
+  }
+
+  void doWrite() {
+    if (writing_ || closed_ || closing_) return;
+    if (ping_due_) {
+      ping_due_ = false;
+      startWrite();
+      ws_.async_ping({}, [self = shared_from_this()](beast::error_code ec) { self->onWrite(ec); });
+      return;
+    }
+    SendQueue::Batch batch = send_->TakeAll();
+    if (batch.closed) {
+      closing_ = true;
+      startWrite();
+      ws_.async_close(ws::close_reason{}, [self = shared_from_this()](beast::error_code) { self->closeConnection(); });
+      return;
+    }
+    if (batch.messages.empty()) return;  // the queue wakes us
+    // Messages that piled up go out together in one frame, joined by "\n".
+    static const char kSeparator = '\n';
+    frame_.clear();
+    for (const Message& m : batch.messages) {
+      if (!frame_.empty()) frame_.emplace_back(&kSeparator, 1);
+      frame_.emplace_back(m->data(), m->size());
+    }
+    in_flight_ = std::move(batch.messages);
+    startWrite();
+    ws_.async_write(frame_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+  }
+
+  void startWrite() {
+    writing_ = true;
+    write_deadline_.expires_after(CurrentTiming().write_wait);
+    write_deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
+      if (!ec) self->closeConnection();
+    });
+  }
+
+  void onWrite(beast::error_code ec) {
+    writing_ = false;
+    write_deadline_.cancel();
+    in_flight_.clear();
+    if (ec) return closeConnection();
+    doWrite();
+  }
+
+  // ---- both
+
+  // Cuts the connection; the pending reads and writes end with an error. A
+  // second call does nothing.
+  void closeConnection() {
+    if (closed_) return;
+    closed_ = true;
+    read_deadline_.cancel();
+    write_deadline_.cancel();
+    ticker_.cancel();
+    beast::error_code ignored;
+    beast::get_lowest_layer(ws_).socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close();
+  }
+
+  Hub& hub_;
+  ws::stream<http_server::TlsStream> ws_;
+  net::steady_timer read_deadline_;
+  net::steady_timer write_deadline_;
+  net::steady_timer ticker_;
+  beast::flat_buffer read_buffer_;
+  std::shared_ptr<SendQueue> send_;
+  std::vector<net::const_buffer> frame_;  // the frame being written
+  std::vector<Message> in_flight_;        // keeps the frame's bytes alive
+  bool writing_ = false;                  // a frame, ping or close is being written
+  bool ping_due_ = false;
+  bool closing_ = false;                  // our close frame has been started
+  bool closed_ = false;                   // the socket has been closed by us
+};
+
+}  // namespace
+
+void ServeWs(Hub& hub, http_server::TlsStream&& stream, http_server::UpgradeRequest&& request) {
+  std::make_shared<Client>(hub, std::move(stream))->start(std::move(request));
+}
+
+}  // namespace websocket

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "server/http-server/upgrade.h"
+
+namespace websocket {
+
+class Hub;
+
+// Takes over an upgraded "/ws" connection: answers the handshake, registers
+// the page on the hub and serves it until it ends. Returns once the work is
+// started; the connection then runs on its stream's strand, reading and
+// writing at the same time. A failed handshake has been answered with an HTTP
+// error status by the WebSocket layer; it is reported and logged as a warning.
+//
+// A page is dropped when no pong came for the pong wait, when one frame write
+// takes longer than the write wait, when it sends a message above
+// kMaxMessageSize (closed with 1009), or when the hub finds its queue full.
+void ServeWs(Hub& hub, http_server::TlsStream&& stream, http_server::UpgradeRequest&& request);
+
+}  // namespace websocket

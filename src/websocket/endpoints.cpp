@@ -1,0 +1,67 @@
+#include "websocket/endpoints.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "logger/error_report.h"
+#include "logger/log.h"
+#include "websocket/hub.h"
+
+namespace websocket {
+namespace {
+
+std::string lower(std::string s) {
+  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+  return s;
+}
+
+// Whether a comma-separated header value lists `token` (compared without case).
+bool listsToken(const std::optional<std::string>& value, const std::string& token) {
+  if (!value) return false;
+  const std::string text = lower(*value);
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find(',', start);
+    std::string item = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    item.erase(0, item.find_first_not_of(" \t"));
+    item.erase(item.find_last_not_of(" \t") + 1);
+    if (item == token) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
+void HandleWsTransfer(Hub& hub, const http_server::Request& request, http_server::Response& response) {
+  std::string payload;
+  helper::Status status = http_server::getPayloadFromRequest(request, "payload", &payload);
+  if (!status.ok()) {
+    response.status = 400;
+    response.body = status.text();
+    return;
+  }
+  // A 204 answer carries no body, so the reasons for it stay unsent.
+  if (payload.empty() || !hub.Broadcast(payload)) response.status = 204;
+}
+
+void HandleWsWithoutUpgrade(const http_server::Request& request, http_server::Response& response) {
+  std::string reason;
+  response.status = 400;
+  if (!listsToken(request.Header("Connection"), "upgrade")) {
+    reason = "websocket handshake refused: the Connection header does not name upgrade";
+  } else if (!listsToken(request.Header("Upgrade"), "websocket")) {
+    reason = "websocket handshake refused: the Upgrade header does not name websocket";
+  } else if (request.method != "GET") {
+    response.status = 405;
+    reason = "websocket handshake refused: the request method is not GET";
+  } else {
+    reason = "websocket handshake refused: unsupported request";
+  }
+  response.body = reason;
+  report::CaptureError(helper::Status::Error("websocket", reason));
+  logger::Warning({reason});
+}
+
+}  // namespace websocket

@@ -1,0 +1,84 @@
+#include "websocket/endpoints.h"
+
+#include <gtest/gtest.h>
+
+#include "support/log_capture.h"
+#include "websocket/test_hub.h"
+#include "websocket/timing.h"
+
+namespace websocket {
+namespace {
+
+http_server::Request request(std::string method, http_server::Pairs query, http_server::Pairs form = {}) {
+  http_server::Request r;
+  r.method = std::move(method);
+  r.path = "/ws-transfer";
+  r.query = std::move(query);
+  r.form = std::move(form);
+  return r;
+}
+
+TEST(WsTransferTest, AnswersByPayloadAndPages) {
+  testing_support::LogCapture log;
+  Hub& hub = startedHub();
+  struct Case {
+    const char* name;
+    http_server::Request request;
+    int status;
+    std::string body;
+  };
+  const Case kCases[] = {
+      {"missing payload", request("GET", {}), 204, ""},
+      {"empty payload", request("GET", {{"payload", ""}}), 204, ""},
+      {"no page", request("POST", {}, {{"payload", "x"}}), 204, ""},
+      {"PUT", request("PUT", {{"payload", "x"}}), 400, "Only POST and GET requests allowed"},
+  };
+  for (const Case& c : kCases) {
+    http_server::Response response;
+    HandleWsTransfer(hub, c.request, response);
+    EXPECT_EQ(response.status, c.status) << c.name;
+    EXPECT_EQ(response.body, c.body) << c.name;
+  }
+  // Only the payload that reached the hub wrote a line.
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
+
+  auto send = std::make_shared<SendQueue>(kSendQueueSize, [] {});
+  hub.registerClient(send, nullptr);
+  ASSERT_TRUE(eventually([&] { return hub.registered() == 1; }));
+  http_server::Response response;
+  HandleWsTransfer(hub, request("GET", {{"payload", "hello"}}), response);
+  EXPECT_EQ(response.status, 200);
+  std::vector<Message> got;
+  ASSERT_TRUE(eventually([&] {
+    got = send->TakeAll().messages;
+    return !got.empty();
+  }));
+  EXPECT_EQ(*got[0], "hello");
+}
+
+TEST(WsWithoutUpgradeTest, RefusesAndLogs) {
+  struct Case {
+    std::string method;
+    http_server::Pairs headers;
+    int status;
+  };
+  const Case kCases[] = {
+      {"GET", {}, 400},
+      {"GET", {{"Connection", "keep-alive, Upgrade"}}, 400},
+      {"POST", {{"connection", "upgrade"}, {"upgrade", "WebSocket"}}, 405},
+  };
+  for (const Case& c : kCases) {
+    testing_support::LogCapture log;
+    http_server::Request r = request(c.method, {});
+    r.path = "/ws";
+    r.headers = c.headers;
+    http_server::Response response;
+    HandleWsWithoutUpgrade(r, response);
+    EXPECT_EQ(response.status, c.status) << c.method;
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0], "[WARNING] " + response.body + " ");
+  }
+}
+
+}  // namespace
+}  // namespace websocket

@@ -1,0 +1,170 @@
+#pragma once
+
+// Test-only: a "/ws" endpoint on 127.0.0.1 served by ServeWs over TLS, and
+// pages that connect to it.
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "support/fake_program.h"
+#include "support/test_certificate.h"
+#include "websocket/client.h"
+#include "websocket/test_hub.h"
+#include "websocket/timing.h"
+
+namespace websocket {
+
+// A page: a WebSocket client over TLS with its own I/O context, used from
+// one thread.
+class Page {
+ public:
+  explicit Page(int port) {
+    namespace net = boost::asio;
+    boost::beast::get_lowest_layer(ws_).connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    ws_.next_layer().handshake(net::ssl::stream_base::client);
+    ws_.handshake("localhost", "/ws");
+  }
+
+  void send(const std::string& text) { ws_.write(boost::asio::buffer(text)); }
+
+  // The messages of the next frame, split at "\n"; empty when none came
+  // within `seconds` (the read stays pending for the next call) or the
+  // connection failed.
+  std::vector<std::string> read(double seconds = 10) {
+    if (!reading_) {
+      reading_ = true;
+      ws_.async_read(buffer_, [this](boost::beast::error_code ec, std::size_t) {
+        reading_ = false;
+        result_ = ec;
+      });
+    }
+    ioc_.restart();
+    ioc_.run_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+    std::vector<std::string> out;
+    if (reading_ || result_) return out;
+    std::string frame = boost::beast::buffers_to_string(buffer_.data());
+    buffer_.consume(buffer_.size());
+    for (std::size_t start = 0;;) {
+      std::size_t end = frame.find('\n', start);
+      out.push_back(frame.substr(start, end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return out;
+  }
+
+  // Leaves without a close handshake; a pending read ends with an error.
+  void close() {
+    boost::beast::get_lowest_layer(ws_).close();
+    ioc_.restart();
+    ioc_.run();
+  }
+
+ private:
+  boost::asio::io_context ioc_;
+  boost::asio::ssl::context ctx_{boost::asio::ssl::context::tls_client};
+  boost::beast::websocket::stream<boost::beast::ssl_stream<boost::beast::tcp_stream>> ws_{ioc_, ctx_};
+  boost::beast::flat_buffer buffer_;
+  bool reading_ = false;
+  boost::beast::error_code result_;
+};
+
+// The server side: accepts TLS connections for "localhost" on 127.0.0.1,
+// reads the upgrade request and hands the stream to ServeWs, as the HTTPS
+// listener does. Pages made by connect() leave when it is destroyed; it then
+// waits until the hub has no page left and restores the timers.
+class TestChannel {
+ public:
+  TestChannel() {
+    namespace net = boost::asio;
+    testing_support::TestCertificate cert = testing_support::MakeTestCertificate("localhost");
+    std::ofstream(ca_file()) << cert.cert_pem;
+    tls_.use_certificate_chain(net::buffer(cert.cert_pem));
+    tls_.use_private_key(net::buffer(cert.key_pem), net::ssl::context::pem);
+    acceptor_.open(net::ip::tcp::v4());
+    acceptor_.bind(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    acceptor_.listen();
+    doAccept();
+    for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { ioc_.run(); });
+  }
+
+  ~TestChannel() {
+    for (auto& page : pages_) page->close();
+    eventually([&] { return hub_.registered() == 0; });
+    pages_.clear();
+    boost::asio::post(ioc_, [this] { acceptor_.close(); });
+    work_.reset();
+    ioc_.stop();
+    for (auto& t : threads_) t.join();
+    SetTimingForTest(Timing{});
+  }
+
+  Hub& hub() { return hub_; }
+  int port() const { return acceptor_.local_endpoint().port(); }
+  // The certificate, to be trusted by a client that verifies it.
+  std::string ca_file() const { return dir_.file("ca.pem"); }
+
+  // A new page, once the hub has registered it.
+  Page& connect() {
+    const int before = hub_.registered();
+    pages_.push_back(std::make_unique<Page>(port()));
+    eventually([&] { return hub_.registered() == before + 1; });
+    return *pages_.back();
+  }
+
+ private:
+  struct Upgrade {
+    explicit Upgrade(boost::asio::io_context& ioc, boost::asio::ssl::context& tls)
+        : stream(boost::asio::make_strand(ioc), tls) {}
+    http_server::TlsStream stream;
+    boost::beast::flat_buffer buffer;
+    http_server::UpgradeRequest request;
+  };
+
+  void doAccept() {
+    namespace net = boost::asio;
+    auto upgrade = std::make_shared<Upgrade>(ioc_, tls_);
+    acceptor_.async_accept(boost::beast::get_lowest_layer(upgrade->stream).socket(),
+                           [this, upgrade](boost::beast::error_code ec) {
+                             if (ec) return;
+                             doAccept();
+                             upgrade->stream.async_handshake(net::ssl::stream_base::server,
+                                                             [this, upgrade](boost::beast::error_code ec) {
+                                                               if (!ec) readUpgrade(upgrade);
+                                                             });
+                           });
+  }
+
+  void readUpgrade(std::shared_ptr<Upgrade> upgrade) {
+    boost::beast::http::async_read(upgrade->stream, upgrade->buffer, upgrade->request,
+                                   [this, upgrade](boost::beast::error_code ec, std::size_t) {
+                                     if (!ec) ServeWs(hub_, std::move(upgrade->stream), std::move(upgrade->request));
+                                   });
+  }
+
+  testing_support::TempDir dir_;
+  Hub& hub_ = startedHub();
+  boost::asio::io_context ioc_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ =
+      boost::asio::make_work_guard(ioc_);
+  boost::asio::ssl::context tls_{boost::asio::ssl::context::tls_server};
+  boost::asio::ip::tcp::acceptor acceptor_{ioc_};
+  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<Page>> pages_;
+};
+
+}  // namespace websocket

@@ -1,0 +1,15 @@
+#include "websocket/timing.h"
+
+namespace websocket {
+namespace {
+
+// Constant-initialised, so a test binary may set it from a static initialiser.
+constinit Timing timing;
+
+}  // namespace
+
+const Timing& CurrentTiming() { return timing; }
+
+void SetTimingForTest(const Timing& t) { timing = t; }
+
+}  // namespace websocket

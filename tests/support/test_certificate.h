@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace testing_support {
+
+// A self-signed certificate made at run time, for TLS peers in unit tests.
+struct TestCertificate {
+  std::string cert_pem;
+  std::string key_pem;
+};
+
+// Makes a P-256 key and a certificate for `host` (common name and DNS name),
+// valid for a day. Aborts the test program when OpenSSL fails.
+TestCertificate MakeTestCertificate(const std::string& host);
+
+}  // namespace testing_support
