@@ -10,6 +10,7 @@
 #include "logger/log.h"
 #include "server/http-server/https_server.h"
 #include "server/http-server/tls_context.h"
+#include "server/tcp-server/tcp_server.h"
 
 namespace server {
 
@@ -45,8 +46,13 @@ http_server::HttpServer& Handler() { return *handler_; }
 void Start() {
   config::Config().LoadDefaultConfig();
 
-  // The TCP intake opens here, before the HTTPS listener, followed by its
-  // "[START] tcp listener" line.
+  // Listen never returns: the intake lives on its own thread until the process ends.
+  int tcp_port = config::Config().TcpPort();
+  std::thread([tcp_port] {
+    tcp_server::TcpServer intake;
+    intake.Listen(":" + std::to_string(tcp_port));
+  }).detach();
+  logger::Info({"[START] tcp listener", std::to_string(tcp_port)});
 
   int https_port = config::Config().HTTPSPort();
   startHttps(https_port);
