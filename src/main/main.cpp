@@ -6,9 +6,11 @@
 #include "config/configuration.h"
 #include "config/settings.h"
 #include "helper/http_client.h"
+#include "hosts/update.h"
 #include "logger/error_report.h"
 #include "logger/log.h"
 #include "main/command_line.h"
+#include "main/self_update.h"
 #include "platform/tray.h"
 #include "server/server.h"
 #include "systray/systray.h"
@@ -24,6 +26,7 @@ int main(int argc, char** argv) {
   config::InstallSettings(settings);
 
   config::InitIniPath();
+  hosts::Init({settings.local_host, settings.irisplus_host});
   server::Init();
 
   logger::Init();
@@ -45,7 +48,12 @@ int main(int argc, char** argv) {
       break;
   }
 
+  hosts::UpdateHostsFile();
   config::InitConfig(HALVANE_VERSION);
+  if (!options.disable_update_check) {
+    // The check's outcome is logged and reported by itself; nobody waits for it.
+    std::thread([] { static_cast<void>(app::checkForUpdate()); }).detach();
+  }
 
   std::thread(server::Start).detach();
 

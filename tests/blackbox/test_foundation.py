@@ -12,7 +12,7 @@ def test_start_logs_configuration_and_exits_0_on_sigterm(halvane):
                    "destinationPorts": {"irisPlus": 13000, "shopHolidays": 12251}, "token": "",
                    "crsTransferAgentId": 0, "crsTransferDirectories": None}
     assert line.endswith("} ")
-    assert re.match(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[INFO\] loaded", h.log())
+    assert re.search(r"^\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[INFO\] loaded", h.log(), re.M)
     # Every log line is copied to standard output.
     assert h.stop() == 0
     assert "loaded configuration: " in h.stdout()

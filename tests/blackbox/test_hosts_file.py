@@ -1,0 +1,42 @@
+"""Start-up adds the local host names to the hosts file named by HOSTS_PATH."""
+import os
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def test_start_adds_missing_names_once(halvane, tmp_path):
+    hosts_dir = tmp_path / "etc"
+    hosts_dir.mkdir()
+    hosts = hosts_dir / "hosts"
+    hosts.write_bytes(b"\xef\xbb\xbf# local names\r\n127.0.0.1 localhost # loop\r\n#127.0.0.1 irisplus.localhost\r\n")
+    env = {"HOSTS_PATH": "${HOSTS_DIR}/hosts", "HOSTS_DIR": str(hosts_dir)}
+
+    first = halvane(env=env, args=["-disable-update-check"]).start()
+    assert read(hosts) == (b"# local names\r\n127.0.0.1 localhost irisplus.localhost # loop\r\n"
+                           b"#127.0.0.1 irisplus.localhost\r\n")
+    assert "[INFO] irisplus.localhost added to hosts file " in first.log_lines()
+    first.kill()
+
+    before = os.stat(hosts)
+    second = halvane(env=env, args=["-disable-update-check"]).start()
+    assert not [line for line in second.log_lines() if "hosts file" in line]
+    after = os.stat(hosts)
+    assert (after.st_ino, after.st_mtime_ns) == (before.st_ino, before.st_mtime_ns)
+
+
+def test_read_only_hosts_file_warns_and_start_goes_on(halvane):
+    h = halvane(args=["-disable-update-check"])
+    os.chmod(h.hosts, 0o444)
+    h.start()
+    assert f"[WARNING] Cannot write entry to hosts file:  open {h.hosts}: Permission denied " in h.log_lines()
+    assert read(h.hosts) == b"127.0.0.1 localhost\n"
+
+
+def test_missing_hosts_file_warns_and_start_goes_on(halvane, tmp_path):
+    missing = str(tmp_path / "nowhere" / "hosts")
+    h = halvane(env={"HOSTS_PATH": missing}, args=["-disable-update-check"]).start()
+    assert f"[WARNING] Updating hosts file failed:  open {missing}: No such file or directory " in h.log_lines()
+    assert not os.path.exists(missing)
