@@ -78,15 +78,21 @@ class Recorded:
         return f"<{self.method} {self.path} {len(self.body)} bytes>"
 
 
+class _PeerServer(http.server.ThreadingHTTPServer):
+    # Load tests open hundreds of connections at once.
+    request_queue_size = 256
+
+
 class FakePeer:
     """An HTTP(S) server on 127.0.0.1 that records requests.
 
     `routes` maps a path (without query) to a function(Recorded) returning
     (status, headers dict, body bytes); unknown paths get 404. A route may
-    sleep to hold its answer back.
+    sleep to hold its answer back. `port` 0 takes a free port; a fixed port
+    that is taken raises OSError.
     """
 
-    def __init__(self, pki=None, routes=None):
+    def __init__(self, pki=None, routes=None, port=0):
         self.routes = dict(routes or {})
         self.requests = []
         self.lock = threading.Lock()
@@ -130,7 +136,7 @@ class FakePeer:
 
             do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = handle_any
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server = _PeerServer(("127.0.0.1", port), Handler)
         self.server.daemon_threads = True
         if pki is not None:
             ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)

@@ -13,7 +13,6 @@
 #include <thread>
 
 #include "config/configuration.h"
-#include "server/tcp-server/connection.h"
 #include "support/log_capture.h"
 
 namespace tcp_server {
@@ -203,7 +202,7 @@ TEST_F(TcpServerTest, DeliveryOverTheSizeLimitIsDropped) {
 }
 
 TEST_F(TcpServerTest, SilentPeerHoldsOnlyItsOwnConnectionUntilItsIdleTimeEnds) {
-  start(Limits{0, std::chrono::seconds(2)});
+  start(Limits{0, std::chrono::seconds(5)});
   Peer silent(port());
   ASSERT_TRUE(silent.send("half a deliv"));
   Peer other(port());
@@ -215,7 +214,7 @@ TEST_F(TcpServerTest, SilentPeerHoldsOnlyItsOwnConnectionUntilItsIdleTimeEnds) {
   const std::vector<Recorder::Call> want = {{"ostra", "sign-on", "whole delivery"}};
   EXPECT_EQ(want, recorder_.calls());
   std::vector<std::string> lines = log_.lines();
-  EXPECT_EQ(0u, lines.back().find("[WARNING] [TCP INTAKE] delivery dropped: nothing received for 2 s from "))
+  EXPECT_EQ(0u, lines.back().find("[WARNING] [TCP INTAKE] delivery dropped: nothing received for 5 s from "))
       << lines.back();
 }
 
