@@ -11,6 +11,7 @@ import http.server
 import json
 import ssl
 import sys
+import urllib.parse
 
 
 def default_config(handler, body):
@@ -21,10 +22,27 @@ def update_check(handler, body):
     return 200, "application/json", json.dumps({"UpdateBinary": ""})
 
 
+def form_value(body, key):
+    values = urllib.parse.parse_qs(body.decode("utf-8", "replace"), keep_blank_values=True)
+    return values.get(key, [""])[0]
+
+
+def ostra_import(handler, body):
+    xml = form_value(body, "xml")
+    return 200, "text/plain; charset=utf-8", f"imported {len(xml.encode())} bytes"
+
+
+def convert(handler, body):
+    # The demo converter hands GATE2MX data back unchanged.
+    return 200, "text/xml; charset=utf-8", form_value(body, "data")
+
+
 # Exact paths; a path ending in "/" also matches everything below it.
 ROUTES = {
     "/halvane/config/0000.json": default_config,
     "/cdn/halvane-xt/update.php": update_check,
+    "/ostra/import/": ostra_import,
+    "/halvane/convert": convert,
 }
 
 
