@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <set>
+
 #include "config/configuration.h"
 #include "helper/http_client.h"
 
@@ -37,7 +39,12 @@ class AnswerReader : public json::json_sax_t {
   bool binary(binary_t&) override { return scalar("binary data"); }
   bool string(string_t& value) override {
     if (depth_ == 0) return wrongKind("a text");
-    if (depth_ == 1 && target_ != nullptr) *target_ = value;
+    if (depth_ == 1 && target_ != nullptr) {
+      // A value under the exact key wins over values under keys that differ only in case.
+      bool exact = target_key_ == key_;
+      if (exact) exact_.insert(target_);
+      if (exact || exact_.count(target_) == 0) *target_ = value;
+    }
     return true;
   }
 
@@ -57,7 +64,7 @@ class AnswerReader : public json::json_sax_t {
   bool key(string_t& name) override {
     if (depth_ == 1) {
       key_ = name;
-      target_ = findField(name);
+      target_ = findField(name, &target_key_);
     }
     return true;
   }
@@ -68,12 +75,18 @@ class AnswerReader : public json::json_sax_t {
   }
 
  private:
-  std::string* findField(const std::string& name) const {
+  std::string* findField(const std::string& name, std::string_view* field_key) const {
     for (const ParamField& f : fields_) {
-      if (f.key == name) return f.value;
+      if (f.key == name) {
+        *field_key = f.key;
+        return f.value;
+      }
     }
     for (const ParamField& f : fields_) {
-      if (equalFold(f.key, name)) return f.value;
+      if (equalFold(f.key, name)) {
+        *field_key = f.key;
+        return f.value;
+      }
     }
     return nullptr;
   }
@@ -102,6 +115,8 @@ class AnswerReader : public json::json_sax_t {
   int depth_ = 0;
   std::string key_;                // the current key of the answer object
   std::string* target_ = nullptr;  // its field, or null for an unknown key
+  std::string_view target_key_;    // the key of that field
+  std::set<std::string*> exact_;   // fields filled under their exact key
   std::string error_;
 };
 

@@ -22,7 +22,8 @@ helper::Status fetchSignOnParams(const std::string& identifier, const std::strin
                                  const std::vector<ParamField>& fields);
 
 // Reads the first JSON value of `body` as an object into `fields`. Keys match
-// without regard to case, an exact match winning; unknown keys are ignored;
+// without regard to case; a value under the exact key wins over one under a
+// key that differs only in case, otherwise the last wins; unknown keys are ignored;
 // a missing key or null leaves the field as it is; data after the first value
 // is not looked at. Fails on an empty body, malformed JSON, a first value
 // that is not an object (null reads as an empty object), or a known key whose
