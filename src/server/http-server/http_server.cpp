@@ -1,7 +1,6 @@
 #include "server/http-server/http_server.h"
 
 #include "server/http-server/origin.h"
-#include "server/http-server/routes.h"
 
 namespace http_server {
 
@@ -30,15 +29,14 @@ void HttpServer::ServeHTTP(const Request& request, Response& response) const {
   }
   setCrossOriginHeaders(response);
   if (request.method == "OPTIONS") return;
-  const auto& routes = Routes();
-  auto route = routes.find(request.path);
-  if (route == routes.end()) return;
+  auto route = routes_.find(request.path);
+  if (route == routes_.end()) return;
   route->second(request, response);
 }
 
 bool HttpServer::AnswersInline(const Request& request) const {
   if (request.method == "OPTIONS" || isRouterEndpoint(request.path)) return true;
-  return !Routes().contains(request.path) || !OriginAllowed(request);
+  return !routes_.contains(request.path) || !OriginAllowed(request);
 }
 
 std::shared_ptr<HttpServer> New() { return std::make_shared<HttpServer>(); }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "server/http-server/request/http_request.h"
+#include "server/http-server/routes.h"
 #include "server/http-server/upgrade.h"
 
 namespace http_server {
@@ -12,6 +15,9 @@ namespace http_server {
 // Safe for concurrent calls.
 class HttpServer {
  public:
+  // Dispatches on `routes`; the process's handler uses the route table.
+  explicit HttpServer(std::map<std::string, Handler> routes = Routes()) : routes_(std::move(routes)) {}
+
   // Answers one request whose path, query and form are parsed. A refused
   // origin gets 403 with an empty body and reaches no handler; OPTIONS and
   // unknown paths get 200 with an empty body.
@@ -27,6 +33,7 @@ class HttpServer {
   const UpgradeHandler& upgradeHandler() const { return upgrade_; }
 
  private:
+  const std::map<std::string, Handler> routes_;
   UpgradeHandler upgrade_;
 };
 

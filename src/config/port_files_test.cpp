@@ -1,0 +1,99 @@
+#include "config/port_files.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/log_capture.h"
+
+namespace config {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class PortFilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = fs::temp_directory_path() /
+            ("halvane-ports-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(root_);
+    fs::create_directories(root_);
+    ::setenv("APPDATA", root_.c_str(), 1);
+    record_.Update([](ConfigValues& v) {
+      v.TcpPort = 16001;
+      v.DestinationPorts["shopHolidays"] = 12999;
+    });
+  }
+  void TearDown() override {
+    ::unsetenv("APPDATA");
+    fs::remove_all(root_);
+  }
+
+  fs::path root_;
+  Configuration record_{"1.26"};
+};
+
+TEST_F(PortFilesTest, WithoutBistroPortalOnlyCruiseCompassIsWritten) {
+  testing_support::LogCapture log;
+  WriteFiles(record_);
+  EXPECT_FALSE(fs::exists(root_ / "TravelTainment"));
+  EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
+  std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(2u, lines.size());
+  EXPECT_EQ("[WARNING] open " + (root_ / "TravelTainment/BistroPortal/sabreholidays_port.ini").string() +
+                ": No such file or directory ",
+            lines[0]);
+  EXPECT_NE(std::string::npos, lines[1].find("brelvikostra_port.ini: No such file or directory"));
+  EXPECT_EQ(1u, std::distance(fs::directory_iterator(root_ / "CruiseCompass"), fs::directory_iterator()))
+      << "no temporary file is left behind";
+}
+
+TEST_F(PortFilesTest, ExistingFilesHoldOnlyTheDigitsAfterwards) {
+  fs::path bistro = root_ / "TravelTainment" / "BistroPortal";
+  fs::create_directories(bistro);
+  std::ofstream(bistro / "sabreholidays_port.ini") << "[old]\nport=1\n";
+  testing_support::LogCapture log;
+  WriteFiles(record_);
+  EXPECT_EQ("12999", readFile(bistro / "sabreholidays_port.ini"));
+  EXPECT_EQ("16001", readFile(bistro / "brelvikostra_port.ini"));
+  EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+            fs::status(bistro / "brelvikostra_port.ini").permissions());
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PortFilesTest, CruiseCompassFolderThatCannotBeMadeGivesTwoWarnings) {
+  std::ofstream(root_ / "CruiseCompass") << "a file in the way";
+  testing_support::LogCapture log;
+  WriteFiles(record_);
+  std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(4u, lines.size());
+  EXPECT_NE(std::string::npos, lines[2].find("mkdir " + (root_ / "CruiseCompass").string()));
+  EXPECT_NE(std::string::npos, lines[3].find("CruiseCompass/brelvikostra_port.ini"));
+  EXPECT_EQ("a file in the way", readFile(root_ / "CruiseCompass"));
+}
+
+TEST_F(PortFilesTest, EmptyAppDataMeansTheWorkingDirectory) {
+  fs::path before = fs::current_path();
+  fs::current_path(root_);
+  ::setenv("APPDATA", "", 1);
+  testing_support::LogCapture log;
+  WriteFiles(record_);
+  fs::current_path(before);
+  EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
+  EXPECT_NE(std::string::npos, log.lines().at(0).find("open TravelTainment/BistroPortal/sabreholidays_port.ini"));
+}
+
+}  // namespace
+}  // namespace config

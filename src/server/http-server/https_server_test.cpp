@@ -1,0 +1,277 @@
+#include "server/http-server/https_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include "config/configuration.h"
+#include "config/settings.h"
+#include "server/http-server/router_endpoints.h"
+#include "server/http-server/tls_context.h"
+#include "support/log_capture.h"
+#include "support/test_certificate.h"
+
+namespace http_server {
+namespace {
+
+namespace beast = boost::beast;
+namespace http = beast::http;
+namespace net = boost::asio;
+namespace ssl = net::ssl;
+using namespace std::chrono_literals;
+
+// A TLS client on one keep-alive connection.
+class Client {
+ public:
+  explicit Client(int port) : tls_(ssl::context::tls_client), stream_(io_, tls_) {
+    tls_.set_verify_mode(ssl::verify_none);
+    beast::get_lowest_layer(stream_).connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    stream_.handshake(ssl::stream_base::client);
+  }
+
+  http::response<http::string_body> Send(http::request<http::string_body> request) {
+    request.set(http::field::host, "localhost");
+    request.prepare_payload();
+    http::write(stream_, request);
+    return read();
+  }
+
+  http::response<http::string_body> Get(const std::string& target, std::vector<std::pair<std::string, std::string>> headers = {}) {
+    http::request<http::string_body> request{http::verb::get, target, 11};
+    for (const auto& [name, value] : headers) request.set(name, value);
+    return Send(std::move(request));
+  }
+
+  // Sends bytes as they are and reads one answer; an error code when none came.
+  beast::error_code SendRaw(const std::string& bytes, http::response<http::string_body>* response) {
+    beast::error_code ec;
+    net::write(stream_, net::buffer(bytes), ec);
+    if (ec) return ec;
+    beast::flat_buffer buffer;
+    http::read(stream_, buffer, *response, ec);
+    return ec;
+  }
+
+  beast::ssl_stream<beast::tcp_stream>& stream() { return stream_; }
+
+ private:
+  http::response<http::string_body> read() {
+    http::response<http::string_body> response;
+    http::read(stream_, buffer_, response);
+    return response;
+  }
+
+  net::io_context io_;
+  ssl::context tls_;
+  beast::ssl_stream<beast::tcp_stream> stream_;
+  beast::flat_buffer buffer_;
+};
+
+// Releases every waiter once `count` have arrived.
+class Gate {
+ public:
+  explicit Gate(int count) : count_(count) {}
+  bool ArriveAndWait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (--count_ <= 0) all_.notify_all();
+    return all_.wait_for(lock, 30s, [this] { return count_ <= 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable all_;
+  int count_;
+};
+
+class HttpsServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::Settings settings;
+    settings.local_host = "localhost";
+    config::InstallSettings(settings);
+    config::InitConfig("1.26");
+    dir_ = std::filesystem::temp_directory_path() / ("halvane-https-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+    testing_support::TestCertificate certificate = testing_support::MakeTestCertificate("localhost");
+    write("cert.pem", certificate.cert_pem);
+    write("key.pem", certificate.key_pem);
+  }
+
+  void TearDown() override {
+    server_.reset();
+    std::filesystem::remove_all(dir_);
+  }
+
+  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+
+  void start(std::map<std::string, Handler> routes, UpgradeHandler upgrade = {}) {
+    auto handler = std::make_shared<HttpServer>(std::move(routes));
+    handler->SetUpgradeHandler(std::move(upgrade));
+    helper::Status status;
+    auto tls = NewTlsContext((dir_ / "cert.pem").string(), (dir_ / "key.pem").string(), &status);
+    ASSERT_TRUE(status.ok()) << status.text();
+    server_ = std::make_unique<HttpsServer>(handler, std::move(tls));
+    ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
+    server_->Serve(2);
+    port_ = server_->Port();
+  }
+
+  std::filesystem::path dir_;
+  std::unique_ptr<HttpsServer> server_;
+  int port_ = 0;
+};
+
+TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  start({{"/ping", HandlePing}, {"/slow", [released](const Request&, Response& r) {
+           released.wait();
+           r.body = "slow done";
+         }}});
+
+  // Two of them, so that every I/O thread could be taken if handlers ran there.
+  std::vector<std::future<std::string>> slow;
+  for (int i = 0; i < 2; ++i) {
+    slow.push_back(std::async(std::launch::async, [this] { return Client(port_).Get("/slow").body(); }));
+  }
+  std::this_thread::sleep_for(200ms);
+
+  Client client(port_);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ("1.26", client.Get("/ping").body());
+  for (auto& s : slow) EXPECT_NE(std::future_status::ready, s.wait_for(0ms));
+
+  release.set_value();
+  for (auto& s : slow) EXPECT_EQ("slow done", s.get());
+}
+
+TEST_F(HttpsServerTest, ManyBlockingRequestsRunInParallel) {
+  constexpr int kRequests = 24;
+  Gate gate(kRequests);
+  start({{"/together", [&gate](const Request&, Response& r) { r.status = gate.ArriveAndWait() ? 200 : 504; }}});
+  std::vector<std::future<unsigned>> answers;
+  for (int i = 0; i < kRequests; ++i) {
+    answers.push_back(std::async(std::launch::async, [this] { return Client(port_).Get("/together").result_int(); }));
+  }
+  for (auto& a : answers) EXPECT_EQ(200u, a.get());
+}
+
+TEST_F(HttpsServerTest, HalfFinishedHandshakeHoldsOnlyItsOwnConnection) {
+  start({{"/ping", HandlePing}});
+  net::io_context io;
+  std::vector<net::ip::tcp::socket> stalled;
+  for (int i = 0; i < 4; ++i) {
+    stalled.emplace_back(io);
+    stalled.back().connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
+  }
+  // The start of a ClientHello, then silence.
+  net::write(stalled[0], net::buffer(std::string("\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03", 11)));
+  EXPECT_EQ("1.26", Client(port_).Get("/ping").body());
+}
+
+TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
+  testing_support::LogCapture log;
+  start({{"/ping", HandlePing}, {"/login", HandleLogin}});
+  struct Case {
+    std::string name;
+    std::string bytes;
+    unsigned status;  // 0: the connection is dropped without an answer
+  } cases[] = {
+      {"garbage request line", "\x01\x02 nonsense\r\n\r\n", 400},
+      {"no version", "GET /ping\r\n\r\n", 400},
+      {"header without colon", "GET /ping HTTP/1.1\r\nHost x\r\n\r\n", 400},
+      {"oversized header", "GET /ping HTTP/1.1\r\nX-Big: " + std::string(70000, 'a') + "\r\n\r\n", 400},
+      {"bad content length", "POST /login HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
+      {"broken escapes", "GET /login?token=%zz%&token=ok%2 HTTP/1.1\r\nHost: x\r\n\r\n", 401},
+      {"broken path escape", "GET /pi%6g HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+      {"non-UTF-8 token", "GET /login?token=%FF%FE\xC0 HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+  };
+  for (const Case& c : cases) {
+    Client client(port_);
+    http::response<http::string_body> response;
+    beast::error_code ec = client.SendRaw(c.bytes, &response);
+    if (c.status == 0) {
+      EXPECT_TRUE(ec) << c.name;
+    } else {
+      EXPECT_FALSE(ec) << c.name << ": " << ec.message();
+      EXPECT_EQ(c.status, response.result_int()) << c.name;
+    }
+    EXPECT_EQ("1.26", Client(port_).Get("/ping").body()) << c.name;
+  }
+  EXPECT_EQ("\xFF\xFE\xC0", config::Config().Token());
+}
+
+TEST_F(HttpsServerTest, FailedHandshakesAreLogged) {
+  testing_support::LogCapture log;
+  start({{"/ping", HandlePing}});
+  net::io_context io;
+  net::ip::tcp::socket plain(io);
+  plain.connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
+  net::write(plain, net::buffer(std::string("GET /ping HTTP/1.1\r\n\r\n")));
+  beast::error_code ec;
+  char byte;
+  plain.read_some(net::buffer(&byte, 1), ec);  // the server gives up on the connection
+  plain.close();
+
+  bool logged = false;
+  for (int i = 0; i < 500 && !logged; ++i) {
+    for (const std::string& line : log.lines()) {
+      logged = logged || line.starts_with("https: TLS handshake error from 127.0.0.1:");
+    }
+    if (!logged) std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
+  std::promise<std::string> upgraded;
+  auto upgrade = [&upgraded](TlsStream&& stream, UpgradeRequest&& request) {
+    std::string origin(request[http::field::origin]);
+    // The handler owns the connection now and answers on it itself.
+    http::response<http::string_body> answer{http::status::switching_protocols, 11};
+    TlsStream owned(std::move(stream));
+    http::write(owned, answer);
+    upgraded.set_value(std::string(request.target()) + " " + origin);
+  };
+  start({{"/ws", [](const Request&, Response& r) { r.body = "plain /ws"; }}}, upgrade);
+
+  auto upgrade_request = [](const std::string& target, const std::string& origin) {
+    http::request<http::string_body> request{http::verb::get, target, 11};
+    request.set(http::field::connection, "Upgrade");
+    request.set(http::field::upgrade, "websocket");
+    request.set(http::field::sec_websocket_key, "dGhlIHNhbXBsZSBub25jZQ==");
+    request.set(http::field::sec_websocket_version, "13");
+    if (!origin.empty()) request.set(http::field::origin, origin);
+    return request;
+  };
+
+  EXPECT_EQ(403u, Client(port_).Send(upgrade_request("/ws", "https://evil.example")).result_int());
+  EXPECT_EQ("plain /ws", Client(port_).Get("/ws").body());
+  EXPECT_EQ("", Client(port_).Send(upgrade_request("/ws/", "")).body()) << "not exactly /ws";
+
+  EXPECT_EQ(101u, Client(port_).Send(upgrade_request("/ws", "https://localhost:14999")).result_int());
+  auto seen = upgraded.get_future();
+  ASSERT_EQ(std::future_status::ready, seen.wait_for(30s));
+  EXPECT_EQ("/ws https://localhost:14999", seen.get());
+}
+
+TEST_F(HttpsServerTest, PortInUseIsAnError) {
+  start({});
+  HttpsServer second(std::make_shared<HttpServer>(), std::make_unique<ssl::context>(ssl::context::tls_server));
+  helper::Status status = second.Listen("127.0.0.1", port_);
+  EXPECT_FALSE(status.ok());
+  EXPECT_FALSE(second.Listen("not-an-address", 0).ok());
+}
+
+}  // namespace
+}  // namespace http_server
