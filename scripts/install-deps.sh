@@ -13,6 +13,8 @@ PACKAGES=(
 # Tools that only the tests and benchmarks use.
 if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(clang libclang-rt-14-dev)
+  # A web server with Digest authentication, the peer of the dial request's interoperability test.
+  PACKAGES+=(lighttpd)
   # Resource compiler and linkers that make small PE files for the version reader's tests.
   PACKAGES+=(binutils-mingw-w64-x86-64 binutils-mingw-w64-i686)
 fi

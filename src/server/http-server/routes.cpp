@@ -1,6 +1,8 @@
 #include "server/http-server/routes.h"
 
 #include "server/http-server/router_endpoints.h"
+#include "telephony/call.h"
+#include "telephony/start.h"
 
 namespace http_server {
 
@@ -10,6 +12,8 @@ const std::map<std::string, Handler>& Routes() {
       {"/ping", HandlePing},
       {"/config", HandleConfig},
       {"/login", HandleLogin},
+      {"/init-phone", telephony::HandleInitPhone},
+      {"/call", telephony::HandleCall},
   };
   return routes;
 }

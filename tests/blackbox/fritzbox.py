@@ -1,0 +1,221 @@
+"""Fake FRITZ!Box peers and a Digest-protected web server for the telephony tests.
+
+TcpPeer is the call monitor: it accepts connections and sends chosen text; it
+never answers what it receives, so it also stands for a FRITZ!Box that
+accepts and then stays silent. Tr064 is the TR-064 control endpoint: it
+demands Digest authentication (RFC 2617, qop "auth", MD5) and records the
+requests that passed. Lighttpd runs Debian's lighttpd with mod_auth in digest
+mode on a free loopback port, as a Digest implementation written elsewhere.
+"""
+import errno
+import hashlib
+import http.server
+import os
+import secrets
+import shutil
+import socket
+import subprocess
+import threading
+import time
+
+import harness
+
+
+def md5(text):
+    return hashlib.md5(text.encode()).hexdigest()
+
+
+class TcpPeer:
+    """Accepts TCP connections on 127.0.0.1 and keeps them open."""
+
+    def __init__(self, port=0):
+        self.listener = socket.socket()
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.listener.bind(("127.0.0.1", port))
+        self.listener.listen(16)
+        self.port = self.listener.getsockname()[1]
+        self.connections = []
+        self.lock = threading.Lock()
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    @classmethod
+    def on_fixed_port(cls, port, timeout=30.0):
+        """A peer on a given port, waiting while another run holds it."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                return cls(port)
+            except OSError as e:
+                if e.errno != errno.EADDRINUSE or time.monotonic() > deadline:
+                    raise
+                time.sleep(0.2)
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.listener.accept()
+            except OSError:
+                return
+            with self.lock:
+                self.connections.append(conn)
+
+    def count(self):
+        with self.lock:
+            return len(self.connections)
+
+    def wait_connections(self, n, timeout=10.0):
+        return harness.wait_until(lambda: self.count() >= n, timeout)
+
+    def send(self, data):
+        """Sends to the latest connection in one write."""
+        with self.lock:
+            conn = self.connections[-1]
+        conn.sendall(data if isinstance(data, bytes) else data.encode())
+
+    def close_connections(self):
+        with self.lock:
+            for conn in self.connections:
+                conn.close()
+
+    def close(self):
+        self.close_connections()
+        self.listener.close()
+
+
+class Tr064:
+    """A TR-064 control endpoint that demands Digest authentication.
+
+    `passed` holds the authenticated requests (harness.Recorded); `challenged`
+    counts the answers 401. The answer body of an authenticated request is
+    `answer`.
+    """
+
+    REALM = "F!Box SOAP-Auth"
+
+    def __init__(self, user, password, port=0, answer="<ok/>"):
+        self.user = user
+        self.password = password
+        self.answer = answer
+        self.nonce = secrets.token_hex(16)
+        self.passed = []
+        self.challenged = 0
+        self.lock = threading.Lock()
+        box = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                body = self.rfile.read(int(self.headers.get("Content-Length") or 0))
+                if not box.authorised(self.command, self.headers.get("Authorization", "")):
+                    with box.lock:
+                        box.challenged += 1
+                    self.reply(401, b"unauthorised", {
+                        "WWW-Authenticate": f'Digest realm="{box.REALM}", nonce="{box.nonce}", '
+                                            'algorithm=MD5, qop="auth"'})
+                    return
+                with box.lock:
+                    box.passed.append(harness.Recorded(self.command, self.path, dict(self.headers.items()), body))
+                self.reply(200, box.answer.encode(), {"Content-Type": 'text/xml; charset="utf-8"'})
+
+            def reply(self, status, payload, headers):
+                self.send_response(status)
+                for k, v in headers.items():
+                    self.send_header(k, v)
+                self.send_header("Content-Length", str(len(payload)))
+                self.end_headers()
+                self.wfile.write(payload)
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def authorised(self, method, header):
+        if not header.startswith("Digest "):
+            return False
+        fields = {}
+        for part in header[len("Digest "):].split(","):
+            key, _, value = part.strip().partition("=")
+            fields[key] = value.strip('"')
+        if fields.get("username") != self.user or fields.get("nonce") != self.nonce:
+            return False
+        ha1 = md5(f"{self.user}:{self.REALM}:{self.password}")
+        ha2 = md5(f"{method}:{fields.get('uri')}")
+        want = md5(f"{ha1}:{self.nonce}:{fields.get('nc')}:{fields.get('cnonce')}:auth:{ha2}")
+        return fields.get("qop") == "auth" and fields.get("response") == want
+
+    def received(self):
+        with self.lock:
+            return list(self.passed)
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+CGI_SCRIPT = """import os, sys
+body = sys.stdin.buffer.read(int(os.environ.get("CONTENT_LENGTH") or 0))
+sys.stdout.write("Content-Type: text/plain\\r\\n\\r\\n")
+sys.stdout.write("user=" + os.environ.get("REMOTE_USER", "") + " soapaction=" + os.environ.get("HTTP_SOAPACTION", "") + "\\n")
+sys.stdout.flush()
+sys.stdout.buffer.write(body)
+"""
+
+
+class Lighttpd:
+    """lighttpd on 127.0.0.1 guarding /upnp/ with Digest; the control URL
+    upnp/control/x_voip is a CGI script that echoes the user and the body."""
+
+    REALM = "F!Box SOAP-Auth"
+
+    def __init__(self, directory, user, password):
+        self.dir = str(directory)
+        binary = shutil.which("lighttpd") or "/usr/sbin/lighttpd"
+        control = os.path.join(self.dir, "www", "upnp", "control")
+        os.makedirs(control)
+        with open(os.path.join(control, "x_voip"), "w") as f:
+            f.write(CGI_SCRIPT)
+        with open(os.path.join(self.dir, "htdigest"), "w") as f:
+            f.write(f"{user}:{self.REALM}:{md5(f'{user}:{self.REALM}:{password}')}\n")
+        self.port = harness.free_port()
+        conf = os.path.join(self.dir, "lighttpd.conf")
+        with open(conf, "w") as f:
+            f.write(f"""
+server.modules = ("mod_auth", "mod_authn_file", "mod_cgi")
+server.document-root = "{self.dir}/www"
+server.bind = "127.0.0.1"
+server.port = {self.port}
+server.errorlog = "{self.dir}/error.log"
+auth.backend = "htdigest"
+auth.backend.htdigest.userfile = "{self.dir}/htdigest"
+auth.require = ("/upnp/" => ("method" => "digest", "realm" => "{self.REALM}", "require" => "valid-user"))
+cgi.assign = ("/x_voip" => "{shutil.which('python3') or '/usr/bin/python3'}")
+""")
+        self.proc = subprocess.Popen([binary, "-D", "-f", conf], stdout=subprocess.DEVNULL,
+                                     stderr=open(os.path.join(self.dir, "stderr.txt"), "wb"))
+        if not harness.wait_until(self._listening, 10.0):
+            self.close()
+            raise RuntimeError("lighttpd did not start: " + self.errors())
+
+    def _listening(self):
+        with socket.socket() as s:
+            return s.connect_ex(("127.0.0.1", self.port)) == 0
+
+    def errors(self):
+        text = ""
+        for name in ("stderr.txt", "error.log"):
+            try:
+                with open(os.path.join(self.dir, name)) as f:
+                    text += f.read()
+            except FileNotFoundError:
+                pass
+        return text
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(timeout=10)
