@@ -1,5 +1,6 @@
 #include "server/http-server/routes.h"
 
+#include "crs-transfer/endpoint.h"
 #include "server/http-server/router_endpoints.h"
 #include "telephony/call.h"
 #include "telephony/start.h"
@@ -14,6 +15,7 @@ const std::map<std::string, Handler>& Routes() {
       {"/login", HandleLogin},
       {"/init-phone", telephony::HandleInitPhone},
       {"/call", telephony::HandleCall},
+      {"/crs-transfer", crs_transfer::HandleCrsTransfer},
   };
   return routes;
 }
