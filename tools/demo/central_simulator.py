@@ -37,12 +37,18 @@ def convert(handler, body):
     return 200, "text/xml; charset=utf-8", form_value(body, "data")
 
 
+def blackbox_upload(handler, body):
+    # The demo archive accepts every CRS file and keeps none.
+    return 200, "text/plain; charset=utf-8", f"archived {len(body)} bytes"
+
+
 # Exact paths; a path ending in "/" also matches everything below it.
 ROUTES = {
     "/halvane/config/0000.json": default_config,
     "/cdn/halvane-xt/update.php": update_check,
     "/ostra/import/": ostra_import,
     "/halvane/convert": convert,
+    "/blackbox/upload": blackbox_upload,
 }
 
 
