@@ -17,6 +17,8 @@ if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(lighttpd)
   # Resource compiler and linkers that make small PE files for the version reader's tests.
   PACKAGES+=(binutils-mingw-w64-x86-64 binutils-mingw-w64-i686)
+  # A real browser for the cross-origin page test; load generator and reference server of bench/https_ping.sh.
+  PACKAGES+=(chromium wrk nginx-light)
 fi
 
 missing=()

@@ -3,7 +3,8 @@
 #   scripts/test.sh               the whole suite (build/)
 #   scripts/test.sh --sanitizers  the suite under AddressSanitizer and
 #                                 UndefinedBehaviorSanitizer (build-asan/), then
-#                                 the concurrent parts under ThreadSanitizer (build-tsan/)
+#                                 the concurrent parts under ThreadSanitizer (build-tsan/),
+#                                 then short libFuzzer runs (build-fuzz/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
@@ -24,6 +25,13 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
   build build-tsan -DHALVANE_SANITIZE=thread
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrent
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHALVANE_FUZZ=ON >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzzers
+  for fuzzer in build-fuzz/*_fuzz; do
+    log="$fuzzer.log"
+    "$fuzzer" -max_total_time=20 -artifact_prefix=build-fuzz/ 2>"$log" || { tail -n 40 "$log"; exit 1; }
+    echo "$(basename "$fuzzer"): $(grep -o 'Done [0-9]* runs' "$log")"
+  done
 else
   build build
   ctest --test-dir build --output-on-failure -j "$jobs"
