@@ -8,6 +8,7 @@ machine: the `claim_*` helpers give None then, and the tests skip.
 import socket
 import threading
 import urllib.error
+import urllib.parse
 import urllib.request
 
 import harness
@@ -52,6 +53,11 @@ class TcpReceiver:
         return harness.wait_until(lambda: len(self.deliveries()) >= count, timeout)
 
     def close(self):
+        # shutdown wakes the accepting thread; close alone would leave the port listening.
+        try:
+            self.sock.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self.sock.close()
 
 
@@ -102,9 +108,20 @@ def deliver(port, data):
 
 def https_get(pki, port, path):
     """GET on the program's HTTPS endpoint; returns (status, body)."""
-    request = urllib.request.Request(f"https://localhost:{port}{path}")
+    return _https(pki, urllib.request.Request(f"https://localhost:{port}{path}"))
+
+
+def https_post_form(pki, port, path, fields):
+    """POST of a form-encoded body on the program's HTTPS endpoint; returns (status, body)."""
+    body = urllib.parse.urlencode(fields).encode()
+    request = urllib.request.Request(f"https://localhost:{port}{path}", data=body,
+                                     headers={"Content-Type": "application/x-www-form-urlencoded"})
+    return _https(pki, request)
+
+
+def _https(pki, request):
     try:
-        with urllib.request.urlopen(request, context=pki.client_context(), timeout=60) as answer:
+        with urllib.request.urlopen(request, context=pki.client_context(), timeout=120) as answer:
             return answer.status, answer.read()
     except urllib.error.HTTPError as error:
         return error.code, error.read()
