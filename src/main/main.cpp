@@ -12,6 +12,7 @@
 #include "main/command_line.h"
 #include "main/self_update.h"
 #include "platform/tray.h"
+#include "server/http-server/registry.h"
 #include "server/server.h"
 #include "systray/systray.h"
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   config::InitIniPath();
   hosts::Init({settings.local_host, settings.irisplus_host});
   server::Init();
+  http_server::InitTransfer(server::Handler());
 
   logger::Init();
   report::SetDsn(settings.error_dsn);

@@ -41,8 +41,15 @@ class Client : public std::enable_shared_from_this<Client> {
         ticker_(ws_.get_executor()) {}
 
   void start(http_server::UpgradeRequest request) {
-    net::dispatch(ws_.get_executor(), [self = shared_from_this(), request = std::move(request)] {
-      self->accept(request);
+    // The page is registered before the handshake answer goes out, so a page
+    // that has its answer misses no message relayed after it (a "TOMA:" answer
+    // to its own "GET-TOMA" request, for one).
+    std::weak_ptr<Client> weak = weak_from_this();
+    send_ = std::make_shared<SendQueue>(kSendQueueSize, [weak] {
+      if (auto self = weak.lock()) net::post(self->ws_.get_executor(), [self] { self->doWrite(); });
+    });
+    hub_.registerClient(send_, [self = shared_from_this(), request = std::move(request)]() mutable {
+      net::post(self->ws_.get_executor(), [self, request = std::move(request)] { self->accept(request); });
     });
   }
 
@@ -61,19 +68,12 @@ class Client : public std::enable_shared_from_this<Client> {
     if (ec) {
       report::CaptureError(helper::Status::Error("websocket", ec.message()));
       logger::Warning({ec.message()});
+      hub_.unregisterClient(send_, nullptr);
       closeConnection();
       return;
     }
-    std::weak_ptr<Client> weak = weak_from_this();
-    send_ = std::make_shared<SendQueue>(kSendQueueSize, [weak] {
-      if (auto self = weak.lock()) net::post(self->ws_.get_executor(), [self] { self->doWrite(); });
-    });
-    hub_.registerClient(send_, [self = shared_from_this()] {
-      net::post(self->ws_.get_executor(), [self] {
-        self->writePump();
-        self->readPump();
-      });
-    });
+    writePump();
+    readPump();
   }
 
   // ---- reading

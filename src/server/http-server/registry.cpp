@@ -1,0 +1,58 @@
+#include "server/http-server/registry.h"
+
+#include <thread>
+#include <utility>
+
+#include "client/amadeus-client/amadeus_client.h"
+#include "client/irisplus-client/irisplus_client.h"
+#include "client/ostra-client/ostra_client.h"
+#include "client/shopholidays-client/shopholidays_client.h"
+#include "server/http-server/http_server.h"
+#include "websocket/client.h"
+#include "websocket/hub.h"
+
+namespace http_server {
+namespace {
+
+struct Transfer {
+  std::unique_ptr<websocket::Hub> hub;
+  amadeus_client::AmadeusClient* amadeus = nullptr;  // owned by `targets`
+  Targets targets;
+};
+
+Transfer* makeTransfer() {
+  auto* t = new Transfer;
+  t->hub = websocket::NewHub();
+  auto amadeus = amadeus_client::New(*t->hub);
+  t->amadeus = amadeus.get();
+  // One line per target: key, instance.
+  t->targets.emplace("ostra", ostra_client::New());
+  t->targets.emplace("shopholidays", shopholidays_client::New());
+  t->targets.emplace("irisplus", irisplus_client::New());
+  t->targets.emplace("amadeus", std::move(amadeus));
+  std::thread([hub = t->hub.get()] { hub->Run(); }).detach();
+  return t;
+}
+
+// Made on first use and kept until the process ends: the hub task never ends.
+Transfer& transfer() {
+  static Transfer* t = makeTransfer();
+  return *t;
+}
+
+}  // namespace
+
+void InitTransfer(HttpServer& server) {
+  websocket::Hub& hub = BrowserHub();
+  server.SetUpgradeHandler([&hub](TlsStream&& stream, UpgradeRequest&& request) {
+    websocket::ServeWs(hub, std::move(stream), std::move(request));
+  });
+}
+
+const Targets& Registry() { return transfer().targets; }
+
+websocket::Hub& BrowserHub() { return *transfer().hub; }
+
+amadeus_client::AmadeusClient& AmadeusTarget() { return *transfer().amadeus; }
+
+}  // namespace http_server
