@@ -180,3 +180,22 @@ def test_bad_input_never_stops_the_server(endpoint):
         assert endpoint.request("/ping").body == b"1.26"
     finally:
         stalled.close()
+
+
+def test_head_and_expect_continue(endpoint):
+    import http.client
+    conn = http.client.HTTPSConnection("localhost", endpoint.https_port, context=endpoint.pki.client_context(),
+                                       timeout=30)
+    conn.request("HEAD", "/ping")
+    head = conn.getresponse()
+    assert (head.status, head.getheader("Content-Length"), head.read()) == (200, "4", b"")
+    conn.request("GET", "/ping")
+    assert conn.getresponse().read() == b"1.26"  # the same connection: no stray body came before
+    conn.close()
+
+    # curl asks for "100 Continue" before it sends a larger body.
+    out = subprocess.run(["curl", "-sS", "-v", "--cacert", endpoint.pki.ca_cert, "--data-binary",
+                          "token=long&pad=" + "x" * 4000, "-H", "Expect: 100-continue",
+                          f"https://localhost:{endpoint.https_port}/login"], capture_output=True, check=True)
+    assert b"HTTP/1.1 100 Continue" in out.stderr
+    assert endpoint.config()["token"] == "long"

@@ -6,6 +6,7 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
@@ -64,22 +65,44 @@ void HttpsConnection::doRead() {
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(kBodyLimit);
+  http::async_read_header(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
+    self->onReadHeader(ec);
+  });
+}
+
+void HttpsConnection::onReadHeader(beast::error_code ec) {
+  if (ec) return answerReadError(ec);
+  const auto& header = parser_->get();
+  if (header.version() == 11 && beast::iequals(header[http::field::expect], "100-continue")) {
+    // Clients that ask wait for this before they send the body.
+    continue_ = {http::status::continue_, 11};
+    http::async_write(stream_, continue_, [self = shared_from_this()](beast::error_code write_ec, size_t) {
+      if (!write_ec) self->doReadBody();
+    });
+    return;
+  }
+  doReadBody();
+}
+
+void HttpsConnection::doReadBody() {
   http::async_read(stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
     self->onRead(ec);
   });
 }
 
 void HttpsConnection::onRead(beast::error_code ec) {
-  if (ec == http::error::end_of_stream) return doClose();
-  if (ec) {
-    // A request the parser refuses gets a plain answer; a broken connection none.
-    if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
-        ec != http::error::partial_message) {
-      return writeBadRequest();
-    }
-    return;
-  }
+  if (ec) return answerReadError(ec);
   handOver(parser_->release());
+}
+
+// A request the parser refuses gets a plain 400; a broken connection nothing.
+void HttpsConnection::answerReadError(beast::error_code ec) {
+  if (ec == http::error::end_of_stream) {
+    doClose();
+  } else if (ec.category() == http::make_error_code(http::error::bad_method).category() &&
+             ec != http::error::partial_message) {
+    writeBadRequest();
+  }
 }
 
 void HttpsConnection::handOver(BeastRequest&& message) {
@@ -114,6 +137,8 @@ void HttpsConnection::serve() {
     keep_alive_ = false;
   }
   response_ = ToBeast(std::move(response), version_, keep_alive_);
+  // A HEAD answer announces the body's length without the body.
+  if (request_.method == "HEAD") response_.body().clear();
 }
 
 void HttpsConnection::doWrite() {

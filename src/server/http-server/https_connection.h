@@ -7,6 +7,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
 #include "server/http-server/beast_message.h"
@@ -31,7 +32,10 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
  private:
   void onHandshake(boost::beast::error_code ec);
   void doRead();
+  void onReadHeader(boost::beast::error_code ec);
+  void doReadBody();
   void onRead(boost::beast::error_code ec);
+  void answerReadError(boost::beast::error_code ec);
   void handOver(BeastRequest&& message);
   void serve();
   void doWrite();
@@ -49,6 +53,7 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   unsigned version_ = 11;
   bool keep_alive_ = false;
   BeastResponse response_;
+  boost::beast::http::response<boost::beast::http::empty_body> continue_;
 };
 
 }  // namespace http_server
