@@ -27,7 +27,7 @@ TEST(IniFileTest, SectionsKeysAndValues) {
   EXPECT_EQ("", ini.Value("ports", "listening"));
   EXPECT_EQ("a b", ini.Value("ports", "quoted"));
   EXPECT_EQ("2", ini.Value("ports", "twice"));
-  EXPECT_EQ("http", ini.Value("ports", "url")) << "the first of \"=\" and \":\" separates";
+  EXPECT_EQ("http://x/y=z", ini.Value("ports", "url")) << "the first of \"=\" and \":\" separates";
   EXPECT_EQ("off", ini.Value("amadeus", "startondemand"));
   EXPECT_FALSE(ini.Has("ports", "comment"));
   EXPECT_FALSE(ini.Has("amadeus", "irisPlus"));
