@@ -1,6 +1,15 @@
 """Start-up adds the local host names to the hosts file named by HOSTS_PATH."""
 import os
 
+import harness
+
+
+def make(halvane, **kwargs):
+    """A program on ports of its own, so that tests may run side by side."""
+    h = halvane(args=["-disable-update-check"], **kwargs)
+    h.write_ini(f"[ports]\nlistening=1\nhttpsPort={harness.free_port()}\ntcpPort={harness.free_port()}\n")
+    return h
+
 
 def read(path):
     with open(path, "rb") as f:
@@ -14,21 +23,21 @@ def test_start_adds_missing_names_once(halvane, tmp_path):
     hosts.write_bytes(b"\xef\xbb\xbf# local names\r\n127.0.0.1 localhost # loop\r\n#127.0.0.1 irisplus.localhost\r\n")
     env = {"HOSTS_PATH": "${HOSTS_DIR}/hosts", "HOSTS_DIR": str(hosts_dir)}
 
-    first = halvane(env=env, args=["-disable-update-check"]).start()
+    first = make(halvane, env=env).start()
     assert read(hosts) == (b"# local names\r\n127.0.0.1 localhost irisplus.localhost # loop\r\n"
                            b"#127.0.0.1 irisplus.localhost\r\n")
     assert "[INFO] irisplus.localhost added to hosts file " in first.log_lines()
     first.kill()
 
     before = os.stat(hosts)
-    second = halvane(env=env, args=["-disable-update-check"]).start()
+    second = make(halvane, env=env).start()
     assert not [line for line in second.log_lines() if "hosts file" in line]
     after = os.stat(hosts)
     assert (after.st_ino, after.st_mtime_ns) == (before.st_ino, before.st_mtime_ns)
 
 
 def test_read_only_hosts_file_warns_and_start_goes_on(halvane):
-    h = halvane(args=["-disable-update-check"])
+    h = make(halvane)
     os.chmod(h.hosts, 0o444)
     h.start()
     assert f"[WARNING] Cannot write entry to hosts file:  open {h.hosts}: Permission denied " in h.log_lines()
@@ -37,6 +46,6 @@ def test_read_only_hosts_file_warns_and_start_goes_on(halvane):
 
 def test_missing_hosts_file_warns_and_start_goes_on(halvane, tmp_path):
     missing = str(tmp_path / "nowhere" / "hosts")
-    h = halvane(env={"HOSTS_PATH": missing}, args=["-disable-update-check"]).start()
+    h = make(halvane, env={"HOSTS_PATH": missing}).start()
     assert f"[WARNING] Updating hosts file failed:  open {missing}: No such file or directory " in h.log_lines()
     assert not os.path.exists(missing)

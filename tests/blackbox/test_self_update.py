@@ -77,7 +77,10 @@ def start(halvane, program, publisher, reports, args=(), key=True):
     env = {"HALVANE_ERROR_DSN": reports.dsn}
     if key:
         env["HALVANE_UPDATE_KEY_FILE"] = publisher.public
-    return halvane(env=env, args=args, binary=str(program)).start()
+    h = halvane(env=env, args=args, binary=str(program))
+    # Own ports: a program that cannot listen ends, and the update with it.
+    h.write_ini(f"[ports]\nlistening=1\nhttpsPort={harness.free_port()}\ntcpPort={harness.free_port()}\n")
+    return h.start()
 
 
 def test_signed_update_replaces_the_program_file(halvane, central, publisher, reports, program):
