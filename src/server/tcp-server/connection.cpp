@@ -55,10 +55,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     }
     if (error) {
       finishReading();
-      if (timed_out_) {
-        logger::Warning({"[TCP INTAKE] delivery dropped: nothing received for",
-                         std::to_string(delivery_->limits.idle.count()), "s from", peer_});
-      } else if (error != asio::error::operation_aborted) {
+      if (!timed_out_ && error != asio::error::operation_aborted) {
         helper::Status status = helper::Status::Error("tcp", "read " + peer_ + ": " + error.message());
         report::CaptureError(status);
         logger::Warning({status.text()});
@@ -83,6 +80,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     idle_.async_wait([self = shared_from_this()](error_code error) {
       if (error || self->done_) return;
       self->timed_out_ = true;
+      logger::Warning({"[TCP INTAKE] delivery dropped: nothing received for",
+                       std::to_string(self->delivery_->limits.idle.count()), "s from", self->peer_});
       self->close();
     });
   }
