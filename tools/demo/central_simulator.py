@@ -42,6 +42,19 @@ def blackbox_upload(handler, body):
     return 200, "text/plain; charset=utf-8", f"archived {len(body)} bytes"
 
 
+def webstart_sso(handler, body):
+    # /webstart/v1/sso/<identifier>/<token>: every token signs on with demo values.
+    identifier = urllib.parse.unquote(handler.path.split("?")[0].split("/")[4])
+    params = {
+        "cosmo": {"username": "demo", "password": "demo", "expedient": "1"},
+        "bistro": {"agency": "DEMO", "hash": "demo"},
+        "sabre-red": {"terminal": "DEMO1", "username": "demo", "pcc": "DEMO"},
+    }
+    if identifier not in params:
+        return 404, "application/json", "{}"
+    return 200, "application/json", json.dumps(params[identifier])
+
+
 # Exact paths; a path ending in "/" also matches everything below it.
 ROUTES = {
     "/halvane/config/0000.json": default_config,
@@ -49,6 +62,7 @@ ROUTES = {
     "/ostra/import/": ostra_import,
     "/halvane/convert": convert,
     "/blackbox/upload": blackbox_upload,
+    "/webstart/v1/sso/": webstart_sso,
 }
 
 

@@ -1,5 +1,7 @@
 #include "server/http-server/routes.h"
 
+#include "app-starter/bistro/bistro.h"
+#include "app-starter/start_app.h"
 #include "client/amadeus-client/amadeus_client.h"
 #include "client/amadeus-client/bridge_page.h"
 #include "client/amadeus-client/toma_reader.h"
@@ -27,6 +29,8 @@ const std::map<std::string, Handler>& Routes() {
       {"/init-phone", telephony::HandleInitPhone},
       {"/call", telephony::HandleCall},
       {"/crs-transfer", crs_transfer::HandleCrsTransfer},
+      {"/start-app", app_starter::HandleStartApp},
+      {"/bistro/version", bistro::HandleVersion},
   };
   return routes;
 }
