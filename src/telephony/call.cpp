@@ -1,5 +1,7 @@
 #include "telephony/call.h"
 
+#include <utility>
+
 #include "helper/http_client.h"
 #include "logger/error_report.h"
 #include "logger/log.h"

@@ -7,7 +7,7 @@
 namespace telephony {
 namespace {
 
-class ClientTest : public ::testing::Test {
+class TelephonyClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
     config::Settings settings;
@@ -16,7 +16,7 @@ class ClientTest : public ::testing::Test {
   }
 };
 
-TEST_F(ClientTest, DecodesOnlyTheFritzBoxKeysOverTheDefaults) {
+TEST_F(TelephonyClientTest, DecodesOnlyTheFritzBoxKeysOverTheDefaults) {
   struct Case {
     const char* body;
     fritzboxConfig want;
@@ -41,7 +41,7 @@ TEST_F(ClientTest, DecodesOnlyTheFritzBoxKeysOverTheDefaults) {
   }
 }
 
-TEST_F(ClientTest, RejectsBodiesThatAreNoSettingsObject) {
+TEST_F(TelephonyClientTest, RejectsBodiesThatAreNoSettingsObject) {
   struct Case {
     const char* body;
     const char* want;
@@ -62,13 +62,13 @@ TEST_F(ClientTest, RejectsBodiesThatAreNoSettingsObject) {
   }
 }
 
-TEST_F(ClientTest, LoggableJSONHidesPasswordAndTokenAndEmptyFields) {
+TEST_F(TelephonyClientTest, LoggableJSONHidesPasswordAndTokenAndEmptyFields) {
   fritzboxConfig config{"agent<1>", "secret-pw", "fritz.box.test", "", "1012", "api-token"};
   EXPECT_EQ(R"({"fb_login":"agent\u003c1\u003e","fb_host":"fritz.box.test","fb_monitor_port":"1012"})",
             loggableJSON(config));
 }
 
-TEST_F(ClientTest, BuildsTheSoapRequestOnTheBaseUrl) {
+TEST_F(TelephonyClientTest, BuildsTheSoapRequestOnTheBaseUrl) {
   fritzboxConfig config{"u", "p", "127.0.0.1", "49000", "1012", "t"};
   auto client = InitClient(config);
   EXPECT_EQ("http://127.0.0.1:49000", client->url());
@@ -85,13 +85,13 @@ TEST_F(ClientTest, BuildsTheSoapRequestOnTheBaseUrl) {
   EXPECT_FALSE(request.digest_login.has_value());
 }
 
-TEST_F(ClientTest, EmptyPortLeavesTheBaseUrlEndingInColon) {
+TEST_F(TelephonyClientTest, EmptyPortLeavesTheBaseUrlEndingInColon) {
   fritzboxConfig config = newFritzboxConfig();
   ASSERT_TRUE(decodeFritzboxConfig(R"({"fb_port":""})", &config).ok());
   EXPECT_EQ("http://fritz.box.test:", InitClient(config)->url());
 }
 
-TEST_F(ClientTest, RequestForAHostThatNoUrlCanHoldIsNotBuilt) {
+TEST_F(TelephonyClientTest, RequestForAHostThatNoUrlCanHoldIsNotBuilt) {
   auto client = InitClient({"u", "p", "bad host", "49000", "1012", ""});
   helper::HttpRequest request;
   helper::Status status = client->GetRequest("upnp/control/x_voip", "a", "", &request);
