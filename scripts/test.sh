@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh --test
 
 jobs=$(nproc)
+# Objects compiled in another checkout of the same sources are reused.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
 build() {  # build DIR [cmake options...]
   local dir=$1
