@@ -41,7 +41,8 @@ std::optional<client::Error> IrisPlusClient::compatibilityHandle(const std::stri
 }
 
 std::optional<client::Error> IrisPlusClient::Handle(const std::string& token, const std::string& data) {
-  if (!compatibilityHandle(token, data)) return std::nullopt;
+  // Taken on the TCP port: no conversion and no HTTP attempt.
+  if (!compatibilityHandle(token, data).has_value()) return std::nullopt;
 
   client::HttpClient& http = httpClient_.Get();
   std::string payload = data;
