@@ -1,8 +1,10 @@
 #include "client/amadeus-client/toma_reader.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include <boost/asio/io_context.hpp>
@@ -129,8 +131,17 @@ class TomaConnection {
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
     logger::Info({"[GET-TOMA] received message:", text});
-    // A frame of several joined messages counts only when it begins with the prefix.
-    if (text.starts_with(kAnswerPrefix)) result_.offer(text.substr(sizeof(kAnswerPrefix) - 1));
+    // A frame may join the answer to other messages, our own request among
+    // them; a page's answer never holds a line feed, so each part is looked at.
+    for (std::size_t start = 0; start <= text.size();) {
+      std::size_t end = std::min(text.find('\n', start), text.size());
+      std::string_view part(text.data() + start, end - start);
+      if (part.starts_with(kAnswerPrefix)) {
+        result_.offer(std::string(part.substr(sizeof(kAnswerPrefix) - 1)));
+        break;
+      }
+      start = end + 1;
+    }
     doRead();
   }
 

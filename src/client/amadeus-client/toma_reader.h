@@ -25,7 +25,7 @@ struct ChannelAddress {
 // Asks the bridge page for the TOMA mask: opens a connection of its own to
 // the channel under the local alias host name and the configured HTTPS port,
 // broadcasts "GET-TOMA" and returns the first message that begins with
-// "TOMA:", without the prefix. "TIMEOUT" when none came within kTomaWait;
+// "TOMA:", without the prefix (also when a frame joins it to others). "TIMEOUT" when none came within kTomaWait;
 // empty text (with an error report and a "[GET-TOMA]" warning) when the
 // connection cannot be opened. The connection and its reader end before the
 // call returns.

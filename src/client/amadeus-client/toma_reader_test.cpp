@@ -41,6 +41,19 @@ TEST(TomaReaderTest, ReturnsTheFirstAnswerRelayedAndEndsItsConnection) {
   for (const std::string& line : log.lines()) EXPECT_EQ(line.find("[WARNING]"), std::string::npos) << line;
 }
 
+TEST(TomaReaderTest, FindsTheAnswerInAFrameOfJoinedMessages) {
+  TestChannel channel;
+  Page& bridge = channel.connect();
+  // A broadcast with a line feed arrives as one frame of two lines.
+  std::thread page([&] {
+    std::vector<std::string> got;
+    for (int i = 0; i < 5 && got != std::vector<std::string>{"GET-TOMA"}; ++i) got = bridge.read();
+    channel.hub().Broadcast("booking\nTOMA:joined");
+  });
+  EXPECT_EQ(GetToma(channel.hub(), {"localhost", channel.port(), channel.ca_file()}), "joined");
+  page.join();
+}
+
 TEST(TomaReaderTest, TimesOutWithoutAnAnswerInCapitals) {
   TestChannel channel;
   Page& bridge = channel.connect();
