@@ -7,26 +7,13 @@
 #include "config/crs_transfer_set.h"
 #include "config/settings.h"
 #include "helper/http_client.h"
+#include "helper/json_escape.h"
 
 namespace config {
 
 namespace {
 std::unique_ptr<Configuration> record_;
 
-// nlohmann writes "<", ">" and "&" as they are; outside strings they cannot occur.
-std::string escapeHtmlCharacters(const std::string& json) {
-  std::string out;
-  out.reserve(json.size());
-  for (char c : json) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 }  // namespace
 
 Configuration::Configuration(std::string version) { values_.Version = std::move(version); }
@@ -96,7 +83,7 @@ helper::Status Configuration::MarshalJSON(std::string* json, bool hide_token) co
     doc["crsTransferDirectories"] = nullptr;
   }
   // Bytes that are not UTF-8 become U+FFFD instead of failing the encoding.
-  *json = escapeHtmlCharacters(doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+  *json = helper::EscapeHtmlCharacters(doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
   return helper::Status::Ok();
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "config/settings.h"
+#include "helper/json_escape.h"
 
 namespace telephony {
 
@@ -55,20 +56,6 @@ std::string parseErrorText(const std::string& body) {
 
 helper::Status decodeError(const std::string& text) { return helper::Status::Error("json", text); }
 
-// nlohmann writes "<", ">" and "&" as they are; outside strings they cannot occur.
-std::string escapeHtmlCharacters(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char c : text) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
 
 }  // namespace
 
@@ -113,7 +100,7 @@ std::string loggableJSON(const fritzboxConfig& config) {
   for (const auto& [key, value] : fields) {
     if (!value->empty()) doc[key] = *value;
   }
-  return escapeHtmlCharacters(doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  return helper::EscapeHtmlCharacters(doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 helper::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config) {
