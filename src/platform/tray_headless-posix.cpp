@@ -32,9 +32,14 @@ class HeadlessTray : public Tray {
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (quit_) return;
+        // A close request before the menu exists is kept until it does.
+        if (!on_close_) {
+          close_pending_ = true;
+          continue;
+        }
         on_close = on_close_;
       }
-      if (on_close) on_close();
+      on_close();
       std::lock_guard<std::mutex> lock(mutex_);
       if (quit_) return;
     }
@@ -49,8 +54,14 @@ class HeadlessTray : public Tray {
   void DisableMenuItem(int) override {}
 
   void OnCloseRequest(std::function<void()> on_close) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    on_close_ = std::move(on_close);
+    bool pending;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      on_close_ = on_close;
+      pending = close_pending_;
+      close_pending_ = false;
+    }
+    if (pending && on_close) on_close();
   }
 
   void Quit() override {
@@ -64,6 +75,7 @@ class HeadlessTray : public Tray {
   std::mutex mutex_;
   std::function<void()> on_close_;  // GUARDED_BY(mutex_)
   bool quit_ = false;               // GUARDED_BY(mutex_)
+  bool close_pending_ = false;      // GUARDED_BY(mutex_)
   int items_ = 0;                   // GUARDED_BY(mutex_)
 };
 
