@@ -1,6 +1,5 @@
 """CRS transfer: "/crs-transfer" set-up, directory watch, upload to the archive, move into "processed"."""
 import os
-import threading
 import time
 
 import pytest
