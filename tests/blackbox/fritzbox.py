@@ -157,12 +157,10 @@ class Tr064:
         self.server.server_close()
 
 
-CGI_SCRIPT = """import os, sys
-body = sys.stdin.buffer.read(int(os.environ.get("CONTENT_LENGTH") or 0))
-sys.stdout.write("Content-Type: text/plain\\r\\n\\r\\n")
-sys.stdout.write("user=" + os.environ.get("REMOTE_USER", "") + " soapaction=" + os.environ.get("HTTP_SOAPACTION", "") + "\\n")
-sys.stdout.flush()
-sys.stdout.buffer.write(body)
+# A shell script: it starts quickly enough for the dial's 5 s time-out on a busy machine.
+CGI_SCRIPT = """printf 'Content-Type: text/plain\\r\\n\\r\\n'
+printf 'user=%s soapaction=%s\\n' "$REMOTE_USER" "$HTTP_SOAPACTION"
+head -c "${CONTENT_LENGTH:-0}"
 """
 
 
@@ -193,7 +191,7 @@ server.errorlog = "{self.dir}/error.log"
 auth.backend = "htdigest"
 auth.backend.htdigest.userfile = "{self.dir}/htdigest"
 auth.require = ("/upnp/" => ("method" => "digest", "realm" => "{self.REALM}", "require" => "valid-user"))
-cgi.assign = ("/x_voip" => "{shutil.which('python3') or '/usr/bin/python3'}")
+cgi.assign = ("/x_voip" => "/bin/sh")
 """)
         self.proc = subprocess.Popen([binary, "-D", "-f", conf], stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(self.dir, "stderr.txt"), "wb"))
