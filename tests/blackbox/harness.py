@@ -81,6 +81,17 @@ class Recorded:
 class _PeerServer(http.server.ThreadingHTTPServer):
     # Load tests open hundreds of connections at once.
     request_queue_size = 256
+    # Set for HTTPS: each connection's handshake runs on its own thread, so a
+    # slow client never holds up the others.
+    tls = None
+
+    def finish_request(self, request, client_address):
+        if self.tls is not None:
+            try:
+                request = self.tls.wrap_socket(request, server_side=True)
+            except OSError:
+                return
+        super().finish_request(request, client_address)
 
 
 class FakePeer:
@@ -141,7 +152,7 @@ class FakePeer:
         if pki is not None:
             ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             ctx.load_cert_chain(pki.cert, pki.key)
-            self.server.socket = ctx.wrap_socket(self.server.socket, server_side=True)
+            self.server.tls = ctx
         self.port = self.server.server_address[1]
         self.host = f"127.0.0.1:{self.port}"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)

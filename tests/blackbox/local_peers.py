@@ -94,10 +94,11 @@ def connect(port, timeout=120.0):
     return conn
 
 
-def deliver(port, data):
-    """Writes `data` to the TCP intake, ends the sending side and waits until
-    the program closes the connection; returns what came back."""
-    with connect(port) as conn:
+def deliver(port, data, timeout=120.0):
+    """Writes `data` to the TCP intake, ends the sending side and waits up to
+    `timeout` seconds for each read until the program closes the connection;
+    returns what came back."""
+    with connect(port, timeout) as conn:
         conn.sendall(data)
         conn.shutdown(socket.SHUT_WR)
         answer = b""

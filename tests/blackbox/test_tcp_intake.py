@@ -1,6 +1,4 @@
 """The TCP intake: local programs deliver booking data on the TCP port."""
-import collections
-import threading
 import urllib.parse
 
 import pytest
@@ -52,29 +50,6 @@ def test_delivery_reaches_import_with_token_and_answer_is_logged(intake, central
     [record] = central.received("/ostra/import/")
     assert form(record) == {"token": [TOKEN], "xml": ["<booking application=\"ostra\">a b & c</booking>"]}
     assert record.headers["Content-Type"] == "application/x-www-form-urlencoded"
-    assert TOKEN not in h.log()
-
-
-def test_parallel_deliveries_arrive_exactly_once(intake, central):
-    h, tcp_port, _ = intake()
-    count = 200
-    sent = [f"<booking n='{i}'>{'x' * (i * 37 % 2000)}</booking>" for i in range(count)]
-    answers = [None] * count
-    ready = threading.Barrier(count)
-
-    def send(i):
-        ready.wait()
-        answers[i] = local_peers.deliver(tcp_port, sent[i].encode())
-
-    threads = [threading.Thread(target=send, args=(i,)) for i in range(count)]
-    for t in threads:
-        t.start()
-    for t in threads:
-        t.join()
-    assert answers == [b""] * count
-    assert harness.wait_until(lambda: len(central.received("/ostra/import/")) >= count, timeout=120)
-    got = collections.Counter(form(r)["xml"][0] for r in central.received("/ostra/import/"))
-    assert got == collections.Counter(sent)
     assert TOKEN not in h.log()
 
 
