@@ -1,5 +1,6 @@
 #include "websocket/client.h"
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -46,7 +47,7 @@ class Client : public std::enable_shared_from_this<Client> {
     // to its own "GET-TOMA" request, for one).
     std::weak_ptr<Client> weak = weak_from_this();
     send_ = std::make_shared<SendQueue>(kSendQueueSize, [weak] {
-      if (auto self = weak.lock()) net::post(self->ws_.get_executor(), [self] { self->doWrite(); });
+      if (auto self = weak.lock()) net::post(self->ws_.get_executor(), [self] { self->onWake(); });
     });
     hub_.registerClient(send_, [self = shared_from_this(), request = std::move(request)]() mutable {
       net::post(self->ws_.get_executor(), [self, request = std::move(request)] { self->accept(request); });
@@ -103,9 +104,11 @@ class Client : public std::enable_shared_from_this<Client> {
     if (ec) return endReading(ec);
     auto message = std::make_shared<const std::string>(relayText(beast::buffers_to_string(read_buffer_.data())));
     read_buffer_.consume(read_buffer_.size());
-    // The next read waits until the hub has taken this message.
+    // The next read waits until the hub has taken this message. When the hub
+    // takes it right here, the next read starts before the pages are woken,
+    // so messages that are already buffered pile up and share frames.
     hub_.relay(std::move(message), [self = shared_from_this()] {
-      net::post(self->ws_.get_executor(), [self] { self->doRead(); });
+      net::dispatch(self->ws_.get_executor(), [self] { self->doRead(); });
     });
   }
 
@@ -143,6 +146,13 @@ class Client : public std::enable_shared_from_this<Client> {
     });
   }
 
+  // The queue woke an idle writer: it lets the handlers that are already due
+  // run first, so that under load the messages relayed by pending reads pile
+  // up and go out in the same frame.
+  void onWake() {
+    net::post(ws_.get_executor(), [self = shared_from_this()] { self->doWrite(); });
+  }
+
   void doWrite() {
     if (writing_ || closed_ || closing_) return;
     if (ping_due_) {
@@ -173,15 +183,28 @@ class Client : public std::enable_shared_from_this<Client> {
 
   void startWrite() {
     writing_ = true;
-    write_deadline_.expires_after(CurrentTiming().write_wait);
-    write_deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->closeConnection();
-    });
+    write_started_ = std::chrono::steady_clock::now();
+    if (!write_deadline_armed_) armWriteDeadline(write_started_ + CurrentTiming().write_wait);
+  }
+
+  // One timer watches all writes: when it fires during a later write it is
+  // set anew to that write's deadline, so no write pays for a timer of its own.
+  void armWriteDeadline(std::chrono::steady_clock::time_point at) {
+    write_deadline_armed_ = true;
+    write_deadline_.expires_at(at);
+    write_deadline_.async_wait([self = shared_from_this()](beast::error_code ec) { self->onWriteDeadline(ec); });
+  }
+
+  void onWriteDeadline(beast::error_code ec) {
+    write_deadline_armed_ = false;
+    if (ec || closed_ || !writing_) return;
+    const auto due = write_started_ + CurrentTiming().write_wait;
+    if (std::chrono::steady_clock::now() >= due) return closeConnection();
+    armWriteDeadline(due);
   }
 
   void onWrite(beast::error_code ec) {
     writing_ = false;
-    write_deadline_.cancel();
     in_flight_.clear();
     if (ec) return closeConnection();
     doWrite();
@@ -212,6 +235,8 @@ class Client : public std::enable_shared_from_this<Client> {
   std::vector<net::const_buffer> frame_;  // the frame being written
   std::vector<Message> in_flight_;        // keeps the frame's bytes alive
   bool writing_ = false;                  // a frame, ping or close is being written
+  std::chrono::steady_clock::time_point write_started_;
+  bool write_deadline_armed_ = false;
   bool ping_due_ = false;
   bool closing_ = false;                  // our close frame has been started
   bool closed_ = false;                   // the socket has been closed by us

@@ -9,21 +9,27 @@ namespace websocket {
 std::unique_ptr<Hub> NewHub() { return std::make_unique<Hub>(); }
 
 void Hub::Run() {
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    Item item;
-    bool notify = false;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      arrived_.wait(lock, [this] { return !pending_.empty(); });
-      item = std::move(pending_.front());
-      pending_.pop_front();
-      ++taken_;
-      notify = blocked_senders_ > 0;
-    }
+    arrived_.wait(lock, [this] { return !pending_.empty() && !draining_; });
+    drain(lock);
+  }
+}
+
+void Hub::drain(std::unique_lock<std::mutex>& lock) {
+  draining_ = true;
+  while (!pending_.empty()) {
+    Item item = std::move(pending_.front());
+    pending_.pop_front();
+    ++taken_;
+    const bool notify = blocked_senders_ > 0;
+    lock.unlock();
     if (notify) taken_cv_.notify_all();
     if (item.taken) item.taken();
     act(item);
+    lock.lock();
   }
+  draining_ = false;
 }
 
 void Hub::act(Item& item) {
@@ -53,11 +59,17 @@ void Hub::handOver(Item item, bool wait) {
   std::unique_lock<std::mutex> lock(mutex_);
   const uint64_t ticket = ++queued_;
   pending_.push_back(std::move(item));
-  arrived_.notify_one();
-  if (!wait) return;
-  ++blocked_senders_;
-  taken_cv_.wait(lock, [&] { return taken_ >= ticket; });
-  --blocked_senders_;
+  if (wait) {
+    arrived_.notify_one();
+    ++blocked_senders_;
+    taken_cv_.wait(lock, [&] { return taken_ >= ticket; });
+    --blocked_senders_;
+    return;
+  }
+  // An idle hub takes a connection's request on the sender's thread at once:
+  // waking the hub task for every relayed message would cost more than the
+  // relay itself. A hub that is busy takes it in its current pass.
+  if (!draining_) drain(lock);
 }
 
 bool Hub::Broadcast(const std::string& text) {

@@ -15,17 +15,21 @@
 namespace websocket {
 
 // The browser channel: relays every message to every registered page. The
-// set of pages belongs to the hub task alone; everybody else hands requests
-// over to it, and a hand-over ends when the hub task has taken the request
-// (never when pages have received anything). The hub task never waits on a
-// page: a page whose send queue is full is dropped.
+// hub takes the requests handed over to it one at a time, in order, and only
+// while it takes them is the set of pages changed; a hand-over ends when the
+// hub has taken the request (never when pages have received anything). The
+// hub never waits on a page: a page whose send queue is full is dropped.
+//
+// The hub's work is done by its task (Run), which serves the senders that
+// wait (Broadcast), or, when the hub is idle, right away on the thread of a
+// connection that hands something over.
 class Hub {
  public:
   Hub() = default;
   Hub(const Hub&) = delete;
   Hub& operator=(const Hub&) = delete;
 
-  // The hub task. Never returns.
+  // The hub task: takes what waiting senders hand over. Never returns.
   void Run();
 
   // Relays `text` unchanged to every registered page. Writes "Reached <n> by
@@ -34,8 +38,9 @@ class Hub {
   // returns false. Waits until the hub task has taken the text.
   bool Broadcast(const std::string& text);
 
-  // Hand-overs of the connections. Each returns at once; `taken` runs on the
-  // hub task when it has taken the request, before it acts on it.
+  // Hand-overs of the connections. Each returns without waiting for another
+  // thread; `taken` runs when the hub has taken the request, before it acts
+  // on it (on this thread when the hub was idle).
   void registerClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
   void unregisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
   void relay(Message message, std::function<void()> taken);
@@ -52,8 +57,11 @@ class Hub {
     std::function<void()> taken;
   };
 
-  // Queues `item`; with `wait`, returns once the hub task has taken it.
+  // Queues `item`; with `wait`, returns once the hub has taken it.
   void handOver(Item item, bool wait);
+  // Takes and acts on every pending item. REQUIRES: lock holds mutex_, and
+  // nobody else drains.
+  void drain(std::unique_lock<std::mutex>& lock);
   void act(Item& item);
 
   std::mutex mutex_;
@@ -63,9 +71,10 @@ class Hub {
   uint64_t queued_ = 0;       // GUARDED_BY(mutex_)
   uint64_t taken_ = 0;        // GUARDED_BY(mutex_)
   int blocked_senders_ = 0;   // GUARDED_BY(mutex_)
+  bool draining_ = false;     // GUARDED_BY(mutex_): some thread does the hub's work
 
-  std::unordered_set<std::shared_ptr<SendQueue>> clients_;  // hub task only
-  std::atomic<int> registered_{0};                          // written by the hub task only
+  std::unordered_set<std::shared_ptr<SendQueue>> clients_;  // only while draining
+  std::atomic<int> registered_{0};                          // written while draining only
 };
 
 // Makes a hub with no pages. Its task is started by the caller with Run.

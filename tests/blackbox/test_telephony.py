@@ -128,6 +128,7 @@ def test_overlapping_starts_open_one_monitor(phone):
     with ThreadPoolExecutor(4) as pool:
         results = list(pool.map(lambda _: p.init(), range(4)))
     assert results == [(200, "")] * 4
+    assert p.monitor.wait_connections(1)
     time.sleep(0.5)
     assert p.monitor.count() == 1
     assert len(p.settings_requests()) == 1

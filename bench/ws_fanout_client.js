@@ -1,0 +1,62 @@
+// Load for ws_fanout.sh: PAGES pages connect to a hub; one of them sends
+// MESSAGES texts, keeping at most WINDOW of them ahead of the slowest page
+// (the hub drops a page that falls 256 messages behind). Counts the messages
+// every page receives (frames may join several with "\n") and prints one
+// JSON line: deliveries per second and the time until the last page has the
+// last message.
+// usage: node ws_fanout_client.js URL CA PAGES MESSAGES WINDOW
+"use strict";
+const fs = require("fs");
+const WebSocket = require("ws");
+
+const [url, caFile, pagesArg, messagesArg, windowArg] = process.argv.slice(2);
+const pages = Number(pagesArg), messages = Number(messagesArg), window = Number(windowArg);
+const ca = fs.readFileSync(caFile);
+const body = "x".repeat(48);
+
+function connect() {
+  return new Promise((resolve, reject) => {
+    const ws = new WebSocket(url, { ca, perMessageDeflate: false });
+    ws.received = 0;
+    ws.on("open", () => resolve(ws));
+    ws.on("error", reject);
+    ws.on("close", () => { if (ws.received < messages) { console.error("page dropped"); process.exit(1); } });
+  });
+}
+
+async function main() {
+  const all = [];
+  for (let i = 0; i < pages; i++) all.push(await connect());
+  let wake = null;
+  let done = 0;
+  let frames = 0;
+  let finished;
+  const allDone = new Promise((resolve) => { finished = resolve; });
+  const slowest = () => all.reduce((m, ws) => Math.min(m, ws.received), Infinity);
+  for (const ws of all) {
+    ws.on("message", (data) => {
+      const text = data.toString();
+      if (!text.startsWith("m")) return;
+      let count = 1;
+      for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) === 10) count++;
+      ws.received += count;
+      frames++;
+      if (ws.received === messages && ++done === pages) finished(process.hrtime.bigint());
+      if (wake) { const w = wake; wake = null; w(); }
+    });
+  }
+  const publisher = all[0];
+  const start = process.hrtime.bigint();
+  for (let sent = 0; sent < messages; sent++) {
+    while (sent - slowest() >= window) await new Promise((resolve) => { wake = resolve; });
+    publisher.send("m" + sent + body);
+  }
+  const end = await allDone;
+  const seconds = Number(end - start) / 1e9;
+  console.log(JSON.stringify({ pages, messages, deliveries_per_second: Math.round((pages * messages) / seconds),
+                               seconds_until_last_page_has_last: Number(seconds.toFixed(3)),
+                               messages_per_frame: Number(((pages * messages) / frames).toFixed(2)) }));
+  for (const ws of all) { ws.removeAllListeners("close"); ws.terminate(); }
+}
+
+main().catch((e) => { console.error(e.message); process.exit(1); });
