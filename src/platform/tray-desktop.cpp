@@ -1,4 +1,5 @@
-// The tray of a Linux desktop session, through AppIndicator and GTK.
+// The tray of a Linux desktop session, through AppIndicator and GTK. Built as
+// a module of its own so that a headless run never maps the GUI libraries.
 #include <libayatana-appindicator/app-indicator.h>
 #include <glib-unix.h>
 #include <gtk/gtk.h>
@@ -131,9 +132,11 @@ class DesktopTray : public Tray {
 
 }  // namespace
 
-std::unique_ptr<Tray> NewDesktopTray() {
-  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return std::make_unique<DesktopTray>();
-}
-
 }  // namespace platform
+
+// The module's one entry point, found by name with dlsym. Null when no
+// graphical session can be reached; the caller owns the tray.
+extern "C" __attribute__((visibility("default"))) platform::Tray* halvane_new_desktop_tray() {
+  if (!gtk_init_check(nullptr, nullptr)) return nullptr;
+  return new platform::DesktopTray();
+}

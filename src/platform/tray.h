@@ -29,8 +29,8 @@ class Tray {
   virtual void Quit() = 0;
 };
 
-// A desktop tray when a graphical session exists and this build has one,
-// otherwise the headless tray.
+// A desktop tray when a graphical session exists and the desktop tray module
+// beside the executable loads, otherwise the headless tray.
 std::unique_ptr<Tray> NewTray();
 
 // No icon; SIGINT and SIGTERM act as the close request.

@@ -1,5 +1,9 @@
 import json
+import os
 import re
+import shutil
+
+import pytest
 
 import harness
 
@@ -50,4 +54,32 @@ def test_bad_settings_file_warns_and_keeps_environment(halvane, tmp_path):
     settings.write_text("{not json")
     h = halvane(args=["-disable-update-check"], env={"HALVANE_SETTINGS": str(settings)}).start()
     assert h.wait_for_log("[WARNING] settings file")
+    assert h.stop() == 0
+
+
+def test_headless_run_maps_no_desktop_tray(halvane):
+    h = halvane(args=["-disable-update-check"]).start()
+    with open(f"/proc/{h.proc.pid}/maps") as f:
+        maps = f.read()
+    assert "halvane-tray-desktop" not in maps
+    assert "libgtk" not in maps
+    assert h.stop() == 0
+
+
+@pytest.mark.parametrize("variable,module", [("DISPLAY", "beside"), ("WAYLAND_DISPLAY", "beside"),
+                                             ("DISPLAY", "absent")])
+def test_unreachable_display_falls_back_to_headless_tray(halvane, tmp_path, variable, module):
+    binary = harness.BINARY
+    if module == "absent":
+        # The module is looked up beside the executable, so a lone copy has none.
+        alone = tmp_path / "alone"
+        alone.mkdir()
+        binary = str(alone / "halvane")
+        try:
+            os.link(harness.BINARY, binary)
+        except OSError:
+            shutil.copy2(harness.BINARY, binary)
+    h = halvane(args=["-disable-update-check"], binary=binary,
+                env={variable: "halvane-test-no-such-display"}).start()
+    # The headless tray turns SIGTERM into the close entry.
     assert h.stop() == 0
