@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-pages=${PAGES:-50} messages=${MESSAGES:-20000} window=${WINDOW:-200}
+pages=${PAGES:-50} messages=${MESSAGES:-100000} window=${WINDOW:-200}
 [[ -x "$build/halvane" ]] || { echo "no $build/halvane: build first" >&2; exit 1; }
 
 work=$(mktemp -d)

@@ -35,10 +35,9 @@ async function main() {
   const slowest = () => all.reduce((m, ws) => Math.min(m, ws.received), Infinity);
   for (const ws of all) {
     ws.on("message", (data) => {
-      const text = data.toString();
-      if (!text.startsWith("m")) return;
+      if (data[0] !== 0x6d) return;  // "m": a message of the load, not something else relayed
       let count = 1;
-      for (let i = 0; i < text.length; i++) if (text.charCodeAt(i) === 10) count++;
+      for (let i = data.indexOf(10); i !== -1; i = data.indexOf(10, i + 1)) count++;
       ws.received += count;
       frames++;
       if (ws.received === messages && ++done === pages) finished(process.hrtime.bigint());
@@ -47,15 +46,18 @@ async function main() {
   }
   const publisher = all[0];
   const start = process.hrtime.bigint();
+  const cpuAtStart = process.cpuUsage();
   for (let sent = 0; sent < messages; sent++) {
     while (sent - slowest() >= window) await new Promise((resolve) => { wake = resolve; });
     publisher.send("m" + sent + body);
   }
   const end = await allDone;
   const seconds = Number(end - start) / 1e9;
+  const cpu = process.cpuUsage(cpuAtStart);
   console.log(JSON.stringify({ pages, messages, deliveries_per_second: Math.round((pages * messages) / seconds),
                                seconds_until_last_page_has_last: Number(seconds.toFixed(3)),
-                               messages_per_frame: Number(((pages * messages) / frames).toFixed(2)) }));
+                               messages_per_frame: Number(((pages * messages) / frames).toFixed(2)),
+                               client_cpu_share: Number(((cpu.user + cpu.system) / 1e6 / seconds).toFixed(2)) }));
   for (const ws of all) { ws.removeAllListeners("close"); ws.terminate(); }
 }
 

@@ -1,6 +1,7 @@
 #include "websocket/client.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
@@ -47,7 +48,7 @@ class Client : public std::enable_shared_from_this<Client> {
     // to its own "GET-TOMA" request, for one).
     std::weak_ptr<Client> weak = weak_from_this();
     send_ = std::make_shared<SendQueue>(kSendQueueSize, [weak] {
-      if (auto self = weak.lock()) net::post(self->ws_.get_executor(), [self] { self->onWake(); });
+      if (auto self = weak.lock()) net::post(self->ws_.get_executor(), [self] { self->doWrite(); });
     });
     hub_.registerClient(send_, [self = shared_from_this(), request = std::move(request)]() mutable {
       net::post(self->ws_.get_executor(), [self, request = std::move(request)] { self->accept(request); });
@@ -104,12 +105,36 @@ class Client : public std::enable_shared_from_this<Client> {
     if (ec) return endReading(ec);
     auto message = std::make_shared<const std::string>(relayText(beast::buffers_to_string(read_buffer_.data())));
     read_buffer_.consume(read_buffer_.size());
-    // The next read waits until the hub has taken this message. When the hub
-    // takes it right here, the next read starts before the pages are woken,
-    // so messages that are already buffered pile up and share frames.
+    ++relayed_;
+    // The next read waits until the hub has taken this message.
     hub_.relay(std::move(message), [self = shared_from_this()] {
       net::dispatch(self->ws_.get_executor(), [self] { self->doRead(); });
     });
+    if (!flush_pending_) {
+      flush_pending_ = true;
+      postFlushCheck();
+    }
+  }
+
+  // The hub holds relayed messages until this connection has relayed what it
+  // had already received: reads that complete from bytes at hand run before
+  // the check, so it waits while such reads keep coming, and the messages
+  // they bring reach the pages in one frame. Two quiet rounds let a burst the
+  // page is still sending arrive too.
+  void postFlushCheck() {
+    flush_seen_ = relayed_;
+    net::post(ws_.get_executor(), [self = shared_from_this()] { self->checkFlush(); });
+  }
+
+  void checkFlush() {
+    if (relayed_ != flush_seen_) {
+      quiet_rounds_ = 0;
+      return postFlushCheck();
+    }
+    if (++quiet_rounds_ < 2) return postFlushCheck();
+    quiet_rounds_ = 0;
+    flush_pending_ = false;
+    hub_.flush();
   }
 
   void endReading(beast::error_code ec) {
@@ -146,13 +171,6 @@ class Client : public std::enable_shared_from_this<Client> {
     });
   }
 
-  // The queue woke an idle writer: it lets the handlers that are already due
-  // run first, so that under load the messages relayed by pending reads pile
-  // up and go out in the same frame.
-  void onWake() {
-    net::post(ws_.get_executor(), [self = shared_from_this()] { self->doWrite(); });
-  }
-
   void doWrite() {
     if (writing_ || closed_ || closing_) return;
     if (ping_due_) {
@@ -168,17 +186,23 @@ class Client : public std::enable_shared_from_this<Client> {
       ws_.async_close(ws::close_reason{}, [self = shared_from_this()](beast::error_code) { self->closeConnection(); });
       return;
     }
-    if (batch.messages.empty()) return;  // the queue wakes us
-    // Messages that piled up go out together in one frame, joined by "\n".
-    static const char kSeparator = '\n';
-    frame_.clear();
-    for (const Message& m : batch.messages) {
-      if (!frame_.empty()) frame_.emplace_back(&kSeparator, 1);
-      frame_.emplace_back(m->data(), m->size());
+    if (batch.texts.empty()) return;  // the queue wakes us
+    // Texts that piled up go out together in one frame, joined by "\n".
+    net::const_buffer frame;
+    if (batch.texts.size() == 1) {
+      in_flight_ = std::move(batch.texts.front());
+      frame = net::buffer(*in_flight_);
+    } else {
+      joined_.clear();
+      joined_ += *batch.texts.front();
+      for (std::size_t i = 1; i < batch.texts.size(); ++i) {
+        joined_ += '\n';
+        joined_ += *batch.texts[i];
+      }
+      frame = net::buffer(joined_);
     }
-    in_flight_ = std::move(batch.messages);
     startWrite();
-    ws_.async_write(frame_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+    ws_.async_write(frame, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
   }
 
   void startWrite() {
@@ -205,7 +229,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   void onWrite(beast::error_code ec) {
     writing_ = false;
-    in_flight_.clear();
+    in_flight_.reset();
     if (ec) return closeConnection();
     doWrite();
   }
@@ -232,12 +256,16 @@ class Client : public std::enable_shared_from_this<Client> {
   net::steady_timer ticker_;
   beast::flat_buffer read_buffer_;
   std::shared_ptr<SendQueue> send_;
-  std::vector<net::const_buffer> frame_;  // the frame being written
-  std::vector<Message> in_flight_;        // keeps the frame's bytes alive
+  Message in_flight_;                     // the frame being written when it is one text
+  std::string joined_;                    // the frame being written when it joins several
   bool writing_ = false;                  // a frame, ping or close is being written
   std::chrono::steady_clock::time_point write_started_;
   bool write_deadline_armed_ = false;
   bool ping_due_ = false;
+  uint64_t relayed_ = 0;                  // messages read and handed to the hub
+  uint64_t flush_seen_ = 0;               // relayed_ when the pending flush check was posted
+  bool flush_pending_ = false;
+  int quiet_rounds_ = 0;                  // checks in a row that saw no new relay
   bool closing_ = false;                  // our close frame has been started
   bool closed_ = false;                   // the socket has been closed by us
 };

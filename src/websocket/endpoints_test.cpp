@@ -50,7 +50,7 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
   EXPECT_EQ(response.status, 200);
   std::vector<Message> got;
   ASSERT_TRUE(eventually([&] {
-    got = send->TakeAll().messages;
+    got = send->TakeAll().texts;
     return !got.empty();
   }));
   EXPECT_EQ(*got[0], "hello");

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "logger/log.h"
+#include "websocket/timing.h"
 
 namespace websocket {
 
@@ -33,6 +34,8 @@ void Hub::drain(std::unique_lock<std::mutex>& lock) {
 }
 
 void Hub::act(Item& item) {
+  // Held relays came first, so they go out before anything else changes.
+  if (item.kind != Kind::kRelay) releaseHeld();
   switch (item.kind) {
     case Kind::kRegister:
       clients_.insert(std::move(item.send));
@@ -41,18 +44,59 @@ void Hub::act(Item& item) {
       if (clients_.erase(item.send) > 0) item.send->Close();
       break;
     case Kind::kBroadcast:
-      for (auto it = clients_.begin(); it != clients_.end();) {
-        if ((*it)->Offer(item.message)) {
-          ++it;
-        } else {
-          // The hub never blocks on a slow page: it drops it instead.
-          (*it)->Close();
-          it = clients_.erase(it);
-        }
-      }
+      offerToAll(item.message, {item.message});
+      break;
+    case Kind::kRelay:
+      held_.push_back(std::move(item.message));
+      // A bound on what is held keeps the pages' queues far from full.
+      if (held_.size() >= kMostHeldRelays) releaseHeld();
+      break;
+    case Kind::kFlush:
       break;
   }
   registered_.store(static_cast<int>(clients_.size()));
+}
+
+void Hub::releaseHeld() {
+  if (held_.empty()) return;
+  if (held_.size() == 1) {
+    offerToAll(held_.front(), held_);
+  } else {
+    // Joined once here, the held messages reach each page as one text, as
+    // its writer would have joined them.
+    std::size_t size = held_.size() - 1;
+    for (const Message& m : held_) size += m->size();
+    std::string joined;
+    joined.reserve(size);
+    joined += *held_.front();
+    for (std::size_t i = 1; i < held_.size(); ++i) {
+      joined += '\n';
+      joined += *held_[i];
+    }
+    offerToAll(std::make_shared<const std::string>(std::move(joined)), held_);
+  }
+  held_.clear();
+}
+
+void Hub::offerToAll(const Message& text, const std::vector<Message>& messages) {
+  for (auto it = clients_.begin(); it != clients_.end();) {
+    if ((*it)->Offer(text, messages.size()) || offerUntilFull(**it, messages)) {
+      ++it;
+    } else {
+      // The hub never blocks on a slow page: it drops it instead.
+      (*it)->Close();
+      it = clients_.erase(it);
+    }
+  }
+}
+
+bool Hub::offerUntilFull(SendQueue& send, const std::vector<Message>& messages) {
+  // Only part of them fit: the page gets those, one by one, before it is dropped.
+  if (messages.size() == 1) return false;
+  for (const Message& m : messages) {
+    if (!send.Offer(m)) return false;
+  }
+  return true;
 }
 
 void Hub::handOver(Item item, bool wait) {
@@ -92,7 +136,9 @@ void Hub::unregisterClient(std::shared_ptr<SendQueue> send, std::function<void()
 }
 
 void Hub::relay(Message message, std::function<void()> taken) {
-  handOver({Kind::kBroadcast, nullptr, std::move(message), std::move(taken)}, false);
+  handOver({Kind::kRelay, nullptr, std::move(message), std::move(taken)}, false);
 }
+
+void Hub::flush() { handOver({Kind::kFlush, nullptr, nullptr, nullptr}, false); }
 
 }  // namespace websocket

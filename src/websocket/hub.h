@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "websocket/send_queue.h"
 
@@ -43,13 +44,17 @@ class Hub {
   // on it (on this thread when the hub was idle).
   void registerClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
   void unregisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
+  // Relayed messages are held by the hub until the next flush, or until
+  // kMostHeldRelays are held, and then reach every page together: a
+  // connection flushes once it has relayed what it had already received.
   void relay(Message message, std::function<void()> taken);
+  void flush();
 
   // The number of registered pages; safe from any task.
   int registered() const { return registered_.load(); }
 
  private:
-  enum class Kind { kRegister, kUnregister, kBroadcast };
+  enum class Kind { kRegister, kUnregister, kBroadcast, kRelay, kFlush };
   struct Item {
     Kind kind;
     std::shared_ptr<SendQueue> send;
@@ -63,6 +68,11 @@ class Hub {
   // nobody else drains.
   void drain(std::unique_lock<std::mutex>& lock);
   void act(Item& item);
+  void releaseHeld();
+  // Offers `text`, which holds `messages` joined, to every page and drops the
+  // pages that have no room for all of them.
+  void offerToAll(const Message& text, const std::vector<Message>& messages);
+  bool offerUntilFull(SendQueue& send, const std::vector<Message>& messages);
 
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -75,6 +85,7 @@ class Hub {
 
   std::unordered_set<std::shared_ptr<SendQueue>> clients_;  // only while draining
   std::atomic<int> registered_{0};                          // written while draining only
+  std::vector<Message> held_;                               // only while draining: relays not yet offered
 };
 
 // Makes a hub with no pages. Its task is started by the caller with Run.

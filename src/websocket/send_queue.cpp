@@ -1,5 +1,6 @@
 #include "websocket/send_queue.h"
 
+#include <iterator>
 #include <utility>
 
 namespace websocket {
@@ -7,12 +8,13 @@ namespace websocket {
 SendQueue::SendQueue(std::size_t capacity, std::function<void()> wake)
     : capacity_(capacity), wake_(std::move(wake)) {}
 
-bool SendQueue::Offer(Message message) {
+bool SendQueue::Offer(Message text, std::size_t count) {
   bool wake = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (closed_ || items_.size() >= capacity_) return false;
-    items_.push_back(std::move(message));
+    if (closed_ || count_ + count > capacity_) return false;
+    texts_.push_back(std::move(text));
+    count_ += count;
     wake = std::exchange(waiting_, false);
   }
   if (wake) wake_();
@@ -33,10 +35,11 @@ void SendQueue::Close() {
 SendQueue::Batch SendQueue::TakeAll() {
   std::lock_guard<std::mutex> lock(mutex_);
   Batch batch;
-  batch.messages.assign(std::make_move_iterator(items_.begin()), std::make_move_iterator(items_.end()));
-  items_.clear();
-  batch.closed = batch.messages.empty() && closed_;
-  waiting_ = batch.messages.empty() && !closed_;
+  batch.texts.assign(std::make_move_iterator(texts_.begin()), std::make_move_iterator(texts_.end()));
+  texts_.clear();
+  count_ = 0;
+  batch.closed = batch.texts.empty() && closed_;
+  waiting_ = batch.texts.empty() && !closed_;
   return batch;
 }
 

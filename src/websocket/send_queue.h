@@ -20,24 +20,26 @@ class SendQueue {
   // `wake` is called (without the lock held) when a waiting writer has work.
   SendQueue(std::size_t capacity, std::function<void()> wake);
 
-  // Adds a message unless the queue is full or closed; false then.
-  bool Offer(Message message);
+  // Adds `text`, which holds `count` messages already joined by "\n", unless
+  // the queue is closed or has no room for all of them; false then.
+  bool Offer(Message text, std::size_t count = 1);
   // After Close the writer still gets what is queued, then `closed`.
   void Close();
 
   struct Batch {
-    std::vector<Message> messages;  // the first one and every one waiting at this moment
-    bool closed = false;            // nothing left and the queue is closed
+    std::vector<Message> texts;  // everything queued at this moment, oldest first
+    bool closed = false;         // nothing left and the queue is closed
   };
   // Takes everything queued. When the batch is empty and not closed, the
   // writer is registered for one wake-up.
   Batch TakeAll();
 
  private:
-  const std::size_t capacity_;
+  const std::size_t capacity_;  // in messages
   const std::function<void()> wake_;
   std::mutex mutex_;
-  std::deque<Message> items_;  // GUARDED_BY(mutex_)
+  std::deque<Message> texts_;  // GUARDED_BY(mutex_)
+  std::size_t count_ = 0;      // GUARDED_BY(mutex_): messages in texts_
   bool closed_ = false;        // GUARDED_BY(mutex_)
   bool waiting_ = false;       // GUARDED_BY(mutex_): the writer asked to be woken
 };

@@ -11,6 +11,7 @@ constexpr std::chrono::milliseconds kPongWait{60'000};    // a page without a po
 constexpr std::chrono::milliseconds kPingPeriod{kPongWait * 9 / 10};
 constexpr std::size_t kMaxMessageSize = 51200;             // largest incoming message, in bytes
 constexpr std::size_t kSendQueueSize = 256;                // messages waiting for one page
+constexpr std::size_t kMostHeldRelays = 64;                // relayed messages the hub holds back at most
 
 // The three timers as the connections use them. They are the constants above
 // unless a test binary shortened them before the first connection.

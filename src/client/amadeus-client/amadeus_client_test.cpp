@@ -30,7 +30,7 @@ class AmadeusClientTest : public ::testing::Test {
 
   std::vector<std::string> received(SendQueue& page) {
     std::vector<std::string> out;
-    for (const auto& m : page.TakeAll().messages) out.push_back(*m);
+    for (const auto& m : page.TakeAll().texts) out.push_back(*m);
     return out;
   }
 
@@ -44,7 +44,7 @@ TEST_F(AmadeusClientTest, ConnectedPageGetsTheDataWithoutAStart) {
   AmadeusClient target(hub_, [&](bool open) { starts_.push_back(open); });
   EXPECT_FALSE(target.Handle("token", "<booking>\n</booking>"));
   EXPECT_TRUE(starts_.empty());
-  EXPECT_TRUE(websocket::eventually([&] { return !page->TakeAll().messages.empty(); }));
+  EXPECT_TRUE(websocket::eventually([&] { return !page->TakeAll().texts.empty(); }));
 }
 
 TEST_F(AmadeusClientTest, PageThatConnectsAfterTheStartGetsTheSecondBroadcast) {

@@ -24,7 +24,9 @@ TEST(FormTest, PercentDecode) {
   for (const Case& c : cases) {
     std::string out;
     EXPECT_EQ(c.ok, PercentDecode(c.in, c.plus_as_blank, &out)) << c.in;
-    if (c.ok) EXPECT_EQ(c.want, out) << c.in;
+    if (c.ok) {
+      EXPECT_EQ(c.want, out) << c.in;
+    }
   }
 }
 

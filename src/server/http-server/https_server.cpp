@@ -70,6 +70,10 @@ void HttpsServer::onAccept(boost::system::error_code ec, tcp::socket socket) {
     });
     return;
   }
+  // Answers and channel frames are small and written whole: waiting to fill
+  // a segment would only delay them until the peer's delayed ack.
+  boost::system::error_code ignored;
+  socket.set_option(tcp::no_delay(true), ignored);
   std::make_shared<HttpsConnection>(std::move(socket), *tls_, handler_, pool_)->Run();
   doAccept();
 }
