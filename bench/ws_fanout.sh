@@ -9,6 +9,9 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 pages=${PAGES:-50} messages=${MESSAGES:-100000} window=${WINDOW:-200}
 [[ -x "$build/halvane" ]] || { echo "no $build/halvane: build first" >&2; exit 1; }
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq nodejs npm >/dev/null
+fi
 
 work=$(mktemp -d)
 pids=()
