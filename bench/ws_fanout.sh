@@ -41,21 +41,34 @@ HOME=$work/home APPDATA=$work/appdata HOSTS_PATH=$work/hosts HALVANE_SETTINGS=$w
   HALVANE_LOCAL_HOST=localhost HALVANE_CENTRAL_HOST=127.0.0.1:9 HALVANE_API_HOST=127.0.0.1:9 \
   HALVANE_TLS_CERT_FILE=$work/cert.pem HALVANE_TLS_KEY_FILE=$work/key.pem HALVANE_CA_FILE=$work/ca.pem \
   "$build/halvane" -disable-update-check >/dev/null 2>&1 &
+halvane_pid=$!
 pids+=($!)
 wait_port "$halvane_port"
 
 node_port=$(free_port)
 node bench/ws_hub.js "$node_port" "$work/cert.pem" "$work/key.pem" >/dev/null &
+node_pid=$!
 pids+=($!)
 wait_port "$node_port"
 
-run() { node bench/ws_fanout_client.js "wss://localhost:$1/ws" "$work/ca.pem" "$pages" "$messages" "$window"; }
-ours=$(run "$halvane_port")
-theirs=$(run "$node_port")
+cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# run PORT HUB_PID: the client's JSON line with the hub's CPU seconds added.
+run() {
+  local before after
+  before=$(cpu_ticks "$2")
+  local line
+  line=$(node ${NODE_CLIENT_FLAGS:-} bench/ws_fanout_client.js "wss://localhost:$1/ws" "$work/ca.pem" "$pages" "$messages" "$window")
+  after=$(cpu_ticks "$2")
+  echo "${line%\}},\"hub_cpu_seconds\":$(awk -v t=$((after - before)) -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f", t / hz }')}"
+}
+ours=$(run "$halvane_port" "$halvane_pid")
+theirs=$(run "$node_port" "$node_pid")
 echo "halvane hub: $ours"
 echo "node ws hub: $theirs"
 python3 - "$ours" "$theirs" <<'PY'
 import json, sys
 ours, theirs = (json.loads(a) for a in sys.argv[1:])
 print(f"ratio of deliveries per second: {ours['deliveries_per_second'] / theirs['deliveries_per_second']:.2f} (target >= 2)")
+for name, r in (("halvane", ours), ("node ws", theirs)):
+    print(f"{name} hub: {r['hub_cpu_seconds'] * 1e6 / (r['pages'] * r['messages']):.2f} CPU microseconds per delivery")
 PY

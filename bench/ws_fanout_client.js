@@ -47,10 +47,19 @@ async function main() {
   const publisher = all[0];
   const start = process.hrtime.bigint();
   const cpuAtStart = process.cpuUsage();
+  // The texts sent in one go leave in as few writes as the socket allows, so
+  // the load generator spends its time on receiving.
+  const socket = publisher._socket;
+  socket.cork();
   for (let sent = 0; sent < messages; sent++) {
-    while (sent - slowest() >= window) await new Promise((resolve) => { wake = resolve; });
+    if (sent - slowest() >= window) {
+      socket.uncork();
+      while (sent - slowest() >= window) await new Promise((resolve) => { wake = resolve; });
+      socket.cork();
+    }
     publisher.send("m" + sent + body);
   }
+  socket.uncork();
   const end = await allDone;
   const seconds = Number(end - start) / 1e9;
   const cpu = process.cpuUsage(cpuAtStart);

@@ -30,6 +30,10 @@ namespace beast = boost::beast;
 namespace net = boost::asio;
 namespace ws = boost::beast::websocket;
 
+// Rounds of the connection's handlers without a new message before the hub
+// lets the held relays go.
+constexpr int kQuietRoundsBeforeFlush = 3;
+
 // One page's connection. It owns its stream and lives as long as one of its
 // handlers is pending; every handler runs on the stream's strand. Only the
 // write side (writePump) writes to the stream, only readPump reads from it.
@@ -119,8 +123,8 @@ class Client : public std::enable_shared_from_this<Client> {
   // The hub holds relayed messages until this connection has relayed what it
   // had already received: reads that complete from bytes at hand run before
   // the check, so it waits while such reads keep coming, and the messages
-  // they bring reach the pages in one frame. Two quiet rounds let a burst the
-  // page is still sending arrive too.
+  // they bring reach the pages in one frame. A few quiet rounds let a burst
+  // the page is still sending arrive too.
   void postFlushCheck() {
     flush_seen_ = relayed_;
     net::post(ws_.get_executor(), [self = shared_from_this()] { self->checkFlush(); });
@@ -131,7 +135,7 @@ class Client : public std::enable_shared_from_this<Client> {
       quiet_rounds_ = 0;
       return postFlushCheck();
     }
-    if (++quiet_rounds_ < 2) return postFlushCheck();
+    if (++quiet_rounds_ < kQuietRoundsBeforeFlush) return postFlushCheck();
     quiet_rounds_ = 0;
     flush_pending_ = false;
     hub_.flush();
