@@ -233,8 +233,11 @@ class Halvane:
         self.proc = subprocess.Popen([self.binary] + self.args, env=self.env, cwd=self.cwd,
                                      stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"),
                                      stdin=subprocess.DEVNULL)
+        # Start-up under a sanitizer on a loaded machine can take long; the
+        # wait ends as soon as the line is there.
         if wait_for:
-            assert self.wait_for_log(wait_for), f"no line with {wait_for!r}:\n{self.log()}\n{self.stderr()}"
+            assert self.wait_for_log(wait_for, timeout=60), (
+                f"no line with {wait_for!r} (exit status {self.proc.poll()}):\n{self.log()}\n{self.stderr()}")
         return self
 
     def run(self, timeout=20):
