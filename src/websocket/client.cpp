@@ -198,11 +198,7 @@ class Client : public std::enable_shared_from_this<Client> {
       frame = net::buffer(*in_flight_);
     } else {
       joined_.clear();
-      joined_ += *batch.texts.front();
-      for (std::size_t i = 1; i < batch.texts.size(); ++i) {
-        joined_ += '\n';
-        joined_ += *batch.texts[i];
-      }
+      AppendJoined(batch.texts, &joined_);
       frame = net::buffer(joined_);
     }
     startWrite();

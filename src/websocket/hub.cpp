@@ -64,15 +64,8 @@ void Hub::releaseHeld() {
   } else {
     // Joined once here, the held messages reach each page as one text, as
     // its writer would have joined them.
-    std::size_t size = held_.size() - 1;
-    for (const Message& m : held_) size += m->size();
     std::string joined;
-    joined.reserve(size);
-    joined += *held_.front();
-    for (std::size_t i = 1; i < held_.size(); ++i) {
-      joined += '\n';
-      joined += *held_[i];
-    }
+    AppendJoined(held_, &joined);
     offerToAll(std::make_shared<const std::string>(std::move(joined)), held_);
   }
   held_.clear();

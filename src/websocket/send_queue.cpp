@@ -5,6 +5,18 @@
 
 namespace websocket {
 
+void AppendJoined(const std::vector<Message>& texts, std::string* out) {
+  if (texts.empty()) return;
+  std::size_t size = out->size() + texts.size() - 1;
+  for (const Message& t : texts) size += t->size();
+  out->reserve(size);
+  *out += *texts.front();
+  for (std::size_t i = 1; i < texts.size(); ++i) {
+    *out += '\n';
+    *out += *texts[i];
+  }
+}
+
 SendQueue::SendQueue(std::size_t capacity, std::function<void()> wake)
     : capacity_(capacity), wake_(std::move(wake)) {}
 

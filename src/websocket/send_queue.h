@@ -12,6 +12,10 @@ namespace websocket {
 
 using Message = std::shared_ptr<const std::string>;
 
+// Appends `texts` to `out` joined by "\n", the way one frame carries messages
+// that piled up.
+void AppendJoined(const std::vector<Message>& texts, std::string* out);
+
 // The messages waiting for one page. Only the hub offers and closes; only the
 // page's writer takes. Nobody ever waits on it: a writer that finds it empty
 // asks to be woken, and the next Offer or Close wakes it once.
