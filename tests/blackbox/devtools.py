@@ -41,8 +41,11 @@ class Page:
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             port = self._devtools_port(profile_dir)
-            self.socket = self.loop.run_until_complete(websockets.connect(self._page_socket(port, url),
-                                                                          max_size=None))
+            address = self._page_socket(port, url)
+
+            async def connect():
+                return await websockets.connect(address, max_size=None)
+            self.socket = self.loop.run_until_complete(connect())
         except BaseException:
             self.close()
             raise

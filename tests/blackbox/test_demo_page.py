@@ -4,7 +4,6 @@ result read from the page, and a screenshot kept for a person to look at.
 """
 import json
 import os
-import socket
 import sys
 
 import pytest
@@ -48,9 +47,12 @@ SHOWN = {
 }
 
 
-def listening(port):
-    with socket.socket() as s:
-        return s.connect_ex(("127.0.0.1", port)) == 0
+def read(path):
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except FileNotFoundError:
+        return ""
 
 
 def text_of(page, element):
@@ -71,7 +73,8 @@ def test_every_action_of_the_demo_page_shows_its_answer(tmp_path):
     demo.start()
     try:
         demo.start_program(stdout=open(tmp_path / "stdout.txt", "wb"), stderr=open(tmp_path / "stderr.txt", "wb"))
-        assert harness.wait_until(lambda: listening(demo.https_port), timeout=60), open(demo.log_file).read()
+        assert harness.wait_until(lambda: "[START] https listener" in read(demo.log_file), timeout=60), (
+            read(demo.log_file))
 
         with Page(demo.page_url, str(tmp_path / "chromium"), [trust_flag(demo.certs["localhost.pem"])]) as page:
             assert page.wait_for("$('ws-state').textContent === 'connected'"), text_of(page, "ws-state")
@@ -89,7 +92,7 @@ def test_every_action_of_the_demo_page_shows_its_answer(tmp_path):
             finally:
                 page.screenshot(screenshot)
 
-        log = open(demo.log_file, encoding="utf-8").read()
+        log = read(demo.log_file)
         assert "[WARNING]" not in log, log
     finally:
         demo.stop()

@@ -91,7 +91,9 @@ class Demo:
     # ------------------------------------------------------------ profile
 
     def prepare(self):
-        for sub in ("home", "appdata", "programs", "archive", os.path.join("drive", "QTA Cosmo"), "crs"):
+        # The appdata folder stands for a workstation with Bistro Portal installed: its port files have a home.
+        bistro = os.path.join("appdata", "TravelTainment", "BistroPortal")
+        for sub in ("home", bistro, "programs", "archive", os.path.join("drive", "QTA Cosmo"), "crs"):
             os.makedirs(os.path.join(self.root, sub), exist_ok=True)
         os.makedirs(self.crs_directory, exist_ok=True)
         self.certs = make_certificates(self.root)
