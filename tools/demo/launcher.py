@@ -39,6 +39,17 @@ def free_port():
         return s.getsockname()[1]
 
 
+def ensure_free(port, what):
+    """Fails early for a port that another program listens on: the program itself
+    would go on without HTTPS and say nothing."""
+    with socket.socket() as s:
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        try:
+            s.bind(("127.0.0.1", port))
+        except OSError as e:
+            raise RuntimeError(f"the {what} port {port} is in use ({e.strerror}); is another demo running?")
+
+
 def make_certificates(root):
     """A development CA and a certificate for localhost and 127.0.0.1; kept across runs, so
     a browser that was told to trust the CA goes on trusting the demo."""
@@ -182,6 +193,10 @@ class Demo:
 
     def start(self):
         """Prepares the profile and starts the stand-ins and the simulator."""
+        if self.central_port:
+            ensure_free(self.central_port, "simulator")
+        ensure_free(self.https_port, "HTTPS")
+        ensure_free(self.tcp_port, "TCP")
         self.prepare()
         try:
             self._start_peer("shopholidays", ["shopholidays_standin.py"])
