@@ -13,8 +13,8 @@ import standin
 
 def main():
     name = os.path.basename(sys.argv[0])
-    # Sign-on answers carry passwords; the journal shows only that one was given.
-    args = [re.sub(r"^(pass\w*=).+", r"\1***", arg) for arg in sys.argv[1:]]
+    # Sign-on answers carry a password or a hash; the journal shows only that one was given.
+    args = [re.sub(r"^(pass\w*=|bistroportal://webstart\|[^|]*\|).+", r"\1***", arg) for arg in sys.argv[1:]]
     standin.record("programs", "started " + name, args=args)
 
 
