@@ -4,7 +4,8 @@
 The profile folder holds a development CA and a certificate for localhost, the
 program's home, application data, hosts file, settings file and ini file, the
 stand-in programs it may start, a watched CRS directory, the simulator's
-archive and the journal of what the stand-ins received. The launcher starts
+archive and the journal of what the stand-ins received; every setting is in its
+settings file (HALVANE_* variables of the calling shell are not passed on). The launcher starts
 the central simulator (which also serves the demo page) and the stand-ins of
 IRIS.plus, Shopholidays and the FRITZ!Box, waits until each listens, and then
 runs the program in the foreground. Ctrl-C ends everything.
@@ -160,7 +161,9 @@ class Demo:
     # ------------------------------------------------------------ processes
 
     def environment(self):
-        env = dict(os.environ)
+        # The profile's settings file holds every setting; a HALVANE_* variable of the
+        # calling shell would override it and point the demo elsewhere.
+        env = {name: value for name, value in os.environ.items() if not name.startswith("HALVANE_")}
         env.update({
             "HOME": self.home,
             "APPDATA": os.path.join(self.root, "appdata"),
