@@ -19,6 +19,8 @@ if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(binutils-mingw-w64-x86-64 binutils-mingw-w64-i686)
   # A real browser for the cross-origin page test; load generator and reference server of bench/https_ping.sh.
   PACKAGES+=(chromium wrk nginx-light)
+  # A virtual display for the desktop tray test.
+  PACKAGES+=(xvfb)
 fi
 
 missing=()

@@ -91,9 +91,11 @@ std::string CentralBaseUrl() { return "https://" + GetSettings().central_host; }
 
 std::string Configuration::GetDefaultConfigUrl() const { return CentralBaseUrl() + "/halvane/config/0000.json"; }
 
-std::string Configuration::GetUpdateUrl() const {
-  return CentralBaseUrl() + "/cdn/halvane-xt/update.php?version=" + GetVersion();
+std::string UpdateUrlFor(const std::string& version) {
+  return CentralBaseUrl() + "/cdn/halvane-xt/update.php?version=" + version;
 }
+
+std::string Configuration::GetUpdateUrl() const { return UpdateUrlFor(GetVersion()); }
 
 std::string Configuration::GetWebstartTokenUrl(const std::string& application, const std::string& token) const {
   return CentralBaseUrl() + "/webstart/v1/sso/" + helper::PathSegmentEscape(application) + "/" +

@@ -67,4 +67,7 @@ Configuration& Config();
 // The base address of the central services: "https://" and the central service host.
 std::string CentralBaseUrl();
 
+// The update check address for this version, inserted unchanged.
+std::string UpdateUrlFor(const std::string& version);
+
 }  // namespace config

@@ -9,6 +9,7 @@
 #include "logger/error_report.h"
 #include "logger/log.h"
 #include "platform/environment.h"
+#include "platform/file_replace.h"
 
 namespace config {
 
@@ -33,6 +34,12 @@ void warnAndReport(const helper::Status& status) {
 }  // namespace
 
 helper::Status WriteFileAtomically(const std::string& path, const std::string& content) {
+  // A rename would replace a read-only file as readily as any other.
+  std::error_code exists_ec;
+  if (fs::exists(path, exists_ec)) {
+    helper::Status writable = platform::CheckWritable(path);
+    if (!writable.ok()) return writable;
+  }
   fs::path target(path);
   fs::path temp = target;
   temp += ".tmp" + std::to_string(std::random_device()());

@@ -14,7 +14,8 @@ void WriteFiles(const Configuration& config);
 
 // Replaces the file at `path` with `content`: written to a temporary file
 // beside it, made readable by all and writable by the owner, then renamed
-// over the old one. An error names the path and the cause.
+// over the old one. An existing file that may not be written is left as it
+// is ("open <path>: Permission denied"). An error names the path and the cause.
 helper::Status WriteFileAtomically(const std::string& path, const std::string& content);
 
 }  // namespace config

@@ -73,6 +73,21 @@ TEST_F(PortFilesTest, ExistingFilesHoldOnlyTheDigitsAfterwards) {
   EXPECT_TRUE(log.lines().empty());
 }
 
+TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
+  fs::path cruise = root_ / "CruiseCompass";
+  fs::create_directories(cruise);
+  std::ofstream(cruise / "brelvikostra_port.ini") << "15001";
+  fs::permissions(cruise / "brelvikostra_port.ini", fs::perms::owner_read | fs::perms::others_read);
+  testing_support::LogCapture log;
+  WriteFiles(record_);
+  EXPECT_EQ("15001", readFile(cruise / "brelvikostra_port.ini"));
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::others_read, fs::status(cruise / "brelvikostra_port.ini").permissions());
+  std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(3u, lines.size());
+  EXPECT_EQ("[WARNING] open " + (cruise / "brelvikostra_port.ini").string() + ": Permission denied ", lines[2]);
+  EXPECT_EQ(1u, std::distance(fs::directory_iterator(cruise), fs::directory_iterator()));
+}
+
 TEST_F(PortFilesTest, CruiseCompassFolderThatCannotBeMadeGivesTwoWarnings) {
   std::ofstream(root_ / "CruiseCompass") << "a file in the way";
   testing_support::LogCapture log;

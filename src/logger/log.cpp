@@ -5,12 +5,14 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 
 #include "helper/user.h"
 #include "logger/error_report.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
+#include "platform/standard_output.h"
 
 namespace logger {
 
@@ -18,6 +20,8 @@ namespace {
 
 std::mutex mutex_;
 std::FILE* file_ = nullptr;  // GUARDED_BY(mutex_); null while lines go to standard error only.
+// The copy must never hold a logging thread: a reader that stops reading loses lines instead.
+std::unique_ptr<platform::StandardOutput> stdout_;  // GUARDED_BY(mutex_); set with file_
 
 // Unbuffered: a line reaches the operating system before send returns.
 void writeAll(std::FILE* out, const std::string& data) {
@@ -49,9 +53,11 @@ void InitAt(const std::string& path) {
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                       fs::perms::group_write | fs::perms::others_read | fs::perms::others_write,
                   ignored);
+  auto copy = std::make_unique<platform::StandardOutput>();
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_ != nullptr) std::fclose(file_);
   file_ = file;
+  stdout_ = std::move(copy);
 }
 
 void Init() { InitAt(platform::JoinPath(helper::HomeDir(), "halvane.log")); }
@@ -79,7 +85,7 @@ void send(std::string_view message) {
     return;
   }
   writeAll(file_, line);
-  writeAll(stdout, line);
+  stdout_->Write(line);
 }
 
 }  // namespace logger

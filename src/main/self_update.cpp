@@ -24,10 +24,12 @@ helper::Status get(const std::string& url, helper::HttpResponse* response) {
   return helper::Fetch(request, response);
 }
 
+helper::Status noKeyError() { return updateError("no update key is configured, so the update is not applied"); }
+
 // Only the publisher's signature makes a download fit to be run.
 helper::Status checkAuthenticity(const std::string& url, const std::string& executable) {
   const std::string& key_file = config::GetSettings().update_key_file;
-  if (key_file.empty()) return updateError("no update key is configured, so the update is not applied");
+  if (key_file.empty()) return noKeyError();
   helper::HttpResponse signature;
   helper::Status fetched = get(url + ".sig", &signature);
   if (!fetched.ok()) return updateError("cannot fetch the update signature: " + fetched.text());
@@ -54,9 +56,10 @@ helper::Status applyUpdate(const std::string& url, const helper::HttpResponse& d
 }  // namespace
 
 helper::Status checkForUpdate() {
+  // One reading: the log line and the request name the same version.
   std::string version = config::Config().GetVersion();
   helper::HttpResponse answer;
-  helper::Status fetched = get(config::Config().GetUpdateUrl(), &answer);
+  helper::Status fetched = get(config::UpdateUrlFor(version), &answer);
   if (!fetched.ok()) {
     report::CaptureError(fetched);
     return fetched;
@@ -80,6 +83,13 @@ helper::Status checkForUpdate() {
 }
 
 helper::Status doUpdate(const std::string& url) {
+  // Without a key nothing could be trusted, so nothing is fetched.
+  if (config::GetSettings().update_key_file.empty()) {
+    helper::Status refused = noKeyError();
+    report::CaptureError(refused);
+    logger::Warning({"[UPDATE] ", refused.text()});
+    return refused;
+  }
   helper::HttpResponse download;
   helper::Status fetched = get(url, &download);
   logger::Info({url});

@@ -2,11 +2,10 @@
 // a module of its own so that a headless run never maps the GUI libraries.
 #include <libayatana-appindicator/app-indicator.h>
 #include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <gtk/gtk.h>
 #include <signal.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -49,11 +48,26 @@ class DesktopTray : public Tray {
     gtk_main();
   }
 
+  ~DesktopTray() override { removeIconFile(); }
+
+  // The indicator takes icons by file name only. The file lives in a folder
+  // of our own with an unguessable name: a fixed name in the shared
+  // temporary folder could be a link planted by another user.
   void SetIcon(const std::vector<uint8_t>& ico) override {
-    std::string path = "/tmp/halvane-tray-" + std::to_string(getpid()) + ".ico";
-    if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-      std::fwrite(ico.data(), 1, ico.size(), f);
-      std::fclose(f);
+    std::string path;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (icon_dir_.empty()) {
+        gchar* dir = g_dir_make_tmp("halvane-tray-XXXXXX", nullptr);
+        if (dir == nullptr) return;
+        icon_dir_ = dir;
+        g_free(dir);
+      }
+      path = icon_dir_ + "/halvane.ico";
+      if (!g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(ico.data()),
+                               static_cast<gssize>(ico.size()), nullptr)) {
+        return;
+      }
     }
     onGtkThread([this, path] { app_indicator_set_icon_full(indicator_, path.c_str(), "halvane"); });
   }
@@ -93,6 +107,8 @@ class DesktopTray : public Tray {
   }
 
   void Quit() override {
+    // Now, not on the GTK thread: the close entry ends the process right after.
+    removeIconFile();
     onGtkThread([this] {
       app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
       gtk_main_quit();
@@ -100,6 +116,14 @@ class DesktopTray : public Tray {
   }
 
  private:
+  void removeIconFile() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (icon_dir_.empty()) return;
+    g_remove((icon_dir_ + "/halvane.ico").c_str());
+    g_rmdir(icon_dir_.c_str());
+    icon_dir_.clear();
+  }
+
   static void onActivate(GtkWidget* widget, gpointer id) {
     auto* self = static_cast<DesktopTray*>(g_object_get_data(G_OBJECT(widget), "tray"));
     std::function<void()> click;
@@ -128,6 +152,7 @@ class DesktopTray : public Tray {
   int last_id_ = 0;                                  // GUARDED_BY(mutex_)
   std::map<int, std::function<void()>> clicks_;      // GUARDED_BY(mutex_)
   std::function<void()> on_close_;                   // GUARDED_BY(mutex_)
+  std::string icon_dir_;                             // GUARDED_BY(mutex_); empty until an icon is set
 };
 
 }  // namespace

@@ -227,11 +227,13 @@ class Halvane:
         with open(os.path.join(self.home, "halvane.ini"), "w") as f:
             f.write(text)
 
-    def start(self, wait_for="loaded configuration: "):
+    def start(self, wait_for="loaded configuration: ", stdout=None):
+        """`stdout` replaces the file that standard output goes to (a pipe's end, say)."""
         self.stdout_path = os.path.join(self.root, "stdout.txt")
         self.stderr_path = os.path.join(self.root, "stderr.txt")
         self.proc = subprocess.Popen([self.binary] + self.args, env=self.env, cwd=self.cwd,
-                                     stdout=open(self.stdout_path, "wb"), stderr=open(self.stderr_path, "wb"),
+                                     stdout=stdout if stdout is not None else open(self.stdout_path, "wb"),
+                                     stderr=open(self.stderr_path, "wb"),
                                      stdin=subprocess.DEVNULL)
         # Start-up under a sanitizer on a loaded machine can take long; the
         # wait ends as soon as the line is there.

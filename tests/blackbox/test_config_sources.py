@@ -44,6 +44,21 @@ def test_bistro_portal_files_hold_the_configured_ports(halvane, pki):
     assert not any("port.ini" in l for l in e.h.log_lines())
 
 
+def test_read_only_port_file_is_left_as_it_is(halvane, pki, reports):
+    e = Endpoint(halvane, pki, env={"HALVANE_ERROR_DSN": reports.dsn})
+    path = os.path.join(e.h.appdata, "CruiseCompass", "brelvikostra_port.ini")
+    os.makedirs(os.path.dirname(path))
+    with open(path, "w") as f:
+        f.write("15001")
+    os.chmod(path, 0o444)
+    e.start()
+    with open(path) as f:
+        assert f.read() == "15001"
+    assert os.stat(path).st_mode & 0o777 == 0o444
+    assert f"[WARNING] open {path}: Permission denied " in e.h.log_lines()
+    assert harness.wait_until(lambda: f"open {path}: Permission denied" in report_texts(reports))
+
+
 def test_central_html_404_changes_nothing(halvane, pki, central):
     central.routes["/halvane/config/0000.json"] = lambda rec: (404, {"Content-Type": "text/html"},
                                                                b"<html><body>Not Found</body></html>")

@@ -2,10 +2,13 @@ import json
 import os
 import re
 import shutil
+import socket
+import subprocess
 
 import pytest
 
 import harness
+from endpoint import Endpoint
 
 
 def test_start_logs_configuration_and_exits_0_on_sigterm(halvane):
@@ -83,3 +86,52 @@ def test_unreachable_display_falls_back_to_headless_tray(halvane, tmp_path, vari
                 env={variable: "halvane-test-no-such-display"}).start()
     # The headless tray turns SIGTERM into the close entry.
     assert h.stop() == 0
+
+
+@pytest.fixture
+def virtual_display():
+    """An Xvfb display of its own; its DISPLAY value."""
+    if not shutil.which("Xvfb"):
+        pytest.skip("Xvfb is not installed")
+    read_end, write_end = os.pipe()
+    # Xvfb picks a free display number and writes it to the descriptor.
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as f:
+        number = f.readline().strip()
+    yield f":{number}"
+    xvfb.terminate()
+    xvfb.wait()
+
+
+def test_desktop_tray_keeps_its_icon_in_a_private_folder(halvane, tmp_path, virtual_display):
+    tmp = tmp_path / "tmp"
+    tmp.mkdir()
+    h = halvane(args=["-disable-update-check"], env={"DISPLAY": virtual_display, "TMPDIR": str(tmp)}).start()
+    icons = lambda: list(tmp.glob("halvane-tray-*/halvane.ico"))
+    assert harness.wait_until(icons), (os.listdir(tmp), h.stderr())
+    folder = icons()[0].parent
+    assert folder.stat().st_mode & 0o777 == 0o700
+    assert folder.name != f"halvane-tray-{h.proc.pid}"
+    assert icons()[0].read_bytes()[:4] == b"\0\0\1\0"
+    assert h.stop() == 0
+    assert os.listdir(tmp) == []
+
+
+def test_full_standard_output_never_holds_the_program(halvane, pki):
+    e = Endpoint(halvane, pki)
+    read_end, write_end = os.pipe()
+    try:
+        e.h.start(wait_for="[START] https listener", stdout=write_end)
+        os.close(write_end)
+        # Nobody reads the pipe. Every refused handshake writes a log line,
+        # far more than the pipe holds.
+        for _ in range(1500):
+            with socket.create_connection(("127.0.0.1", e.https_port)) as s:
+                s.sendall(b"GET / HTTP/1.1\r\n\r\n")
+                s.recv(100)
+        assert e.request("/ping").status == 200
+        assert harness.wait_until(lambda: e.h.log().count("TLS handshake error") == 1500)
+    finally:
+        os.close(read_end)

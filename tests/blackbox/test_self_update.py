@@ -120,7 +120,12 @@ def test_update_that_cannot_be_trusted_is_not_applied(halvane, central, publishe
 
     line = f"[WARNING] [UPDATE]  {warning} "
     assert h.wait_for_log(line), h.log()
-    assert f"[INFO] {url} " in h.log_lines()
+    if case == "no key":
+        # Nothing that could not be trusted is fetched.
+        assert [r.path for r in central.received() if r.path.startswith("/dl/")] == []
+        assert f"[INFO] {url} " not in h.log_lines()
+    else:
+        assert f"[INFO] {url} " in h.log_lines()
     assert harness.wait_until(lambda: warning in report_texts(reports))
     assert program.read_bytes() == original
     assert sorted(os.listdir(program.parent)) == ["halvane"]
