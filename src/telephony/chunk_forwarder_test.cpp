@@ -50,6 +50,13 @@ class HeldWebhook {
   std::vector<std::string> forwarded_;
 };
 
+// Opens the webhook when a test ends early, before the forwarder joins its
+// tasks (declared after the forwarder).
+struct OpenAtEnd {
+  HeldWebhook& webhook;
+  ~OpenAtEnd() { webhook.open(); }
+};
+
 // Starts real threads for the first `working` tasks, then fails as a system
 // out of threads does.
 ThreadStarter startsOnly(int working, int* started) {
@@ -64,6 +71,7 @@ TEST(ChunkForwarder, RunsExchangesSideBySideUpToTheLimitAndQueuesTheRest) {
   HeldWebhook webhook;
   int started = 0;
   ChunkForwarder forwarder(webhook.forward(), {2, 8, startsOnly(100, &started)});
+  OpenAtEnd at_end{webhook};
   for (const char* chunk : {"a;", "b;", "c;"}) ASSERT_TRUE(forwarder.Post(chunk).ok());
   ASSERT_TRUE(webhook.waitRunning(2));
   webhook.open();
@@ -74,6 +82,7 @@ TEST(ChunkForwarder, RunsExchangesSideBySideUpToTheLimitAndQueuesTheRest) {
 TEST(ChunkForwarder, DropsAChunkWhenTheQueueIsFull) {
   HeldWebhook webhook;
   ChunkForwarder forwarder(webhook.forward(), {1, 1, nullptr});
+  OpenAtEnd at_end{webhook};
   ASSERT_TRUE(forwarder.Post("a;").ok());
   ASSERT_TRUE(webhook.waitRunning(1));
   ASSERT_TRUE(forwarder.Post("b;").ok());
@@ -100,6 +109,7 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
     HeldWebhook webhook;
     int started = 0;
     ChunkForwarder forwarder(webhook.forward(), {4, 8, startsOnly(1, &started)});
+    OpenAtEnd at_end{webhook};
     ASSERT_TRUE(forwarder.Post("a;").ok());
     ASSERT_TRUE(webhook.waitRunning(1));
     EXPECT_TRUE(forwarder.Post("b;").ok());  // waits for the one task
