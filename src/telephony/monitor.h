@@ -32,7 +32,8 @@ struct MonitorOptions {
 class phoneMonitor {
  public:
   phoneMonitor(std::string address, std::function<void(const std::string&)> forward, MonitorOptions options = {});
-  // Stops the monitor.
+  // Stops the monitor, then waits for the webhook exchanges under way (each
+  // ends within its time-out); chunks still waiting for one are dropped.
   ~phoneMonitor();
   phoneMonitor(const phoneMonitor&) = delete;
   phoneMonitor& operator=(const phoneMonitor&) = delete;
@@ -43,8 +44,8 @@ class phoneMonitor {
   helper::Status Start();
 
   // Ends the loop at once, a wait for the next attempt or a pending connect
-  // included, and joins its thread; running webhook exchanges end, waiting
-  // chunks are dropped. Called by the owner; a second call does nothing.
+  // included, and joins its thread. Called by the owner; a second call does
+  // nothing.
   void Stop();
 
  private:
