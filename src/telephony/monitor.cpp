@@ -4,14 +4,16 @@
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
-#include <chrono>
-#include <thread>
+#include <boost/asio/steady_timer.hpp>
+#include <exception>
+#include <future>
+#include <system_error>
 #include <utility>
 
-#include "config/settings.h"
-#include "helper/http_client.h"
 #include "logger/error_report.h"
 #include "logger/log.h"
+#include "telephony/reconnect_backoff.h"
+#include "telephony/webhook.h"
 
 namespace telephony {
 
@@ -19,9 +21,9 @@ namespace {
 
 namespace asio = boost::asio;
 using asio::ip::tcp;
+using boost::system::error_code;
 
 constexpr size_t kReadBufferSize = 4096;
-constexpr std::chrono::milliseconds kTimeout{5000};
 
 helper::Status connectionError(const std::string& text) {
   return helper::Status::Error("net", "error establishing connection to FRITZ!Box: " + text);
@@ -38,67 +40,187 @@ std::pair<std::string, std::string> splitAddress(const std::string& address) {
 
 }  // namespace
 
-std::optional<std::string> webhookBody(const std::string& text) {
-  size_t last = text.rfind(';');
-  if (last == std::string::npos) return std::nullopt;
-  return text.substr(0, last + 1);
-}
+// The connection's state; touched only on the loop's thread (and by Start
+// before that thread runs).
+struct phoneMonitor::Loop {
+  Loop(std::string address, std::function<void(const std::string&)> forward, MonitorOptions options)
+      : endpoint(splitAddress(address)),
+        options(std::move(options)),
+        backoff(this->options.first_retry, this->options.longest_retry),
+        forwarder(std::move(forward), this->options.forwarding) {}
 
-std::string webhookUrl(const std::string& token) {
-  return "https://" + config::GetSettings().api_host + "/tamsa/phone-system/webhook/" +
-         helper::PathSegmentEscape(token);
-}
+  void DoConnect();
+  void OnResolve(unsigned attempt, const error_code& ec, const tcp::resolver::results_type& endpoints);
+  void OnConnect(unsigned attempt, const error_code& ec);
+  void OnDeadline(unsigned attempt, const error_code& ec);
+  void connected();
+  void connectFailed(const error_code& ec);
+  void DoRead();
+  void OnRead(const error_code& ec, size_t received);
+  void DoWait();
+  void OnWait(const error_code& ec);
 
-phoneMonitor newPhoneMonitor(std::string token) {
-  return phoneMonitor{std::move(token), std::make_shared<std::promise<helper::Status>>()};
-}
-
-void phoneMonitor::Listen(const std::string& address) const {
-  auto [host, port] = splitAddress(address);
+  const std::pair<std::string, std::string> endpoint;  // host, port
+  const MonitorOptions options;
   asio::io_context context;
-  tcp::resolver resolver(context);
-  tcp::socket socket(context);
-  boost::system::error_code ec;
-  tcp::resolver::results_type endpoints = resolver.resolve(host, port, ec);
-  if (!ec) asio::connect(socket, endpoints, ec);
-  if (ec) {
-    err->set_value(connectionError(ec.message()));
+  tcp::resolver resolver{context};
+  tcp::socket socket{context};
+  asio::steady_timer deadline{context};
+  asio::steady_timer retry{context};
+  ReconnectBackoff backoff;
+  ChunkForwarder forwarder;
+  std::array<char, kReadBufferSize> buffer;
+  // The connect attempt under way; handlers of an attempt that already ended
+  // (by time-out or success) find another number and do nothing.
+  unsigned attempt = 0;
+  bool start_waits = true;    // Start waits on `started` for the first attempt
+  bool retry_warned = false;  // one warning per group of failed attempts
+  std::promise<helper::Status> started;
+};
+
+void phoneMonitor::Loop::DoConnect() {
+  unsigned current = ++attempt;
+  deadline.expires_after(options.connect_timeout);
+  deadline.async_wait([this, current](const error_code& ec) { OnDeadline(current, ec); });
+  resolver.async_resolve(endpoint.first, endpoint.second,
+                         [this, current](const error_code& ec, const tcp::resolver::results_type& endpoints) {
+                           OnResolve(current, ec, endpoints);
+                         });
+}
+
+void phoneMonitor::Loop::OnResolve(unsigned current, const error_code& ec,
+                                   const tcp::resolver::results_type& endpoints) {
+  if (current != attempt) return;
+  if (ec) return connectFailed(ec);
+  asio::async_connect(socket, endpoints, [this, current](const error_code& ec, const tcp::endpoint&) {
+    OnConnect(current, ec);
+  });
+}
+
+void phoneMonitor::Loop::OnConnect(unsigned current, const error_code& ec) {
+  if (current != attempt) return;
+  if (ec) return connectFailed(ec);
+  connected();
+}
+
+void phoneMonitor::Loop::OnDeadline(unsigned current, const error_code& ec) {
+  if (ec || current != attempt) return;
+  // A host that swallows the connect would otherwise hold the attempt for minutes.
+  resolver.cancel();
+  connectFailed(asio::error::timed_out);
+}
+
+void phoneMonitor::Loop::connected() {
+  ++attempt;
+  deadline.cancel();
+  helper::Status keep_alive = platform::SetTcpKeepAlive(socket.native_handle(), options.keep_alive);
+  if (!keep_alive.ok()) logger::Warning({"FritzBox phone monitor: " + keep_alive.text()});
+  backoff.Reset();
+  retry_warned = false;
+  if (start_waits) {
+    start_waits = false;
+    started.set_value(helper::Status::Ok());
+  } else {
+    logger::Info({"FritzBox phone monitor reconnected"});
+  }
+  DoRead();
+}
+
+void phoneMonitor::Loop::connectFailed(const error_code& ec) {
+  ++attempt;
+  deadline.cancel();
+  error_code ignored;
+  socket.close(ignored);
+  helper::Status error = connectionError(ec.message());
+  if (start_waits) {
+    // The caller of Start hears of it; nothing is retried.
+    start_waits = false;
+    started.set_value(error);
     return;
   }
-  err->set_value(helper::Status::Ok());
-
-  for (;;) {
-    std::array<char, kReadBufferSize> buffer;
-    size_t received = socket.read_some(asio::buffer(buffer), ec);
-    if (ec) break;
-    if (received == 0) continue;
-    std::thread([monitor = *this, text = std::string(buffer.data(), received)] { monitor.Handle(text); }).detach();
+  if (!retry_warned) {
+    retry_warned = true;
+    logger::Warning({"FritzBox phone monitor reconnect failed, retrying: " + error.text()});
   }
-  socket.close(ec);
+  DoWait();
 }
 
-void phoneMonitor::Handle(const std::string& text) const {
-  std::optional<std::string> body = webhookBody(text);
-  if (!body) return;
-  helper::HttpRequest request;
-  request.method = "POST";
-  request.url = webhookUrl(token);
-  request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-  request.body = std::move(*body);
-  request.timeout = kTimeout;
-  helper::HttpResponse response;
-  helper::Status status = helper::Fetch(request, &response);
-  if (!status.ok()) {
-    report::CaptureError(status);
-    logger::Warning({status.text()});
-  }
+void phoneMonitor::Loop::DoRead() {
+  socket.async_read_some(asio::buffer(buffer),
+                         [this](const error_code& ec, size_t received) { OnRead(ec, received); });
 }
 
-helper::Status Monitor(const std::string& token, const std::string& host, const std::string& port) {
-  phoneMonitor monitor = newPhoneMonitor(token);
-  std::future<helper::Status> reported = monitor.err->get_future();
-  std::thread([monitor, address = host + ":" + port] { monitor.Listen(address); }).detach();
-  return reported.get();
+void phoneMonitor::Loop::OnRead(const error_code& ec, size_t received) {
+  if (ec == asio::error::operation_aborted) return;
+  if (ec) {
+    logger::Warning({"FritzBox phone monitor connection lost: " + ec.message()});
+    error_code ignored;
+    socket.close(ignored);
+    return DoWait();
+  }
+  if (received > 0) {
+    helper::Status queued = forwarder.Post(std::string(buffer.data(), received));
+    if (!queued.ok()) {
+      report::CaptureError(queued);
+      logger::Warning({queued.text()});
+    }
+  }
+  DoRead();
+}
+
+void phoneMonitor::Loop::DoWait() {
+  retry.expires_after(backoff.Next());
+  retry.async_wait([this](const error_code& ec) { OnWait(ec); });
+}
+
+void phoneMonitor::Loop::OnWait(const error_code& ec) {
+  if (ec) return;
+  DoConnect();
+}
+
+phoneMonitor::phoneMonitor(std::string address, std::function<void(const std::string&)> forward,
+                           MonitorOptions options)
+    : loop_(std::make_unique<Loop>(std::move(address), std::move(forward), std::move(options))) {}
+
+phoneMonitor::~phoneMonitor() { Stop(); }
+
+helper::Status phoneMonitor::Start() {
+  std::future<helper::Status> started = loop_->started.get_future();
+  try {
+    loop_->DoConnect();
+    thread_ = std::thread([loop = loop_.get()] {
+      try {
+        loop->context.run();
+      } catch (const std::exception& e) {
+        // Only a failed allocation gets here; the monitor then ends with a trace.
+        if (loop->start_waits) {
+          loop->start_waits = false;
+          loop->started.set_value(connectionError(e.what()));
+        }
+        logger::Warning({std::string("FritzBox phone monitor ended: ") + e.what()});
+      }
+    });
+  } catch (const std::exception& e) {
+    return connectionError(e.what());
+  }
+  helper::Status status = started.get();
+  if (!status.ok()) Stop();
+  return status;
+}
+
+void phoneMonitor::Stop() {
+  loop_->context.stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+helper::Status Monitor(const std::string& token, const std::string& host, const std::string& port,
+                       std::unique_ptr<phoneMonitor>* monitor, MonitorOptions options) {
+  auto made = std::make_unique<phoneMonitor>(
+      host + ":" + port, [token](const std::string& text) { ForwardChunk(token, text); }, std::move(options));
+  helper::Status status = made->Start();
+  if (!status.ok()) return status;
+  *monitor = std::move(made);
+  return helper::Status::Ok();
 }
 
 }  // namespace telephony

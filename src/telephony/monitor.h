@@ -1,43 +1,63 @@
 #pragma once
 
-#include <future>
+#include <chrono>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
+#include <thread>
 
 #include "helper/status.h"
+#include "platform/tcp_keepalive.h"
+#include "telephony/chunk_forwarder.h"
 
 namespace telephony {
 
-// One call-monitor connection. The listening task reports through `err`
-// exactly once: the connection error, or ok once the connection stands.
-struct phoneMonitor {
-  std::string token;  // names the webhook path
-  std::shared_ptr<std::promise<helper::Status>> err;
-
-  // Body of the listening task: connects to "host:port" (no time-out of its
-  // own), reports, then forwards every chunk it reads, each on a task of its
-  // own, until the FRITZ!Box closes the connection or a read fails.
-  void Listen(const std::string& address) const;
-
-  // Posts a chunk, up to its last ";", to the call webhook (5 s time-out). A
-  // failure is reported and logged as a warning; the chunk is then lost. A
-  // chunk without ";" is not sent.
-  void Handle(const std::string& text) const;
+// Timers of the call monitor; tests shorten them.
+struct MonitorOptions {
+  // Name resolution and connect together, per attempt.
+  std::chrono::milliseconds connect_timeout{10000};
+  // Waits between reconnect attempts, doubling from the first to the longest.
+  std::chrono::milliseconds first_retry{1000};
+  std::chrono::milliseconds longest_retry{60000};
+  // Probes that end a connection whose FRITZ!Box vanished without closing it:
+  // with the defaults, after about two minutes.
+  platform::TcpKeepAlive keep_alive;
+  ForwardingOptions forwarding;
 };
 
-phoneMonitor newPhoneMonitor(std::string token);
+// The FRITZ!Box call monitor at "host:port", kept connected: every chunk read
+// is handed to `forward` on a forwarding task; when the connection ends, a
+// warning is logged and the monitor reconnects with a back-off until it is
+// stopped. Its reading loop runs on a thread of its own.
+class phoneMonitor {
+ public:
+  phoneMonitor(std::string address, std::function<void(const std::string&)> forward, MonitorOptions options = {});
+  // Stops the monitor, then waits for the webhook exchanges under way (each
+  // ends within its time-out); chunks still waiting for one are dropped.
+  ~phoneMonitor();
+  phoneMonitor(const phoneMonitor&) = delete;
+  phoneMonitor& operator=(const phoneMonitor&) = delete;
 
-// Starts the listening task for the FRITZ!Box call monitor and waits until it
-// reports. Fails with "error establishing connection to FRITZ!Box: ...".
-helper::Status Monitor(const std::string& token, const std::string& host, const std::string& port);
+  // Connects for the first time and waits for the outcome; from then on the
+  // monitor runs by itself. Fails with "error establishing connection to
+  // FRITZ!Box: ..." and is then stopped. Called once.
+  helper::Status Start();
 
-// The webhook body of a chunk: the text up to and including its last ";";
-// nothing when the chunk holds no ";".
-std::optional<std::string> webhookBody(const std::string& text);
+  // Ends the loop at once, a wait for the next attempt or a pending connect
+  // included, and joins its thread. Called by the owner; a second call does
+  // nothing.
+  void Stop();
 
-// The call webhook of the central services for a token, which travels as one
-// percent-encoded path segment.
-std::string webhookUrl(const std::string& token);
+ private:
+  struct Loop;
+  std::unique_ptr<Loop> loop_;
+  std::thread thread_;
+};
+
+// Makes and starts the monitor whose chunks go to the call webhook of the
+// token. Fails with "error establishing connection to FRITZ!Box: ..."; on
+// success *monitor holds the running monitor.
+helper::Status Monitor(const std::string& token, const std::string& host, const std::string& port,
+                       std::unique_ptr<phoneMonitor>* monitor, MonitorOptions options = {});
 
 }  // namespace telephony

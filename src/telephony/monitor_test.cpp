@@ -2,46 +2,227 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
+#include <algorithm>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "support/log_capture.h"
 #include "support/loopback_listener.h"
 
 namespace telephony {
 namespace {
 
-TEST(WebhookBody, KeepsTheChunkUpToItsLastSemicolon) {
-  struct Case {
-    const char* chunk;
-    std::optional<std::string> want;
-  };
-  const Case kCases[] = {
-      {"24.05.24 10:00:00;RING;0;0301234;12345;SIP0;\r\n", "24.05.24 10:00:00;RING;0;0301234;12345;SIP0;"},
-      {"a;RING;\r\nb;CONNECT;\r\n", "a;RING;\r\nb;CONNECT;"},
-      {"a;RI", "a;"},  // a line split over reads: the tail after the last ";" goes
-      {"NG;0;\r\n", "NG;0;"},
-      {";", ";"},
-      {"no separator\r\n", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& c : kCases) EXPECT_EQ(c.want, webhookBody(c.chunk)) << c.chunk;
+namespace asio = boost::asio;
+using asio::ip::tcp;
+using namespace std::chrono_literals;
+
+constexpr const char* kLost = "[WARNING] FritzBox phone monitor connection lost: End of file ";
+constexpr const char* kRetrying =
+    "[WARNING] FritzBox phone monitor reconnect failed, retrying: error establishing connection to FRITZ!Box: "
+    "Connection refused ";
+constexpr const char* kReconnected = "[INFO] FritzBox phone monitor reconnected ";
+
+// The call monitor of a FRITZ!Box on 127.0.0.1, driven by the test: it takes
+// the next connection, sends, drops it, goes away and comes back on its port.
+class FakeBox {
+ public:
+  FakeBox() { listen(0); }
+
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+  // Takes the monitor's next connection; false when none came within 10 s.
+  bool accept() {
+    bool accepted = false;
+    connection_ = tcp::socket(context_);
+    acceptor_.async_accept(connection_, [&](const boost::system::error_code& ec) { accepted = !ec; });
+    context_.restart();
+    context_.run_for(10s);
+    boost::system::error_code ignored;
+    acceptor_.cancel(ignored);
+    context_.restart();
+    context_.run();
+    return accepted;
+  }
+
+  void send(const std::string& text) { asio::write(connection_, asio::buffer(text)); }
+
+  void drop() {
+    boost::system::error_code ignored;
+    connection_.close(ignored);
+  }
+
+  // Connects are refused until the box comes back.
+  void goAway() {
+    drop();
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+  }
+
+  void comeBack() { listen(port_); }
+
+ private:
+  void listen(unsigned short port) {
+    acceptor_ = tcp::acceptor(context_);
+    tcp::endpoint at(asio::ip::address_v4::loopback(), port);
+    acceptor_.open(at.protocol());
+    acceptor_.set_option(tcp::acceptor::reuse_address(true));
+    acceptor_.bind(at);
+    acceptor_.listen();
+    port_ = acceptor_.local_endpoint().port();
+  }
+
+  asio::io_context context_;
+  tcp::acceptor acceptor_{context_};
+  tcp::socket connection_{context_};
+  unsigned short port_ = 0;
+};
+
+// What the monitor handed on for forwarding.
+class Chunks {
+ public:
+  std::function<void(const std::string&)> sink() {
+    return [this](const std::string& chunk) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      chunks_.push_back(chunk);
+      arrived_.notify_all();
+    };
+  }
+  std::vector<std::string> waitFor(size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    arrived_.wait_for(lock, 10s, [&] { return chunks_.size() >= n; });
+    return chunks_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::vector<std::string> chunks_;
+};
+
+bool waitForLine(const testing_support::LogCapture& log, const std::string& line) {
+  for (int i = 0; i < 1000; ++i) {
+    if (log.has(line)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
 }
 
-TEST(WebhookUrl, CarriesTheTokenAsOnePathSegment) {
-  config::Settings settings;
-  settings.api_host = "api.test:8443";
-  config::InstallSettings(settings);
-  EXPECT_EQ("https://api.test:8443/tamsa/phone-system/webhook/a%2Fb%3Fc%20d%23e", webhookUrl("a/b?c d#e"));
-  EXPECT_EQ("https://api.test:8443/tamsa/phone-system/webhook/", webhookUrl(""));
+size_t countLines(const testing_support::LogCapture& log, const std::string& line) {
+  std::vector<std::string> lines = log.lines();
+  return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
+}
+
+MonitorOptions shortTimers() {
+  MonitorOptions options;
+  options.connect_timeout = 2s;
+  options.first_retry = 5ms;
+  options.longest_retry = 20ms;
+  return options;
 }
 
 TEST(Monitor, ReportsWhetherTheConnectionStands) {
+  std::unique_ptr<phoneMonitor> monitor;
   helper::Status refused =
-      Monitor("t", "127.0.0.1", std::to_string(testing_support::LoopbackListener::closedPort()));
+      Monitor("t", "127.0.0.1", std::to_string(testing_support::LoopbackListener::closedPort()), &monitor);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ("error establishing connection to FRITZ!Box: Connection refused", refused.text());
+  EXPECT_EQ(nullptr, monitor);
 
   testing_support::LoopbackListener fritzbox;
-  EXPECT_TRUE(Monitor("t", "127.0.0.1", std::to_string(fritzbox.port())).ok());
+  EXPECT_TRUE(Monitor("t", "127.0.0.1", std::to_string(fritzbox.port()), &monitor).ok());
+  EXPECT_NE(nullptr, monitor);
   EXPECT_EQ(1u, fritzbox.acceptPending());
+}
+
+TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
+  // A listener whose accept queue is full drops further SYNs unanswered.
+  asio::io_context context;
+  tcp::acceptor listener(context);
+  listener.open(tcp::v4());
+  listener.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0));
+  listener.listen(0);
+  tcp::socket queued(context);
+  queued.connect(listener.local_endpoint());
+
+  MonitorOptions options = shortTimers();
+  options.connect_timeout = 200ms;
+  phoneMonitor monitor("127.0.0.1:" + std::to_string(listener.local_endpoint().port()), [](const std::string&) {},
+                       options);
+  helper::Status status = monitor.Start();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ("error establishing connection to FRITZ!Box: Connection timed out", status.text());
+}
+
+TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
+  testing_support::LogCapture log;
+  FakeBox box;
+  Chunks chunks;
+  phoneMonitor monitor(box.address(), chunks.sink(), shortTimers());
+  ASSERT_TRUE(monitor.Start().ok());
+  ASSERT_TRUE(box.accept());
+  box.send("a;RING;\r\n");
+  ASSERT_EQ(1u, chunks.waitFor(1).size());
+
+  // The box closes the connection; the monitor comes back by itself.
+  box.drop();
+  ASSERT_TRUE(box.accept());
+  EXPECT_TRUE(log.has(kLost));
+  ASSERT_TRUE(waitForLine(log, kReconnected));
+  box.send("b;CONNECT;\r\n");
+  ASSERT_EQ(2u, chunks.waitFor(2).size());
+
+  // The box is away for many attempts: one warning for all of them.
+  box.goAway();
+  ASSERT_TRUE(waitForLine(log, kRetrying));
+  std::this_thread::sleep_for(200ms);
+  box.comeBack();
+  ASSERT_TRUE(box.accept());
+  box.send("c;DISCONNECT;\r\n");
+  EXPECT_EQ((std::vector<std::string>{"a;RING;\r\n", "b;CONNECT;\r\n", "c;DISCONNECT;\r\n"}), chunks.waitFor(3));
+
+  monitor.Stop();
+  EXPECT_EQ(2u, countLines(log, kLost));
+  EXPECT_EQ(1u, countLines(log, kRetrying));
+  EXPECT_EQ(2u, countLines(log, kReconnected));
+}
+
+TEST(Monitor, StopEndsTheWaitForAnAbsentBox) {
+  testing_support::LogCapture log;
+  FakeBox box;
+  MonitorOptions options = shortTimers();
+  options.first_retry = options.longest_retry = 1h;
+  phoneMonitor monitor(box.address(), [](const std::string&) {}, options);
+  ASSERT_TRUE(monitor.Start().ok());
+  ASSERT_TRUE(box.accept());
+  box.goAway();
+  ASSERT_TRUE(waitForLine(log, kLost));
+  monitor.Stop();  // returns although the next attempt is an hour away
+  monitor.Stop();
+}
+
+TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
+  testing_support::LogCapture log;
+  FakeBox box;
+  MonitorOptions options = shortTimers();
+  options.forwarding.start_thread = [](std::function<void()>) -> std::thread {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+  };
+  phoneMonitor monitor(box.address(), [](const std::string&) { ADD_FAILURE() << "no task may run"; }, options);
+  ASSERT_TRUE(monitor.Start().ok());
+  ASSERT_TRUE(box.accept());
+  const std::string dropped =
+      "[WARNING] FritzBox phone monitor dropped a chunk: cannot start a forwarding task: Resource temporarily "
+      "unavailable ";
+  box.send("a;RING;\r\n");
+  ASSERT_TRUE(waitForLine(log, dropped));
+  box.send("b;RING;\r\n");
+  for (int i = 0; i < 1000 && countLines(log, dropped) < 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(2u, countLines(log, dropped));
 }
 
 }  // namespace

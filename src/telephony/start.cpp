@@ -17,13 +17,17 @@ namespace {
 std::mutex start_mutex_;
 std::atomic<bool> started_{false};  // set once, after client_ is published
 
+// The running call monitor; the started flag is never cleared, so a later
+// start never replaces it.
+std::unique_ptr<phoneMonitor> monitor_;  // GUARDED_BY(start_mutex_)
+
 std::mutex client_mutex_;
 std::shared_ptr<const telephonyClient> client_;  // GUARDED_BY(client_mutex_); written once
 
 // REQUIRES: start_mutex_ is held.
 helper::Status startLocked(const fritzboxConfig& config) {
   if (started_) return helper::Status::Ok();
-  helper::Status status = Monitor(config.Token, config.Host, config.MonitorPort);
+  helper::Status status = Monitor(config.Token, config.Host, config.MonitorPort, &monitor_);
   if (!status.ok()) {
     logger::Warning({status.text()});
     return status;
@@ -63,6 +67,11 @@ helper::Status StartFromHttpRequest(const http_server::Request& request) {
 helper::Status Start(const fritzboxConfig& config) {
   std::lock_guard<std::mutex> lock(start_mutex_);
   return startLocked(config);
+}
+
+void StopMonitor() {
+  std::lock_guard<std::mutex> lock(start_mutex_);
+  monitor_.reset();
 }
 
 std::shared_ptr<const telephonyClient> CurrentClient() {

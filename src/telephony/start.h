@@ -22,6 +22,10 @@ helper::Status StartFromHttpRequest(const http_server::Request& request);
 // telephony started. A failed attempt changes nothing and may be repeated.
 helper::Status Start(const fritzboxConfig& config);
 
+// Stops and joins the call monitor, for an orderly shutdown. The telephony
+// stays started: later requests still change nothing, dialling still works.
+void StopMonitor();
+
 // The TR-064 client of the successful start; null before it.
 std::shared_ptr<const telephonyClient> CurrentClient();
 

@@ -50,6 +50,12 @@ TEST(Start, StartsOnceEvenWhenStartsOverlap) {
   EXPECT_EQ(200, response.status);
   EXPECT_EQ("", response.body);
   EXPECT_EQ(0u, fritzbox.acceptPending());
+
+  // Stopping the monitor leaves the telephony started.
+  StopMonitor();
+  HandleInitPhone(request, response);
+  EXPECT_EQ(200, response.status);
+  ASSERT_NE(nullptr, CurrentClient());
 }
 
 }  // namespace

@@ -78,7 +78,13 @@ class TcpPeer:
                 conn.close()
 
     def close(self):
+        """Closes the connections and the port: later connects are refused."""
         self.close_connections()
+        # close() alone leaves the port listening while the accept thread waits in accept().
+        try:
+            self.listener.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass
         self.listener.close()
 
 

@@ -19,6 +19,9 @@ LOGIN, PASSWORD = "agent7", "s3cr&t<pw"
 TOKEN = "a/b?c d"  # travels as the single path segment below
 TOKEN_SEGMENT = "a%2Fb%3Fc%20d"
 CALL_NOT_READY = "[INFO] Caller has not been initialized, missing config? "
+LOST = "[WARNING] FritzBox phone monitor connection lost:"
+RETRYING = "[WARNING] FritzBox phone monitor reconnect failed, retrying:"
+RECONNECTED = "[INFO] FritzBox phone monitor reconnected "
 
 
 class Phone:
@@ -203,18 +206,32 @@ def test_call_monitor_text_is_forwarded_per_read_up_to_the_last_semicolon(phone)
     assert bodies[1:] == [b"24.05.24 10:01:00;DISCONNECT;0;12;", b":30;RING;1;0309;"]
 
 
-def test_after_the_monitor_closes_dialling_still_works_and_nothing_reconnects(phone):
+def test_monitor_reconnects_after_the_box_drops_it_and_forwards_again(phone):
     p = phone()
     assert p.init() == (200, "")
     assert p.monitor.wait_connections(1)
-    p.monitor.close_connections()
-    time.sleep(0.5)
+
+    # The box closes the connection and its port for a while, then comes back.
+    port = p.monitor.port
+    p.monitor.close()
+    assert p.h.wait_for_log(f"{LOST} End of file ")
+    assert p.h.wait_for_log(f"{RETRYING} error establishing connection to FRITZ!Box: Connection refused ")
+    p.monitor = TcpPeer(port)
+    assert p.monitor.wait_connections(1, timeout=15)
+    assert p.h.wait_for_log(RECONNECTED)
+
+    p.monitor.send("24.05.24 11:00:00;RING;0;0301234;555;SIP0;\r\n")
+    assert harness.wait_until(lambda: len(p.webhook_posts()) == 1)
+    assert p.webhook_posts()[0].body == b"24.05.24 11:00:00;RING;0;0301234;555;SIP0;"
+
+    # A drop changes nothing else: the telephony stays started and dialling works.
     assert p.init() == (200, "")
     assert p.call("0301234") == (200, "")
     assert len(p.box.received()) == 1
-    assert p.monitor.count() == 1
     assert len(p.settings_requests()) == 1
-    assert p.webhook_posts() == []
+    log = p.h.log()
+    assert log.count(LOST) == 1 and log.count(RETRYING) == 1
+    assert_no_secrets(log)
 
 
 def test_call_dials_through_digest_and_logs_envelope_number_and_answer_in_order(phone):

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+#include "helper/status.h"
+
+namespace platform {
+
+// When the peer of an idle connection is probed and when it counts as gone:
+// after `idle` without traffic, `count` probes `interval` apart go unanswered.
+struct TcpKeepAlive {
+  std::chrono::seconds idle{60};
+  std::chrono::seconds interval{10};
+  int count = 6;
+};
+
+// Switches keep-alive probes on for a connected TCP socket (its native
+// handle), so a peer that vanished without closing ends the connection with
+// an error. Fails with "tcp keep-alive: <reason>".
+helper::Status SetTcpKeepAlive(std::uintptr_t socket, const TcpKeepAlive& probes);
+
+}  // namespace platform

@@ -1,0 +1,122 @@
+#include "telephony/chunk_forwarder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+namespace telephony {
+namespace {
+
+using namespace std::chrono_literals;
+
+// A webhook that holds every exchange until opened and records what passed.
+class HeldWebhook {
+ public:
+  std::function<void(const std::string&)> forward() {
+    return [this](const std::string& chunk) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      ++running_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return open_; });
+      --running_;
+      forwarded_.push_back(chunk);
+      changed_.notify_all();
+    };
+  }
+  void open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  bool waitRunning(int n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, 10s, [&] { return running_ == n; });
+  }
+  std::vector<std::string> waitForwarded(size_t n) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, 10s, [&] { return forwarded_.size() >= n; });
+    std::vector<std::string> sorted = forwarded_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;
+  int running_ = 0;
+  std::vector<std::string> forwarded_;
+};
+
+// Opens the webhook when a test ends early, before the forwarder joins its
+// tasks (declared after the forwarder).
+struct OpenAtEnd {
+  HeldWebhook& webhook;
+  ~OpenAtEnd() { webhook.open(); }
+};
+
+// Starts real threads for the first `working` tasks, then fails as a system
+// out of threads does.
+ThreadStarter startsOnly(int working, int* started) {
+  return [working, started](std::function<void()> task) {
+    if (*started >= working) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    ++*started;
+    return std::thread(std::move(task));
+  };
+}
+
+TEST(ChunkForwarder, RunsExchangesSideBySideUpToTheLimitAndQueuesTheRest) {
+  HeldWebhook webhook;
+  int started = 0;
+  ChunkForwarder forwarder(webhook.forward(), {2, 8, startsOnly(100, &started)});
+  OpenAtEnd at_end{webhook};
+  for (const char* chunk : {"a;", "b;", "c;"}) ASSERT_TRUE(forwarder.Post(chunk).ok());
+  ASSERT_TRUE(webhook.waitRunning(2));
+  webhook.open();
+  EXPECT_EQ((std::vector<std::string>{"a;", "b;", "c;"}), webhook.waitForwarded(3));
+  EXPECT_EQ(2, started);
+}
+
+TEST(ChunkForwarder, DropsAChunkWhenTheQueueIsFull) {
+  HeldWebhook webhook;
+  ChunkForwarder forwarder(webhook.forward(), {1, 1, nullptr});
+  OpenAtEnd at_end{webhook};
+  ASSERT_TRUE(forwarder.Post("a;").ok());
+  ASSERT_TRUE(webhook.waitRunning(1));
+  ASSERT_TRUE(forwarder.Post("b;").ok());
+  helper::Status full = forwarder.Post("c;");
+  ASSERT_FALSE(full.ok());
+  EXPECT_EQ("FritzBox phone monitor dropped a chunk: forwarding queue full", full.text());
+  webhook.open();
+  EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.waitForwarded(2));
+}
+
+TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
+  {
+    HeldWebhook webhook;
+    int started = 0;
+    ChunkForwarder forwarder(webhook.forward(), {4, 8, startsOnly(0, &started)});
+    helper::Status none = forwarder.Post("a;");
+    ASSERT_FALSE(none.ok());
+    EXPECT_EQ("FritzBox phone monitor dropped a chunk: cannot start a forwarding task: Resource temporarily unavailable",
+              none.text());
+    // Later chunks get another chance at a task.
+    EXPECT_FALSE(forwarder.Post("b;").ok());
+  }
+  {
+    HeldWebhook webhook;
+    int started = 0;
+    ChunkForwarder forwarder(webhook.forward(), {4, 8, startsOnly(1, &started)});
+    OpenAtEnd at_end{webhook};
+    ASSERT_TRUE(forwarder.Post("a;").ok());
+    ASSERT_TRUE(webhook.waitRunning(1));
+    EXPECT_TRUE(forwarder.Post("b;").ok());  // waits for the one task
+    webhook.open();
+    EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.waitForwarded(2));
+  }
+}
+
+}  // namespace
+}  // namespace telephony

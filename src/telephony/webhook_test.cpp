@@ -1,0 +1,36 @@
+#include "telephony/webhook.h"
+
+#include <gtest/gtest.h>
+
+#include "config/settings.h"
+
+namespace telephony {
+namespace {
+
+TEST(WebhookBody, KeepsTheChunkUpToItsLastSemicolon) {
+  struct Case {
+    const char* chunk;
+    std::optional<std::string> want;
+  };
+  const Case kCases[] = {
+      {"24.05.24 10:00:00;RING;0;0301234;12345;SIP0;\r\n", "24.05.24 10:00:00;RING;0;0301234;12345;SIP0;"},
+      {"a;RING;\r\nb;CONNECT;\r\n", "a;RING;\r\nb;CONNECT;"},
+      {"a;RI", "a;"},  // a line split over reads: the tail after the last ";" goes
+      {"NG;0;\r\n", "NG;0;"},
+      {";", ";"},
+      {"no separator\r\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(c.want, webhookBody(c.chunk)) << c.chunk;
+}
+
+TEST(WebhookUrl, CarriesTheTokenAsOnePathSegment) {
+  config::Settings settings;
+  settings.api_host = "api.test:8443";
+  config::InstallSettings(settings);
+  EXPECT_EQ("https://api.test:8443/tamsa/phone-system/webhook/a%2Fb%3Fc%20d%23e", webhookUrl("a/b?c d#e"));
+  EXPECT_EQ("https://api.test:8443/tamsa/phone-system/webhook/", webhookUrl(""));
+}
+
+}  // namespace
+}  // namespace telephony
