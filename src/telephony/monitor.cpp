@@ -75,6 +75,7 @@ struct phoneMonitor::Loop {
   unsigned attempt = 0;
   bool start_waits = true;    // Start waits on `started` for the first attempt
   bool retry_warned = false;  // one warning per group of failed attempts
+  std::chrono::steady_clock::time_point connected_at;
   std::promise<helper::Status> started;
 };
 
@@ -115,7 +116,7 @@ void phoneMonitor::Loop::connected() {
   deadline.cancel();
   helper::Status keep_alive = platform::SetTcpKeepAlive(socket.native_handle(), options.keep_alive);
   if (!keep_alive.ok()) logger::Warning({"FritzBox phone monitor: " + keep_alive.text()});
-  backoff.Reset();
+  connected_at = std::chrono::steady_clock::now();
   retry_warned = false;
   if (start_waits) {
     start_waits = false;
@@ -154,6 +155,9 @@ void phoneMonitor::Loop::OnRead(const error_code& ec, size_t received) {
   if (ec == asio::error::operation_aborted) return;
   if (ec) {
     logger::Warning({"FritzBox phone monitor connection lost: " + ec.message()});
+    // A box that takes the connection and drops it at once is not hammered:
+    // only a connection that stood a while starts the waits over.
+    if (std::chrono::steady_clock::now() - connected_at >= options.longest_retry) backoff.Reset();
     error_code ignored;
     socket.close(ignored);
     return DoWait();

@@ -16,7 +16,8 @@ namespace telephony {
 struct MonitorOptions {
   // Name resolution and connect together, per attempt.
   std::chrono::milliseconds connect_timeout{10000};
-  // Waits between reconnect attempts, doubling from the first to the longest.
+  // Waits between reconnect attempts, doubling from the first to the longest;
+  // a connection that stood as long as the longest wait starts them over.
   std::chrono::milliseconds first_retry{1000};
   std::chrono::milliseconds longest_retry{60000};
   // Probes that end a connection whose FRITZ!Box vanished without closing it:
