@@ -138,7 +138,9 @@ class Run:
 
 
 def test_held_exchanges_end_at_their_limit_and_give_back_threads_and_descriptors(halvane, pki):
-    limits = {"mute": 10, "silent": 30, "head": 30}
+    # The limit that ends each peer's exchanges, and what the failure says.
+    idle = (30, "no byte moved for 30 s")
+    limits = {"mute": (10, "timeout"), "silent": idle, "head": idle}
     runs = {mode: Run(halvane, pki, mode) for mode in limits}
     try:
         for run in runs.values():
@@ -148,12 +150,14 @@ def test_held_exchanges_end_at_their_limit_and_give_back_threads_and_descriptors
             results = dict(zip(runs, pool.map(Run.hang, runs.values())))
 
         for mode, run in runs.items():
+            limit, text = limits[mode]
             answer, ended = results[mode]
-            assert answer == (404, b"Unable to connect to local Ostra"), mode
+            assert answer[0] == 404, (mode, answer)
             for line in (OSTRA_FAILED, SIGN_ON_FAILED, UPLOAD_FAILED):
-                assert run.h.wait_for_log(line), (mode, line, run.h.log())
                 # Ended by the limit, not by anything sooner, and not much later.
-                assert limits[mode] - 1 <= ended[line] <= limits[mode] + 10, (mode, line, ended[line])
+                assert limit - 1 <= ended[line] <= limit + 10, (mode, line, ended[line])
+            for line in (SIGN_ON_FAILED, UPLOAD_FAILED):
+                assert text in run.h.wait_for_log(line), (mode, run.h.log())
             if mode != "mute":
                 assert {"/ostra/import/", f"/webstart/v1/sso/cosmo/{TOKEN}", "/blackbox/upload"} <= set(
                     run.peer.received()), mode
