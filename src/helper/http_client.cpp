@@ -218,9 +218,9 @@ Status Fetch(const HttpRequest& request, HttpResponse* response) {
 
   CURLcode code = curl_easy_perform(c);
   if (code != CURLE_OK) {
-    std::string text = exchange.idled                ? "no byte moved for " + durationText(request.idle_timeout)
-                       : error_text[0] != '\0' ? error_text
-                                               : curl_easy_strerror(code);
+    std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    // libcurl would only say that a callback ended the exchange.
+    if (exchange.idled) text = "no byte moved for " + durationText(request.idle_timeout);
     // The path may carry a token, so the error names only scheme, host and port.
     return Status::Error("http", request.method + " " + originOf(request.url) + ": " + text);
   }
