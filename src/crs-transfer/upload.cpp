@@ -65,8 +65,8 @@ bool uploadBlackbox(const std::string& directory, const std::string& name,
     logger::Warning({built.text()});
     return false;
   }
-  // The body is no form: an empty value keeps the client from declaring one.
-  request.headers.emplace_back("Content-Type", "");
+  // The body is the file as it is, no form.
+  request.omit_content_type = true;
 
   helper::HttpResponse response;
   helper::Status sent = helper::Fetch(request, &response);

@@ -5,6 +5,7 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -22,8 +23,19 @@ size_t onBody(char* data, size_t size, size_t count, void* user) {
   return size * count;
 }
 
+// What one exchange has received so far, and when a byte last moved.
+struct Exchange {
+  HttpResponse answer;
+  curl_off_t header_bytes = 0;
+  curl_off_t moved = 0;  // body bytes both ways plus header bytes, as last seen
+  std::chrono::steady_clock::time_point last_moved = std::chrono::steady_clock::now();
+  std::chrono::milliseconds idle_limit{0};
+  bool idled = false;
+};
+
 size_t onHeader(char* data, size_t size, size_t count, void* user) {
-  auto* headers = static_cast<std::vector<std::pair<std::string, std::string>>*>(user);
+  auto* exchange = static_cast<Exchange*>(user);
+  exchange->header_bytes += static_cast<curl_off_t>(size * count);
   std::string line(data, size * count);
   size_t colon = line.find(':');
   if (colon != std::string::npos) {
@@ -31,9 +43,26 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     size_t first = value.find_first_not_of(" \t");
     size_t last = value.find_last_not_of(" \t\r\n");
     value = first == std::string::npos ? "" : value.substr(first, last - first + 1);
-    headers->emplace_back(line.substr(0, colon), value);
+    exchange->answer.headers.emplace_back(line.substr(0, colon), value);
   }
   return size * count;
+}
+
+// libcurl calls this at least once a second, also while nothing moves. Any
+// change of the counters is a moved byte; header bytes count too, so a peer
+// that trickles its headers is not taken for a silent one.
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+  auto* exchange = static_cast<Exchange*>(user);
+  auto now = std::chrono::steady_clock::now();
+  curl_off_t moved = received + sent + exchange->header_bytes;
+  if (moved != exchange->moved) {
+    exchange->moved = moved;
+    exchange->last_moved = now;
+    return 0;
+  }
+  if (now - exchange->last_moved < exchange->idle_limit) return 0;
+  exchange->idled = true;
+  return 1;
 }
 
 size_t onReadFile(char* buffer, size_t size, size_t count, void* user) {
@@ -63,6 +92,25 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+bool holdsLineBreakOrNul(const std::string& text) {
+  return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
+}
+
+// A line break would end the header early and let the rest pass as headers
+// of its own; a NUL would cut the line short when it is handed to libcurl.
+Status checkHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
+  for (const auto& [name, value] : headers) {
+    if (holdsLineBreakOrNul(name)) return Status::Error("http", "invalid header field name");
+    if (holdsLineBreakOrNul(value)) return Status::Error("http", "invalid header field value for " + name);
+  }
+  return Status::Ok();
+}
+
+std::string durationText(std::chrono::milliseconds duration) {
+  if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
+  return std::to_string(duration.count()) + " ms";
+}
+
 std::string originOf(const std::string& url) {
   size_t scheme_end = url.find("://");
   size_t start = scheme_end == std::string::npos ? 0 : scheme_end + 3;
@@ -90,6 +138,9 @@ void SetExtraCaFile(const std::string& path) {
 }
 
 Status Fetch(const HttpRequest& request, HttpResponse* response) {
+  if (Status s = checkHeaders(request.headers); !s.ok()) {
+    return Status::Error(s.kind(), request.method + " " + originOf(request.url) + ": " + s.text());
+  }
   std::call_once(global_init_, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return Status::Error("http", "cannot create an HTTP client");
@@ -101,15 +152,23 @@ Status Fetch(const HttpRequest& request, HttpResponse* response) {
     extra_roots = extra_ca_pem_;
   }
 
-  HttpResponse answer;
+  Exchange exchange;
+  exchange.idle_limit = request.idle_timeout;
   char error_text[CURL_ERROR_SIZE] = {0};
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
+  // Callers escape "." and ".." segments themselves; a normalised path could
+  // still climb out of the place a value was put in.
+  curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &answer.body);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange.answer.body);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
-  curl_easy_setopt(c, CURLOPT_HEADERDATA, &answer.headers);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &exchange);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
@@ -149,6 +208,9 @@ Status Fetch(const HttpRequest& request, HttpResponse* response) {
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, request.body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
   }
+  if (request.omit_content_type) {
+    headers.reset(curl_slist_append(headers.release(), "Content-Type:"));
+  }
   if (request.method != "GET" && request.method != "POST") {
     curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   }
@@ -157,11 +219,13 @@ Status Fetch(const HttpRequest& request, HttpResponse* response) {
   CURLcode code = curl_easy_perform(c);
   if (code != CURLE_OK) {
     std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+    // libcurl would only say that a callback ended the exchange.
+    if (exchange.idled) text = "no byte moved for " + durationText(request.idle_timeout);
     // The path may carry a token, so the error names only scheme, host and port.
     return Status::Error("http", request.method + " " + originOf(request.url) + ": " + text);
   }
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
-  *response = std::move(answer);
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &exchange.answer.status);
+  *response = std::move(exchange.answer);
   return Status::Ok();
 }
 

@@ -44,7 +44,12 @@ std::string escape(const std::string& text, bool (*keep)(unsigned char), bool bl
 
 }  // namespace
 
-std::string PathSegmentEscape(const std::string& text) { return escape(text, isPathSegmentChar, false); }
+std::string PathSegmentEscape(const std::string& text) {
+  // A segment of dots alone would name the directory itself or its parent.
+  if (text == ".") return "%2E";
+  if (text == "..") return "%2E%2E";
+  return escape(text, isPathSegmentChar, false);
+}
 
 std::string QueryEscape(const std::string& text) { return escape(text, isUnreserved, true); }
 

@@ -86,7 +86,7 @@ def test_waiting_files_are_uploaded_in_name_order_before_the_answer(crs):
     uploads = crs.uploads()
     assert [(u.owner, u.name, u.type, u.body) for u in uploads] == [
         ("17", "x", "T", b"x\x00\r\nbytes\xff"), ("17", "y", "T", b"")]
-    assert not uploads[0].content_type
+    assert uploads[0].content_type is None
     assert sorted(os.listdir(directory)) == ["processed", "sub"]
     assert read(os.path.join(directory, "processed", "x")) == b"x\x00\r\nbytes\xff"
     assert read(os.path.join(directory, "processed", "y")) == b""

@@ -69,7 +69,7 @@ def test_ostra_posts_rewritten_form_and_any_answer_counts(program, central):
     assert record.body.startswith(b"token=")
     assert form(record) == {"token": [TOKEN],
                             "xml": ["<booking application=\"ostra\"><a application=\"x1\"/> a & b</booking>"]}
-    assert "[INFO] OSTRA responded:  import broke " in p.h.log_lines()
+    assert "[INFO] OSTRA responded: import broke " in p.h.log_lines()
     assert TOKEN not in p.h.log()
 
 

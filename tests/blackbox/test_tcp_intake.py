@@ -46,7 +46,7 @@ def test_delivery_reaches_import_with_token_and_answer_is_logged(intake, central
     h, tcp_port, _ = intake()
     data = "<booking application='tour'>a b & c</booking>"
     assert local_peers.deliver(tcp_port, data.encode()) == b""
-    assert h.wait_for_log("[INFO] OSTRA responded:  imported ")
+    assert h.wait_for_log("[INFO] OSTRA responded: imported ")
     [record] = central.received("/ostra/import/")
     assert form(record) == {"token": [TOKEN], "xml": ["<booking application=\"ostra\">a b & c</booking>"]}
     assert record.headers["Content-Type"] == "application/x-www-form-urlencoded"

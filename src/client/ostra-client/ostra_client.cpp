@@ -67,7 +67,8 @@ std::optional<client::Error> OstraClient::Handle(const std::string& token, const
     report::CaptureError(status);
     return unreachable();
   }
-  logger::Info({"OSTRA responded: ", response.body});
+  // One part: a part of its own would put a second blank before the body.
+  logger::Info({"OSTRA responded: " + response.body});
   return std::nullopt;
 }
 

@@ -87,8 +87,8 @@ TEST_F(OstraClientTest, PostsSortedFormToImportAndLogsAnswerOfAnyStatus) {
   EXPECT_EQ("token=to+ken%26%3D&xml=%3Cb+application%3D%22ostra%22%3E+a%26b", sent[0].body);
   EXPECT_EQ("token=t&xml=", sent[1].body);
   EXPECT_EQ(1, http_.made());
-  EXPECT_EQ((std::vector<std::string>{"[INFO] OSTRA responded:  import failed ",
-                                      "[INFO] OSTRA responded:  import failed "}),
+  EXPECT_EQ((std::vector<std::string>{"[INFO] OSTRA responded: import failed ",
+                                      "[INFO] OSTRA responded: import failed "}),
             log_.lines());
 }
 
