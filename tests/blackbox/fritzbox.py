@@ -8,21 +8,20 @@ requests that passed. Lighttpd runs Debian's lighttpd with mod_auth in digest
 mode on a free loopback port, as a Digest implementation written elsewhere.
 """
 import errno
-import hashlib
 import http.server
 import os
 import secrets
 import shutil
 import socket
 import subprocess
+import sys
 import threading
 import time
 
 import harness
 
-
-def md5(text):
-    return hashlib.md5(text.encode()).hexdigest()
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tools", "demo"))
+import digest  # noqa: E402
 
 
 class TcpPeer:
@@ -141,18 +140,7 @@ class Tr064:
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
     def authorised(self, method, header):
-        if not header.startswith("Digest "):
-            return False
-        fields = {}
-        for part in header[len("Digest "):].split(","):
-            key, _, value = part.strip().partition("=")
-            fields[key] = value.strip('"')
-        if fields.get("username") != self.user or fields.get("nonce") != self.nonce:
-            return False
-        ha1 = md5(f"{self.user}:{self.REALM}:{self.password}")
-        ha2 = md5(f"{method}:{fields.get('uri')}")
-        want = md5(f"{ha1}:{self.nonce}:{fields.get('nc')}:{fields.get('cnonce')}:auth:{ha2}")
-        return fields.get("qop") == "auth" and fields.get("response") == want
+        return digest.authorised(header, method, self.user, self.password, self.REALM, self.nonce)
 
     def received(self):
         with self.lock:
@@ -184,7 +172,7 @@ class Lighttpd:
         with open(os.path.join(control, "x_voip"), "w") as f:
             f.write(CGI_SCRIPT)
         with open(os.path.join(self.dir, "htdigest"), "w") as f:
-            f.write(f"{user}:{self.REALM}:{md5(f'{user}:{self.REALM}:{password}')}\n")
+            f.write(f"{user}:{self.REALM}:{digest.md5(f'{user}:{self.REALM}:{password}')}\n")
         self.port = harness.free_port()
         conf = os.path.join(self.dir, "lighttpd.conf")
         with open(conf, "w") as f:

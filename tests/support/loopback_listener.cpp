@@ -8,10 +8,7 @@
 
 namespace testing_support {
 
-namespace {
-
-// Binds a socket to an ephemeral loopback port; returns the socket and sets *port.
-int bindLoopback(int* port) {
+int BindLoopback(int* port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -23,10 +20,8 @@ int bindLoopback(int* port) {
   return fd;
 }
 
-}  // namespace
-
 LoopbackListener::LoopbackListener() {
-  listener_ = bindLoopback(&port_);
+  listener_ = BindLoopback(&port_);
   ::listen(listener_, 64);
   ::fcntl(listener_, F_SETFL, O_NONBLOCK);
 }
@@ -49,7 +44,7 @@ size_t LoopbackListener::acceptPending() {
 int LoopbackListener::closedPort() {
   int port = 0;
   // Nothing listens on a port that was just bound and released.
-  int fd = bindLoopback(&port);
+  int fd = BindLoopback(&port);
   ::close(fd);
   return port;
 }

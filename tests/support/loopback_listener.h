@@ -5,6 +5,10 @@
 
 namespace testing_support {
 
+// A new TCP socket bound to an ephemeral port of 127.0.0.1, not yet
+// listening; sets *port.
+int BindLoopback(int* port);
+
 // A TCP listener on 127.0.0.1 that never accepts by itself: the kernel
 // completes connections into its queue, so a connect succeeds and a reader
 // waits until the listener is destroyed.

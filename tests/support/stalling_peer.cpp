@@ -8,6 +8,8 @@
 
 #include <chrono>
 
+#include "support/loopback_listener.h"
+
 namespace testing_support {
 
 namespace {
@@ -29,14 +31,11 @@ void send(int fd, const std::string& text) { (void)!::write(fd, text.data(), tex
 }  // namespace
 
 StallingPeer::StallingPeer(Step step) : step_(step) {
-  listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  listener_ = BindLoopback(&port_);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
+  address.sin_port = htons(static_cast<uint16_t>(port_));
   if (step_ == Step::kConnect) {
     // With a backlog of 0 one unaccepted connection fills the queue; the
     // kernel then drops every further SYN and the client keeps waiting.

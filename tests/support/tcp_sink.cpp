@@ -8,27 +8,12 @@
 
 #include <chrono>
 
+#include "support/loopback_listener.h"
+
 namespace testing_support {
 
-namespace {
-
-// Binds a new socket to an ephemeral port of 127.0.0.1; returns the socket.
-int bindLoopback(int* port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  *port = ntohs(address.sin_port);
-  return fd;
-}
-
-}  // namespace
-
 TcpSink::TcpSink() {
-  listener_ = bindLoopback(&port_);
+  listener_ = BindLoopback(&port_);
   ::listen(listener_, 256);
   thread_ = std::thread([this] { serve(); });
 }
@@ -67,7 +52,7 @@ void TcpSink::serve() {
   }
 }
 
-RefusingPort::RefusingPort() { socket_ = bindLoopback(&port_); }
+RefusingPort::RefusingPort() { socket_ = BindLoopback(&port_); }
 
 RefusingPort::~RefusingPort() { ::close(socket_); }
 

@@ -12,7 +12,6 @@ Two listeners on 127.0.0.1:
 usage: fritzbox_standin.py USER PASSWORD
 """
 import datetime
-import hashlib
 import http.server
 import re
 import secrets
@@ -20,6 +19,7 @@ import socket
 import sys
 import threading
 
+import digest
 import standin
 
 REALM = "F!Box SOAP-Auth"
@@ -29,10 +29,6 @@ ANSWER = """<?xml version="1.0"?>
 s:encodingStyle="http://schemas.xmlsoap.org/soap/encoding/">
 <s:Body><u:X_AVM-DE_DialNumberResponse xmlns:u="urn:dslforum-org:service:X_VoIP:1"></u:X_AVM-DE_DialNumberResponse>
 </s:Body></s:Envelope>"""
-
-
-def md5(text):
-    return hashlib.md5(text.encode()).hexdigest()
 
 
 class CallMonitor:
@@ -69,15 +65,7 @@ class Box:
         self.monitor = CallMonitor()
 
     def authorised(self, method, header):
-        if not header.startswith("Digest "):
-            return False
-        fields = dict(re.findall(r'(\w+)="?([^",]*)"?', header[len("Digest "):]))
-        if fields.get("username") != self.user or fields.get("nonce") != self.nonce:
-            return False
-        ha1 = md5(f"{self.user}:{REALM}:{self.password}")
-        ha2 = md5(f"{method}:{fields.get('uri')}")
-        want = md5(f"{ha1}:{self.nonce}:{fields.get('nc')}:{fields.get('cnonce')}:auth:{ha2}")
-        return fields.get("qop") == "auth" and fields.get("response") == want
+        return digest.authorised(header, method, self.user, self.password, REALM, self.nonce)
 
     def dialled(self, body):
         found = re.search(r"<NewX_AVM-DE_PhoneNumber>(.*)</NewX_AVM-DE_PhoneNumber>", body, re.S)
