@@ -75,7 +75,7 @@ TEST_F(LimitTest, DestroyedPlacesFreeTheirPlaceAndThePeakIsKept) {
   EXPECT_EQ("", evicted_);
   EXPECT_EQ(3u, limit_.TakePeak());
   places_[3].reset();
-  EXPECT_EQ(2u, limit_.TakePeak()) << "the next period starts at the count then held";
+  EXPECT_EQ(3u, limit_.TakePeak()) << "the period started with 3 held";
   EXPECT_EQ(2u, limit_.TakePeak());
 }
 
@@ -88,7 +88,7 @@ TEST(ConnectionLimit, ConcurrentUseKeepsTheCount) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
     threads.emplace_back([&] {
-      std::deque<std::unique_ptr<ConnectionLimit::Place>> held;  // 4 x 8 places: more than fit
+      std::deque<std::unique_ptr<ConnectionLimit::Place>> held;  // up to 16 each: more than fit
       for (int round = 0; round < 5000; ++round) {
         auto place = std::make_unique<ConnectionLimit::Place>();
         if (limit.Admit(*place, [&evictions] { ++evictions; })) held.push_back(std::move(place));
@@ -96,7 +96,7 @@ TEST(ConnectionLimit, ConcurrentUseKeepsTheCount) {
         if (held.empty()) continue;
         limit.Busy(*held[round % held.size()]);
         limit.Idle(*held[(round + 1) % held.size()]);
-        if (held.size() > 8) held.pop_front();
+        if (held.size() > 16) held.pop_front();
       }
     });
   }

@@ -132,7 +132,9 @@ void HttpsConnection::onReadHeader(beast::error_code ec) {
   limit_.Idle(place_);  // the most recently active now
   const auto& header = parser_->get();
   if (!transferEncodingAccepted(header)) return writeBadRequest();
-  if (!parser_->is_done()) tcp().expires_after(deadlines_.idle);
+  // The body and an inline answer's write get the idle deadline; a deadline
+  // later than every armed one also spares the timer queue a reset.
+  tcp().expires_after(deadlines_.idle);
   if (header.version() == 11 && beast::iequals(header[http::field::expect], "100-continue")) {
     // Clients that ask wait for this before they send the body.
     continue_ = {http::status::continue_, 11};

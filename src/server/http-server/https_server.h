@@ -18,6 +18,12 @@
 
 namespace http_server {
 
+// How many connections the listener holds and how long each may wait.
+struct HttpsOptions {
+  size_t max_connections = 768;
+  Deadlines deadlines;
+};
+
 // The HTTPS listener: accepts on one address, serves each connection on its
 // own strand over a few I/O threads, and runs blocking handlers on a pool
 // that grows with them. Troubles of single connections (failed handshakes,
@@ -26,10 +32,7 @@ namespace http_server {
 // new one. Upgraded WebSocket pages do not count: they leave with their stream.
 class HttpsServer {
  public:
-  struct Options {
-    size_t max_connections = 768;
-    Deadlines deadlines;
-  };
+  using Options = HttpsOptions;
 
   HttpsServer(std::shared_ptr<const HttpServer> handler, std::unique_ptr<boost::asio::ssl::context> tls,
               Options options = {});
