@@ -1,7 +1,9 @@
 """Client side of bench/https_idle_memory.sh: holds connections to the
-program and prints its resident memory at each step.
+program and prints its resident memory.
 
-    idle_connections.py PID PORT COUNT SETTLE_SECONDS
+    idle_connections.py PID PORT COUNT STEP [SETTLE_SECONDS]
+
+STEP is one of: start, handshaken, no-hello, hello-cut, burst.
 """
 import os
 import socket
@@ -9,7 +11,8 @@ import ssl
 import sys
 import time
 
-pid, port, count, settle = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4])
+pid, port, count, step = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+settle = float(sys.argv[5]) if len(sys.argv) > 5 else 30.0
 tls = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
 tls.check_hostname = False
 tls.verify_mode = ssl.CERT_NONE
@@ -43,6 +46,13 @@ def handshaken():
     return tls.wrap_socket(connect(), server_hostname="localhost")
 
 
+def hello_cut():
+    s = connect()
+    # A TLS record header and the start of a ClientHello, then silence.
+    s.sendall(b"\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03")
+    return s
+
+
 def ping(s):
     s.sendall(b"GET /ping HTTP/1.1\r\nHost: localhost\r\n\r\n")
     answer = b""
@@ -61,7 +71,16 @@ def close_all(held, base_fds):
         time.sleep(0.05)
 
 
+def warm_up():
+    """One full exchange first, so that the step does not pay for TLS's first use."""
+    s = handshaken()
+    ping(s)
+    s.close()
+    time.sleep(0.5)
+
+
 def per_connection(make):
+    warm_up()
     base_fds, base = open_fds(), rss_kib()
     held = [make() for _ in range(count)]
     settle_at(base_fds + count)
@@ -70,26 +89,27 @@ def per_connection(make):
     return grown / count
 
 
-start = rss_kib()
-print(f"resident at start:               {start / 1024:7.1f} MiB")
-# Warm up the allocator and TLS once so the first step does not pay for it.
-w = handshaken()
-ping(w)
-w.close()
-
-idle = per_connection(handshaken)
-print(f"per idle connection (handshaken): {idle:7.1f} KiB  ({count} connections)")
-pending = per_connection(connect)
-print(f"per pending handshake (no hello): {pending:7.1f} KiB  ({count} connections)")
-
-base_fds = open_fds()
-burst = [handshaken() for _ in range(count)]
-for s in burst:
-    ping(s)
-peak = rss_kib()
-close_all(burst, base_fds)
-print(f"resident at burst peak:          {peak / 1024:7.1f} MiB  ({count} connections, one /ping each)")
-time.sleep(settle)
-after = rss_kib()
-print(f"resident {settle:.0f} s after the burst:   {after / 1024:7.1f} MiB  "
-      f"({(after - start) / 1024:+.1f} MiB from start; target within +20 MiB)")
+if step == "start":
+    print(f"resident at start:                  {rss_kib() / 1024:7.1f} MiB")
+elif step == "handshaken":
+    print(f"per idle connection (handshaken):   {per_connection(handshaken):7.1f} KiB  ({count} connections)")
+elif step == "no-hello":
+    print(f"per pending handshake (no hello):   {per_connection(connect):7.1f} KiB  ({count} connections)")
+elif step == "hello-cut":
+    print(f"per pending handshake (hello cut):  {per_connection(hello_cut):7.1f} KiB  ({count} connections)")
+elif step == "burst":
+    start = rss_kib()
+    warm_up()
+    base_fds = open_fds()
+    burst = [handshaken() for _ in range(count)]
+    for s in burst:
+        ping(s)
+    peak = rss_kib()
+    close_all(burst, base_fds)
+    print(f"resident at burst peak:             {peak / 1024:7.1f} MiB  ({count} connections, one /ping each)")
+    time.sleep(settle)
+    after = rss_kib()
+    print(f"resident {settle:.0f} s after the burst:      {after / 1024:7.1f} MiB  "
+          f"({(after - start) / 1024:+.1f} MiB from start; target within +20 MiB)")
+else:
+    sys.exit(f"unknown step {step}")

@@ -122,8 +122,12 @@ void HttpsConnection::doReadHeader() {
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(kBodyLimit);
-  http::async_read_header(*stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-    self->onReadHeader(ec);
+  // A header that came whole with the first bytes is parsed at once.
+  beast::error_code ec;
+  buffer_.consume(parser_->put(buffer_.data(), ec));
+  if (ec != http::error::need_more) return onReadHeader(ec);
+  http::async_read_header(*stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code read_ec, size_t) {
+    self->onReadHeader(read_ec);
   });
 }
 
@@ -132,8 +136,7 @@ void HttpsConnection::onReadHeader(beast::error_code ec) {
   limit_.Idle(place_);  // the most recently active now
   const auto& header = parser_->get();
   if (!transferEncodingAccepted(header)) return writeBadRequest();
-  // The body and an inline answer's write get the idle deadline; a deadline
-  // later than every armed one also spares the timer queue a reset.
+  if (parser_->is_done()) return onRead({});
   tcp().expires_after(deadlines_.idle);
   if (header.version() == 11 && beast::iequals(header[http::field::expect], "100-continue")) {
     // Clients that ask wait for this before they send the body.
@@ -170,6 +173,10 @@ void HttpsConnection::answerReadError(beast::error_code ec) {
 }
 
 void HttpsConnection::handOver(BeastRequest&& message) {
+  // Answers are written without a deadline, which would cost a timer per
+  // request: a peer that reads nothing holds only its evictable place. The
+  // WebSocket channel sets its own deadlines.
+  tcp().expires_never();
   version_ = message.version();
   keep_alive_ = message.keep_alive();
   request_ = FromBeast(message);
@@ -192,7 +199,9 @@ void HttpsConnection::handOver(BeastRequest&& message) {
   pool_.Post([self = shared_from_this()] {
     self->serve();
     net::post(self->executor_, [self] {
-      self->tcp().expires_after(self->deadlines_.idle);
+      // Only the write is left: evictable again, like a connection that waits.
+      self->limit_.Idle(self->place_);
+      self->busy_ = false;
       self->doWrite();
     });
   });
@@ -225,10 +234,6 @@ void HttpsConnection::onWrite(beast::error_code ec) {
   bool keep_alive = response_.keep_alive();
   response_ = {};
   if (ec) return;
-  if (busy_) {
-    limit_.Idle(place_);
-    busy_ = false;
-  }
   if (!keep_alive) return doClose();
   doRead();
 }

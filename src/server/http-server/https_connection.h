@@ -26,7 +26,7 @@ struct Deadlines {
   // From the first byte of a request to the end of its header.
   std::chrono::milliseconds header{std::chrono::seconds(30)};
   // Waiting for a request (after the handshake or an answer); also the time
-  // a request's body and an answer's write may take.
+  // a request's body may take.
   std::chrono::milliseconds idle{std::chrono::seconds(60)};
 };
 
