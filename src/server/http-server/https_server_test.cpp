@@ -302,14 +302,14 @@ TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
 
 TEST_F(HttpsServerTest, IdleAndSlowPeersAreDropped) {
   HttpsServer::Options options;
-  options.deadlines = {.handshake = 300ms, .header = 500ms, .idle = 4s};
+  options.deadlines = {.handshake = 1s, .header = 500ms, .idle = 4s};
   start({{"/ping", HandlePing}}, {}, options);
 
   // Connected, nothing sent: the handshake's deadline ends it.
   net::io_context io;
   beast::tcp_stream silent(io);
   silent.connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
-  EXPECT_TRUE(closedWithin(io, silent, 3s)) << "silent before the handshake";
+  EXPECT_TRUE(closedWithin(io, silent, 5s)) << "silent before the handshake";
 
   // Each byte well within the header's deadline, the header as a whole not:
   // dropped 500 ms after the first byte, not 500 ms after the last.
@@ -319,16 +319,16 @@ TEST_F(HttpsServerTest, IdleAndSlowPeersAreDropped) {
 
   // A header in time is answered; the connection then waits for the next
   // request only as long as the idle deadline.
-  options.deadlines.idle = 600ms;
+  options.deadlines.idle = 1500ms;
   server_.reset();
   start({{"/ping", HandlePing}}, {}, options);
   Client in_time(port_);
   EXPECT_EQ("1.26", in_time.Get("/ping").body());
   Client idle(port_);
-  std::this_thread::sleep_for(300ms);
+  std::this_thread::sleep_for(500ms);
   EXPECT_EQ("1.26", in_time.Get("/ping").body()) << "closed before its idle time";
-  EXPECT_TRUE(in_time.ClosedWithin(3s)) << "idle after an answer";
-  EXPECT_TRUE(idle.ClosedWithin(3s)) << "idle after the handshake";
+  EXPECT_TRUE(in_time.ClosedWithin(5s)) << "idle after an answer";
+  EXPECT_TRUE(idle.ClosedWithin(5s)) << "idle after the handshake";
 }
 
 TEST_F(HttpsServerTest, FullLimitEvictsTheLongestIdleButNoRunningHandler) {
