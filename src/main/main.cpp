@@ -11,6 +11,7 @@
 #include "logger/log.h"
 #include "main/command_line.h"
 #include "main/self_update.h"
+#include "platform/descriptor_limit.h"
 #include "platform/tray.h"
 #include "server/http-server/registry.h"
 #include "server/server.h"
@@ -49,6 +50,10 @@ int main(int argc, char** argv) {
     case app::ParseOutcome::kRun:
       break;
   }
+
+  // Before any listener: the HTTPS connection cap is taken from this limit.
+  helper::Status limit_status = platform::RaiseDescriptorLimit();
+  if (!limit_status.ok()) logger::Warning({limit_status.text()});
 
   hosts::UpdateHostsFile();
   config::InitConfig(HALVANE_VERSION);

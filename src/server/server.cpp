@@ -8,6 +8,7 @@
 #include "config/settings.h"
 #include "logger/error_report.h"
 #include "logger/log.h"
+#include "platform/descriptor_limit.h"
 #include "server/http-server/https_server.h"
 #include "server/http-server/tls_context.h"
 #include "server/tcp-server/tcp_server.h"
@@ -22,6 +23,15 @@ http_server::HttpsServer* https_ = nullptr;
 
 unsigned ioThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
 
+// Descriptors kept free of HTTPS connections: the log, outgoing requests,
+// the TCP intake, files, WebSocket pages and the pages' own connections.
+constexpr size_t kDescriptorReserve = 256;
+
+size_t maxConnections() {
+  size_t limit = platform::DescriptorLimit();
+  return limit > 2 * kDescriptorReserve ? limit - kDescriptorReserve : limit / 2;
+}
+
 void startHttps(int port) {
   const config::Settings& settings = config::GetSettings();
   helper::Status status;
@@ -30,7 +40,9 @@ void startHttps(int port) {
     report::CaptureError(status);
     logger::Warning({status.text()});
   }
-  auto https = std::make_unique<http_server::HttpsServer>(handler_, std::move(tls));
+  http_server::HttpsServer::Options options;
+  options.max_connections = maxConnections();
+  auto https = std::make_unique<http_server::HttpsServer>(handler_, std::move(tls), options);
   if (https->Listen(settings.listen_address, port).ok()) {
     https->Serve(ioThreads());
     https_ = https.release();

@@ -182,6 +182,24 @@ def test_bad_input_never_stops_the_server(endpoint):
         stalled.close()
 
 
+def test_transfer_coding_other_than_chunked_is_refused(endpoint):
+    ctx = endpoint.pki.client_context()
+    for coding in [b"gzip", b"chunked, gzip", b"identity"]:
+        with socket.create_connection(("127.0.0.1", endpoint.https_port)) as plain:
+            with ctx.wrap_socket(plain, server_hostname="localhost") as s:
+                s.settimeout(10)
+                s.sendall(b"POST /login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: " + coding +
+                          b"\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\ntoken=smuggled")
+                answer = b""
+                while chunk := s.recv(4096):  # read to the end: the server closes
+                    answer += chunk
+        assert answer.startswith(b"HTTP/1.1 400 Bad Request\r\n"), (coding, answer)
+    # No length given: http.client sends the body chunked.
+    chunked = endpoint.request("/login", "POST", FORM, iter([b"token=", b"chunked"]))
+    assert chunked.status == 200
+    assert endpoint.config()["token"] == "chunked"
+
+
 def test_head_and_expect_continue(endpoint):
     import http.client
     conn = http.client.HTTPSConnection("localhost", endpoint.https_port, context=endpoint.pki.client_context(),

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,26 +13,46 @@
 
 #include "server/http-server/beast_message.h"
 #include "server/http-server/blocking_pool.h"
+#include "server/http-server/connection_limit.h"
 #include "server/http-server/http_server.h"
 #include "server/http-server/upgrade.h"
 
 namespace http_server {
 
+// How long a connection may keep the server waiting.
+struct Deadlines {
+  // From accept to the end of the TLS handshake.
+  std::chrono::milliseconds handshake{std::chrono::seconds(30)};
+  // From the first byte of a request to the end of its header.
+  std::chrono::milliseconds header{std::chrono::seconds(30)};
+  // Waiting for a request (after the handshake or an answer); also the time
+  // a request's body may take.
+  std::chrono::milliseconds idle{std::chrono::seconds(60)};
+};
+
 // One accepted HTTPS connection: TLS handshake, then requests one after the
 // other. It lives by shared_from_this and runs on its own strand. Handlers
 // that may block run on the pool; the router's inline answers do not leave
-// the strand. Only a handshake has a time limit, so a peer that never
-// finishes one cannot hold its socket for ever.
+// the strand. A peer that overruns a deadline is dropped without an answer.
 class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
  public:
   HttpsConnection(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& tls,
-                  std::shared_ptr<const HttpServer> handler, BlockingPool& pool);
+                  std::shared_ptr<const HttpServer> handler, BlockingPool& pool, ConnectionLimit& limit,
+                  const Deadlines& deadlines);
 
+  // Takes a place in the limit, evicting the longest-idle connection when
+  // the limit is reached, and starts serving. When every place is busy the
+  // connection is closed at once.
   void Run();
 
  private:
-  void onHandshake(boost::beast::error_code ec);
+  void doReadHello();
+  void onHello(boost::beast::error_code ec, size_t bytes);
+  void onHandshake(boost::beast::error_code ec, size_t bytes_used);
+  void logHandshakeError(boost::beast::error_code ec);
   void doRead();
+  void onFirstBytes(boost::beast::error_code ec, size_t bytes);
+  void doReadHeader();
   void onReadHeader(boost::beast::error_code ec);
   void doReadBody();
   void onRead(boost::beast::error_code ec);
@@ -42,10 +63,21 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   void onWrite(boost::beast::error_code ec);
   void writeBadRequest();
   void doClose();
+  void evict();
+  boost::beast::tcp_stream& tcp();
 
-  TlsStream stream_;
+  boost::beast::tcp_stream::executor_type executor_;
+  // Until the peer's first bytes arrive the connection holds no TLS state:
+  // a peer that connects and waits costs little more than its socket.
+  boost::beast::tcp_stream hello_;
+  std::optional<TlsStream> stream_;
+  boost::asio::ssl::context& tls_;
   std::shared_ptr<const HttpServer> handler_;
   BlockingPool& pool_;
+  ConnectionLimit& limit_;
+  const Deadlines& deadlines_;
+  ConnectionLimit::Place place_;
+  bool busy_ = false;  // a handler runs or the stream went to the upgrade handler
   std::string peer_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;

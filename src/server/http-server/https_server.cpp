@@ -6,7 +6,7 @@
 #include <boost/asio/strand.hpp>
 
 #include "logger/log.h"
-#include "server/http-server/https_connection.h"
+#include "platform/free_memory.h"
 
 namespace http_server {
 
@@ -16,10 +16,21 @@ using net::ip::tcp;
 namespace {
 // After a failed accept (out of descriptors, say) the loop pauses instead of spinning.
 constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
+// After a burst of connections has ended, the freed memory goes back to the
+// system; checked now and then rather than on any connection's path.
+constexpr std::chrono::seconds kBurstCheckInterval{5};
+constexpr size_t kBurstConnections = 64;
 }  // namespace
 
-HttpsServer::HttpsServer(std::shared_ptr<const HttpServer> handler, std::unique_ptr<net::ssl::context> tls)
-    : handler_(std::move(handler)), tls_(std::move(tls)), acceptor_(net::make_strand(io_)), retry_(acceptor_.get_executor()) {}
+HttpsServer::HttpsServer(std::shared_ptr<const HttpServer> handler, std::unique_ptr<net::ssl::context> tls,
+                         Options options)
+    : handler_(std::move(handler)),
+      tls_(std::move(tls)),
+      deadlines_(options.deadlines),
+      limit_(options.max_connections),
+      acceptor_(net::make_strand(io_)),
+      retry_(acceptor_.get_executor()),
+      burst_check_(acceptor_.get_executor()) {}
 
 HttpsServer::~HttpsServer() {
   io_.stop();
@@ -51,6 +62,7 @@ int HttpsServer::Port() const {
 
 void HttpsServer::Serve(unsigned io_threads) {
   doAccept();
+  doCheckBurst();
   for (unsigned i = 0; i < io_threads; ++i) threads_.emplace_back([this] { io_.run(); });
 }
 
@@ -74,8 +86,18 @@ void HttpsServer::onAccept(boost::system::error_code ec, tcp::socket socket) {
   // a segment would only delay them until the peer's delayed ack.
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  std::make_shared<HttpsConnection>(std::move(socket), *tls_, handler_, pool_)->Run();
+  std::make_shared<HttpsConnection>(std::move(socket), *tls_, handler_, pool_, limit_, deadlines_)->Run();
   doAccept();
+}
+
+void HttpsServer::doCheckBurst() {
+  burst_check_.expires_after(kBurstCheckInterval);
+  burst_check_.async_wait([this](boost::system::error_code ec) {
+    if (ec) return;
+    size_t peak = limit_.TakePeak();
+    if (peak >= limit_.Count() + kBurstConnections) pool_.Post(platform::ReleaseFreeMemory);
+    doCheckBurst();
+  });
 }
 
 }  // namespace http_server

@@ -31,6 +31,21 @@ namespace net = boost::asio;
 namespace ssl = net::ssl;
 using namespace std::chrono_literals;
 
+// Whether the peer of `stream` ends the connection within `limit`: a read
+// gets the end or an error other than running out of time.
+template <class Stream>
+bool closedWithin(net::io_context& io, Stream& stream, std::chrono::milliseconds limit) {
+  beast::get_lowest_layer(stream).expires_after(limit);
+  char byte;
+  bool closed = false;
+  stream.async_read_some(net::buffer(&byte, 1), [&closed](beast::error_code ec, size_t) {
+    closed = ec && ec != beast::error::timeout;
+  });
+  io.restart();
+  io.run();
+  return closed;
+}
+
 // A TLS client on one keep-alive connection.
 class Client {
  public:
@@ -64,6 +79,19 @@ class Client {
   }
 
   beast::ssl_stream<beast::tcp_stream>& stream() { return stream_; }
+
+  // Whether the server ends the connection within `limit`.
+  bool ClosedWithin(std::chrono::milliseconds limit) { return closedWithin(io_, stream_, limit); }
+
+  // Sends `bytes` one at a time, `gap` apart, until one cannot be sent.
+  void Dribble(const std::string& bytes, std::chrono::milliseconds gap) {
+    for (char byte : bytes) {
+      beast::error_code ec;
+      net::write(stream_, net::buffer(&byte, 1), ec);
+      if (ec) return;
+      std::this_thread::sleep_for(gap);
+    }
+  }
 
  private:
   http::response<http::string_body> read() {
@@ -115,13 +143,13 @@ class HttpsServerTest : public ::testing::Test {
 
   void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
-  void start(std::map<std::string, Handler> routes, UpgradeHandler upgrade = {}) {
+  void start(std::map<std::string, Handler> routes, UpgradeHandler upgrade = {}, HttpsServer::Options options = {}) {
     auto handler = std::make_shared<HttpServer>(std::move(routes));
     handler->SetUpgradeHandler(std::move(upgrade));
     helper::Status status;
     auto tls = NewTlsContext((dir_ / "cert.pem").string(), (dir_ / "key.pem").string(), &status);
     ASSERT_TRUE(status.ok()) << status.text();
-    server_ = std::make_unique<HttpsServer>(handler, std::move(tls));
+    server_ = std::make_unique<HttpsServer>(handler, std::move(tls), options);
     ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
     server_->Serve(2);
     port_ = server_->Port();
@@ -194,7 +222,14 @@ TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
       {"bad content length", "POST /login HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
       {"broken escapes", "GET /login?token=%zz%&token=ok%2 HTTP/1.1\r\nHost: x\r\n\r\n", 401},
       {"broken path escape", "GET /pi%6g HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+      {"chunked body", "POST /login HTTP/1.1\r\nTransfer-Encoding: Chunked\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n"
+                       "5\r\ntoken\r\n8\r\n=chunked\r\n0\r\n\r\n", 200},
       {"non-UTF-8 token", "GET /login?token=%FF%FE\xC0 HTTP/1.1\r\nHost: x\r\n\r\n", 200},
+      // A body's end is known only for "chunked" alone.
+      {"gzip coding", "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\ntoken=smuggled", 400},
+      {"chunked, then gzip", "POST /login HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 400},
+      {"gzip, then chunked", "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 400},
+      {"two fields", "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
   };
   for (const Case& c : cases) {
     Client client(port_);
@@ -263,6 +298,71 @@ TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
   auto seen = upgraded.get_future();
   ASSERT_EQ(std::future_status::ready, seen.wait_for(30s));
   EXPECT_EQ("/ws https://localhost:14999", seen.get());
+}
+
+TEST_F(HttpsServerTest, IdleAndSlowPeersAreDropped) {
+  HttpsServer::Options options;
+  options.deadlines = {.handshake = 1s, .header = 500ms, .idle = 4s};
+  start({{"/ping", HandlePing}}, {}, options);
+
+  // Connected, nothing sent: the handshake's deadline ends it.
+  net::io_context io;
+  beast::tcp_stream silent(io);
+  silent.connect({net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
+  EXPECT_TRUE(closedWithin(io, silent, 5s)) << "silent before the handshake";
+
+  // Each byte well within the header's deadline, the header as a whole not:
+  // dropped 500 ms after the first byte, not 500 ms after the last.
+  Client slow(port_);
+  slow.Dribble("GET /ping HTTP/1.", 100ms);
+  EXPECT_TRUE(slow.ClosedWithin(200ms)) << "slow header";
+
+  // A header in time is answered; the connection then waits for the next
+  // request only as long as the idle deadline.
+  options.deadlines.idle = 1500ms;
+  server_.reset();
+  start({{"/ping", HandlePing}}, {}, options);
+  Client in_time(port_);
+  EXPECT_EQ("1.26", in_time.Get("/ping").body());
+  Client idle(port_);
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ("1.26", in_time.Get("/ping").body()) << "closed before its idle time";
+  EXPECT_TRUE(in_time.ClosedWithin(5s)) << "idle after an answer";
+  EXPECT_TRUE(idle.ClosedWithin(5s)) << "idle after the handshake";
+}
+
+TEST_F(HttpsServerTest, FullLimitEvictsTheLongestIdleButNoRunningHandler) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  Gate running(4);  // three handlers and the test
+  HttpsServer::Options options;
+  options.max_connections = 3;
+  start({{"/ping", HandlePing}, {"/slow", [released, &running](const Request&, Response& r) {
+           running.ArriveAndWait();
+           released.wait();
+           r.body = "slow done";
+         }}},
+        {}, options);
+
+  Client a(port_), b(port_), c(port_);
+  EXPECT_EQ("1.26", b.Get("/ping").body());  // b is now the most recently active
+  Client d(port_);                          // takes a's place
+  Client e(port_);                          // takes c's place
+  EXPECT_TRUE(a.ClosedWithin(3s));
+  EXPECT_TRUE(c.ClosedWithin(3s));
+  EXPECT_EQ("1.26", b.Get("/ping").body());
+  EXPECT_EQ("1.26", e.Get("/ping").body());
+
+  // Three connections with running handlers: a new one finds no place.
+  std::vector<std::future<std::string>> slow;
+  for (int i = 0; i < 3; ++i) {
+    slow.push_back(std::async(std::launch::async, [this] { return Client(port_).Get("/slow").body(); }));
+  }
+  ASSERT_TRUE(running.ArriveAndWait());
+  EXPECT_ANY_THROW(Client(port_).Get("/ping"));
+  release.set_value();
+  for (auto& s : slow) EXPECT_EQ("slow done", s.get());
+  EXPECT_EQ("1.26", Client(port_).Get("/ping").body());
 }
 
 TEST_F(HttpsServerTest, PortInUseIsAnError) {

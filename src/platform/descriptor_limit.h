@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+#include "helper/status.h"
+
+namespace platform {
+
+// Raises the process's soft limit of open descriptors to its hard limit, so
+// that many held connections do not shut out files and outgoing requests.
+// An error when the limits cannot be read or set; the old limit then holds.
+helper::Status RaiseDescriptorLimit();
+
+// The soft limit of open descriptors in force now: 1024 when it cannot be
+// read, at most 1 << 20 (also when unlimited).
+size_t DescriptorLimit();
+
+}  // namespace platform

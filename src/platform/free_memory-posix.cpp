@@ -1,0 +1,13 @@
+#include "platform/free_memory.h"
+
+#include <malloc.h>
+
+namespace platform {
+
+void ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
+}  // namespace platform
