@@ -185,6 +185,26 @@ def test_unreachable_fritzbox_fails_and_the_next_request_starts_afresh(phone, ce
     assert p.monitor.wait_connections(1)
 
 
+def test_fritzbox_that_swallows_the_connect_fails_the_start_after_ten_seconds(phone):
+    p = phone()
+    # A listener whose accept queue is full: the kernel drops every further SYN unanswered.
+    swallowing = socket.socket()
+    swallowing.bind(("127.0.0.1", 0))
+    swallowing.listen(0)
+    fillers = [socket.socket() for _ in range(2)]
+    for filler in fillers:
+        filler.setblocking(False)
+        filler.connect_ex(swallowing.getsockname())
+    try:
+        p.answer_settings(200, p.settings(fb_monitor_port=str(swallowing.getsockname()[1])))
+        began = time.monotonic()
+        assert p.init() == (400, "error establishing connection to FRITZ!Box: Connection timed out")
+        assert 9 <= time.monotonic() - began < 20
+    finally:
+        for sock in fillers + [swallowing]:
+            sock.close()
+
+
 def test_call_monitor_text_is_forwarded_per_read_up_to_the_last_semicolon(phone):
     p = phone()
     assert p.init() == (200, "")
