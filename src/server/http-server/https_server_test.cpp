@@ -70,12 +70,13 @@ class Client {
 
   // Sends bytes as they are and reads one answer; an error code when none came.
   beast::error_code SendRaw(const std::string& bytes, http::response<http::string_body>* response) {
-    beast::error_code ec;
-    net::write(stream_, net::buffer(bytes), ec);
-    if (ec) return ec;
+    beast::error_code write_ec, read_ec;
+    net::write(stream_, net::buffer(bytes), write_ec);
+    // The server may answer and close before it has read everything (an
+    // oversized header); its answer is waiting all the same.
     beast::flat_buffer buffer;
-    http::read(stream_, buffer, *response, ec);
-    return ec;
+    http::read(stream_, buffer, *response, read_ec);
+    return read_ec ? (write_ec ? write_ec : read_ec) : beast::error_code();
   }
 
   beast::ssl_stream<beast::tcp_stream>& stream() { return stream_; }
