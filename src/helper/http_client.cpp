@@ -1,6 +1,7 @@
 #include "helper/http_client.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
@@ -16,7 +17,8 @@ namespace {
 
 std::once_flag global_init_;
 std::mutex ca_mutex_;
-std::string extra_ca_pem_;  // GUARDED_BY(ca_mutex_)
+std::string extra_ca_pem_;    // GUARDED_BY(ca_mutex_)
+X509_STORE* roots_ = nullptr;  // GUARDED_BY(ca_mutex_); built on first use, dropped by SetExtraCaFile
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
@@ -69,16 +71,38 @@ size_t onReadFile(char* buffer, size_t size, size_t count, void* user) {
   return std::fread(buffer, size, count, static_cast<std::FILE*>(user)) * size;
 }
 
-// Adds the extra roots to the store that libcurl already filled with the system's.
-CURLcode addExtraRoots(CURL*, void* ssl_ctx, void* pem_text) {
-  const std::string& pem = *static_cast<const std::string*>(pem_text);
-  X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())),
-                                                 BIO_free);
+// The system's roots, from where libcurl would read them, and the extra ones.
+X509_STORE* buildRoots(CURL* c, const std::string& extra_pem) {
+  X509_STORE* store = X509_STORE_new();
+  if (store == nullptr) return nullptr;
+  char* ca_file = nullptr;
+  char* ca_path = nullptr;
+  curl_easy_getinfo(c, CURLINFO_CAINFO, &ca_file);
+  curl_easy_getinfo(c, CURLINFO_CAPATH, &ca_path);
+  if (ca_file != nullptr) X509_STORE_load_file(store, ca_file);
+  if (ca_path != nullptr) X509_STORE_load_path(store, ca_path);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+      BIO_new_mem_buf(extra_pem.data(), static_cast<int>(extra_pem.size())), BIO_free);
   while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
     X509_STORE_add_cert(store, cert);
     X509_free(cert);
   }
+  ERR_clear_error();  // the end of the PEM text reads as an error
+  return store;
+}
+
+// Every exchange shares one store: parsing the system's bundle anew costs
+// milliseconds of CPU per exchange, and with many exchanges at once their
+// connect time. Returns a reference the caller frees.
+X509_STORE* sharedRoots(CURL* c) {
+  std::lock_guard<std::mutex> lock(ca_mutex_);
+  if (roots_ == nullptr) roots_ = buildRoots(c, extra_ca_pem_);
+  if (roots_ != nullptr) X509_STORE_up_ref(roots_);
+  return roots_;
+}
+
+CURLcode useRoots(CURL*, void* ssl_ctx, void* store) {
+  SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
   return CURLE_OK;
 }
 
@@ -135,6 +159,9 @@ void SetExtraCaFile(const std::string& path) {
   }
   std::lock_guard<std::mutex> lock(ca_mutex_);
   extra_ca_pem_ = std::move(pem);
+  // Exchanges under way keep their reference to the old store.
+  X509_STORE_free(roots_);
+  roots_ = nullptr;
 }
 
 Status Fetch(const HttpRequest& request, HttpResponse* response) {
@@ -146,11 +173,7 @@ Status Fetch(const HttpRequest& request, HttpResponse* response) {
   if (!curl) return Status::Error("http", "cannot create an HTTP client");
   CURL* c = curl.get();
 
-  std::string extra_roots;
-  {
-    std::lock_guard<std::mutex> lock(ca_mutex_);
-    extra_roots = extra_ca_pem_;
-  }
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> roots(sharedRoots(c), X509_STORE_free);
 
   Exchange exchange;
   exchange.idle_limit = request.idle_timeout;
@@ -172,9 +195,12 @@ Status Fetch(const HttpRequest& request, HttpResponse* response) {
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");
-  if (!extra_roots.empty()) {
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, addExtraRoots);
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, &extra_roots);
+  if (roots) {
+    // libcurl then loads no roots of its own; the shared store takes their place.
+    curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, useRoots);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, roots.get());
   }
   if (request.timeout) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
