@@ -16,6 +16,6 @@ function(halvane_fuzzer name)
   add_dependencies(fuzzers ${name})
 endfunction()
 
-halvane_fuzzer(form_fuzz SOURCES src/server/http-server/form_fuzz.cpp src/server/http-server/form.cpp
-                                 src/server/http-server/request/http_request.cpp)
+halvane_fuzzer(form_fuzz SOURCES src/http/form_fuzz.cpp src/http/form.cpp
+                                 src/http/request.cpp)
 halvane_fuzzer(ini_file_fuzz SOURCES src/config/ini_file_fuzz.cpp src/config/ini_file.cpp)

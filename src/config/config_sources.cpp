@@ -8,13 +8,13 @@
 #include <sstream>
 
 #include "config/port_files.h"
-#include "helper/http_client.h"
-#include "helper/user.h"
-#include "logger/error_report.h"
-#include "logger/log.h"
+#include "net/http_client.h"
+#include "report/home_dir.h"
+#include "report/error_report.h"
+#include "log/log.h"
 #include "platform/environment.h"
 
-namespace config {
+namespace halvane::config {
 
 namespace {
 
@@ -41,8 +41,8 @@ const json* findMember(const json& object, const std::string& key) {
   return found;
 }
 
-helper::Status wrongType(const std::string& key, const char* want) {
-  return helper::Status::Error("json", "default configuration: \"" + key + "\" is not " + want);
+base::Status wrongType(const std::string& key, const char* want) {
+  return base::Status::Error("json", "default configuration: \"" + key + "\" is not " + want);
 }
 
 bool isInt32(const json& value) {
@@ -53,31 +53,31 @@ bool isInt32(const json& value) {
 }
 
 // Decoders of one member each; a null member leaves the field alone.
-helper::Status decodeText(const json& value, const std::string& key, std::string* field) {
-  if (value.is_null()) return helper::Status::Ok();
+base::Status decodeText(const json& value, const std::string& key, std::string* field) {
+  if (value.is_null()) return base::Status::Ok();
   if (!value.is_string()) return wrongType(key, "a text");
   *field = value.get<std::string>();
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-helper::Status decodeInt(const json& value, const std::string& key, int32_t* field) {
-  if (value.is_null()) return helper::Status::Ok();
+base::Status decodeInt(const json& value, const std::string& key, int32_t* field) {
+  if (value.is_null()) return base::Status::Ok();
   if (!isInt32(value)) return wrongType(key, "a 32-bit integer");
   *field = static_cast<int32_t>(value.get<int64_t>());
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-helper::Status decodeBool(const json& value, const std::string& key, bool* field) {
-  if (value.is_null()) return helper::Status::Ok();
+base::Status decodeBool(const json& value, const std::string& key, bool* field) {
+  if (value.is_null()) return base::Status::Ok();
   if (!value.is_boolean()) return wrongType(key, "a boolean");
   *field = value.get<bool>();
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-helper::Status decodePorts(const json& value, const std::string& key, std::map<std::string, int32_t>* ports) {
-  if (value.is_null()) return helper::Status::Ok();
+base::Status decodePorts(const json& value, const std::string& key, std::map<std::string, int32_t>* ports) {
+  if (value.is_null()) return base::Status::Ok();
   if (!value.is_object()) return wrongType(key, "an object");
-  helper::Status first;
+  base::Status first;
   for (auto it = value.begin(); it != value.end(); ++it) {
     if (it.value().is_null()) continue;
     if (!isInt32(it.value())) {
@@ -99,24 +99,24 @@ bool readFile(const std::string& path, std::string* text) {
   return true;
 }
 
-void reportUpdateFailure(const helper::Status& status) {
+void reportUpdateFailure(const base::Status& status) {
   report::CaptureError(status);
-  logger::Warning({"[UPDATE] ", status.text()});
+  log::Warning({"[UPDATE] ", status.text()});
 }
 
 }  // namespace
 
-void InitIniPath() { ini_path_ = platform::JoinPath(helper::HomeDir(), "halvane.ini"); }
+void InitIniPath() { ini_path_ = platform::JoinPath(report::HomeDir(), "halvane.ini"); }
 
 const std::string& IniPath() { return ini_path_; }
 
-helper::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values) {
+base::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values) {
   json doc = json::parse(body, nullptr, false);
-  if (doc.is_discarded()) return helper::Status::Error("json", "default configuration: answer is not valid JSON");
-  if (!doc.is_object()) return helper::Status::Error("json", "default configuration: answer is not a JSON object");
+  if (doc.is_discarded()) return base::Status::Error("json", "default configuration: answer is not valid JSON");
+  if (!doc.is_object()) return base::Status::Error("json", "default configuration: answer is not a JSON object");
   ConfigValues decoded = *values;
-  helper::Status first;
-  auto keep = [&first](helper::Status s) {
+  base::Status first;
+  auto keep = [&first](base::Status s) {
     if (!s.ok() && first.ok()) first = s;
   };
   // In the record's declaration order.
@@ -154,14 +154,14 @@ void ApplyIni(const IniFile& ini, ConfigValues* values) {
 }
 
 void Configuration::LoadDefaultConfig() {
-  helper::HttpRequest request;
+  net::HttpRequest request;
   request.url = GetDefaultConfigUrl();
-  helper::HttpResponse response;
-  helper::Status status = helper::Fetch(request, &response);
+  net::HttpResponse response;
+  base::Status status = net::Fetch(request, &response);
   if (!status.ok()) {
     reportUpdateFailure(status);
   } else {
-    helper::Status decoded;
+    base::Status decoded;
     Update([&](ConfigValues& values) { decoded = DecodeDefaultConfig(response.body, &values); });
     if (!decoded.ok()) reportUpdateFailure(decoded);
   }
@@ -175,4 +175,4 @@ void Configuration::LoadDefaultConfig() {
   WriteFiles(*this);
 }
 
-}  // namespace config
+}  // namespace halvane::config

@@ -5,9 +5,9 @@
 
 #include "config/configuration.h"
 #include "config/ini_file.h"
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace config {
+namespace halvane::config {
 
 // Computes the ini path (home directory joined with "halvane.ini"). Called
 // once at initialisation; LoadDefaultConfig reads the file at this path.
@@ -19,10 +19,10 @@ const std::string& IniPath();
 // wins), "destinationPorts" merged into the map, null and unknown members
 // ignored. A body that is not a JSON object changes nothing; a member of the
 // wrong type is skipped and the others applied. Returns the first error.
-helper::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values);
+base::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values);
 
 // Applies the keys of "amadeus" and "ports" that are present and valid;
 // "tcpPort" and "httpsPort" only when "listening" is present too.
 void ApplyIni(const IniFile& ini, ConfigValues* values);
 
-}  // namespace config
+}  // namespace halvane::config

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace config {
+namespace halvane::config {
 namespace {
 
 ConfigValues builtIn() {
@@ -49,7 +49,7 @@ TEST(DefaultConfigTest, WrongTypesAreSkippedAndTheRestApplied) {
   };
   for (const Case& c : cases) {
     ConfigValues v = builtIn();
-    helper::Status status = DecodeDefaultConfig(c.body, &v);
+    base::Status status = DecodeDefaultConfig(c.body, &v);
     EXPECT_FALSE(status.ok()) << c.body;
     EXPECT_EQ("json", status.kind()) << c.body;
     EXPECT_EQ(1, v.TcpPort) << c.body;
@@ -102,4 +102,4 @@ TEST(IniSourceTest, InvalidValuesAreSkipped) {
 }
 
 }  // namespace
-}  // namespace config
+}  // namespace halvane::config

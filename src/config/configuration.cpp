@@ -6,10 +6,10 @@
 
 #include "config/crs_transfer_set.h"
 #include "config/settings.h"
-#include "helper/http_client.h"
-#include "helper/json_escape.h"
+#include "net/http_client.h"
+#include "base/json_escape.h"
 
-namespace config {
+namespace halvane::config {
 
 namespace {
 std::unique_ptr<Configuration> record_;
@@ -55,7 +55,7 @@ bool Configuration::StartAmadeusOnDemand() const {
   return values_.StartAmadeusOnDemand;
 }
 
-helper::Status Configuration::MarshalJSON(std::string* json, bool hide_token) const {
+base::Status Configuration::MarshalJSON(std::string* json, bool hide_token) const {
   using nlohmann::ordered_json;
   ConfigValues v = Snapshot();
   ordered_json ports = ordered_json::object();
@@ -83,8 +83,8 @@ helper::Status Configuration::MarshalJSON(std::string* json, bool hide_token) co
     doc["crsTransferDirectories"] = nullptr;
   }
   // Bytes that are not UTF-8 become U+FFFD instead of failing the encoding.
-  *json = helper::EscapeHtmlCharacters(doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
-  return helper::Status::Ok();
+  *json = base::EscapeHtmlCharacters(doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
+  return base::Status::Ok();
 }
 
 std::string CentralBaseUrl() { return "https://" + GetSettings().central_host; }
@@ -98,12 +98,12 @@ std::string UpdateUrlFor(const std::string& version) {
 std::string Configuration::GetUpdateUrl() const { return UpdateUrlFor(GetVersion()); }
 
 std::string Configuration::GetWebstartTokenUrl(const std::string& application, const std::string& token) const {
-  return CentralBaseUrl() + "/webstart/v1/sso/" + helper::PathSegmentEscape(application) + "/" +
-         helper::PathSegmentEscape(token);
+  return CentralBaseUrl() + "/webstart/v1/sso/" + net::PathSegmentEscape(application) + "/" +
+         net::PathSegmentEscape(token);
 }
 
 void InitConfig(const std::string& version) { record_ = std::make_unique<Configuration>(version); }
 
 Configuration& Config() { return *record_; }
 
-}  // namespace config
+}  // namespace halvane::config

@@ -6,9 +6,9 @@
 #include <mutex>
 #include <string>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace config {
+namespace halvane::config {
 
 // The values of the configuration record, in declaration order.
 struct ConfigValues {
@@ -42,7 +42,7 @@ class Configuration {
 
   // The compact JSON form, members in fixed order, "<", ">" and "&" escaped.
   // With `hide_token` the token is written as an empty text.
-  helper::Status MarshalJSON(std::string* json, bool hide_token = false) const;
+  base::Status MarshalJSON(std::string* json, bool hide_token = false) const;
 
   // Completes the record from the central document and the ini file, then
   // writes the partner port files.
@@ -70,4 +70,4 @@ std::string CentralBaseUrl();
 // The update check address for this version, inserted unchanged.
 std::string UpdateUrlFor(const std::string& version);
 
-}  // namespace config
+}  // namespace halvane::config

@@ -5,7 +5,7 @@
 #include "config/crs_transfer_set.h"
 #include "config/settings.h"
 
-namespace config {
+namespace halvane::config {
 namespace {
 
 TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
@@ -56,4 +56,4 @@ TEST(ConfigurationTest, CentralAddressesUseHttpsAndKeepTokenInOneSegment) {
 }
 
 }  // namespace
-}  // namespace config
+}  // namespace halvane::config

@@ -1,6 +1,6 @@
 #include "config/crs_transfer_set.h"
 
-namespace config {
+namespace halvane::config {
 
 namespace {
 std::mutex mutex_;
@@ -17,4 +17,4 @@ void PublishCrsTransferSet(std::shared_ptr<const CrsTransferSet> set) {
   current_ = std::move(set);
 }
 
-}  // namespace config
+}  // namespace halvane::config

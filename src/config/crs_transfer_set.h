@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace config {
+namespace halvane::config {
 
 // One watched CRS directory. Type and Directory never change after the
 // record is made; State changes while others read it, so it has its own guard.
@@ -44,4 +44,4 @@ std::shared_ptr<const CrsTransferSet> CurrentCrsTransferSet();
 // Replaces the set in force as a whole.
 void PublishCrsTransferSet(std::shared_ptr<const CrsTransferSet> set);
 
-}  // namespace config
+}  // namespace halvane::config

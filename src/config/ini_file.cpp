@@ -5,7 +5,7 @@
 #include <cctype>
 #include <limits>
 
-namespace config {
+namespace halvane::config {
 
 namespace {
 
@@ -38,7 +38,7 @@ int digitValue(char c) {
 
 }  // namespace
 
-helper::Status IniFile::Parse(std::string_view text, IniFile* file) {
+base::Status IniFile::Parse(std::string_view text, IniFile* file) {
   file->sections_.clear();
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::string section;
@@ -52,7 +52,7 @@ helper::Status IniFile::Parse(std::string_view text, IniFile* file) {
     if (line.front() == '[') {
       size_t close = line.find(']');
       if (close == std::string_view::npos) {
-        return helper::Status::Error("ini", "ini: unclosed section name in line " + std::to_string(line_number));
+        return base::Status::Error("ini", "ini: unclosed section name in line " + std::to_string(line_number));
       }
       section = lowerCase(trim(line.substr(1, close - 1)));
       file->sections_[section];
@@ -63,7 +63,7 @@ helper::Status IniFile::Parse(std::string_view text, IniFile* file) {
     std::string_view value = split == std::string_view::npos ? std::string_view() : trim(line.substr(split + 1));
     file->sections_[section][key] = std::string(unquote(value));
   }
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 bool IniFile::Has(std::string_view section, std::string_view key) const { return Value(section, key).has_value(); }
@@ -135,4 +135,4 @@ std::optional<int32_t> ParseIniInt(std::string_view text) {
   return static_cast<int32_t>(static_cast<uint32_t>(bits));
 }
 
-}  // namespace config
+}  // namespace halvane::config

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace config {
+namespace halvane::config {
 
 // An ini file as read: sections of keys, names compared without regard to
 // letter case. Keys before the first section belong to the section "".
@@ -18,7 +18,7 @@ class IniFile {
   // has an empty value) and ";" or "#" comment lines; blanks around names and
   // values are dropped, one pair of enclosing quotes too; a later key
   // replaces an earlier one. An error for a section line without "]".
-  static helper::Status Parse(std::string_view text, IniFile* file);
+  static base::Status Parse(std::string_view text, IniFile* file);
 
   bool Has(std::string_view section, std::string_view key) const;
   std::optional<std::string> Value(std::string_view section, std::string_view key) const;
@@ -36,4 +36,4 @@ std::optional<bool> ParseIniBool(std::string_view text);
 // the low 32 bits are the result. nullopt when invalid or beyond 64 bits.
 std::optional<int32_t> ParseIniInt(std::string_view text);
 
-}  // namespace config
+}  // namespace halvane::config

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace config {
+namespace halvane::config {
 namespace {
 
 TEST(IniFileTest, SectionsKeysAndValues) {
@@ -91,4 +91,4 @@ TEST(IniFileTest, Integers) {
 }
 
 }  // namespace
-}  // namespace config
+}  // namespace halvane::config

@@ -6,38 +6,38 @@
 #include <string>
 #include <system_error>
 
-#include "logger/error_report.h"
-#include "logger/log.h"
+#include "report/error_report.h"
+#include "log/log.h"
 #include "platform/environment.h"
 #include "platform/file_replace.h"
 
-namespace config {
+namespace halvane::config {
 
 namespace fs = std::filesystem;
 
 namespace {
 
-helper::Status fileError(const std::string& what, const std::string& path, const std::error_code& ec) {
-  return helper::Status::Error("io", what + " " + path + ": " + ec.message());
+base::Status fileError(const std::string& what, const std::string& path, const std::error_code& ec) {
+  return base::Status::Error("io", what + " " + path + ": " + ec.message());
 }
 
 void writeBistroFile(const std::string& dir, const char* name, int32_t port) {
-  helper::Status status = WriteFileAtomically(platform::JoinPath(dir, name), std::to_string(port));
-  if (!status.ok()) logger::Warning({status.text()});
+  base::Status status = WriteFileAtomically(platform::JoinPath(dir, name), std::to_string(port));
+  if (!status.ok()) log::Warning({status.text()});
 }
 
-void warnAndReport(const helper::Status& status) {
+void warnAndReport(const base::Status& status) {
   report::CaptureError(status);
-  logger::Warning({status.text()});
+  log::Warning({status.text()});
 }
 
 }  // namespace
 
-helper::Status WriteFileAtomically(const std::string& path, const std::string& content) {
+base::Status WriteFileAtomically(const std::string& path, const std::string& content) {
   // A rename would replace a read-only file as readily as any other.
   std::error_code exists_ec;
   if (fs::exists(path, exists_ec)) {
-    helper::Status writable = platform::CheckWritable(path);
+    base::Status writable = platform::CheckWritable(path);
     if (!writable.ok()) return writable;
   }
   fs::path target(path);
@@ -55,7 +55,7 @@ helper::Status WriteFileAtomically(const std::string& path, const std::string& c
     out.close();
     if (!out) {
       fs::remove(temp, ec);
-      return helper::Status::Error("io", "write " + path + ": cannot write the file");
+      return base::Status::Error("io", "write " + path + ": cannot write the file");
     }
   }
   fs::permissions(temp,
@@ -67,7 +67,7 @@ helper::Status WriteFileAtomically(const std::string& path, const std::string& c
     fs::remove(temp, ignored);
     return fileError("rename", path, ec);
   }
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 void WriteFiles(const Configuration& config) {
@@ -83,9 +83,9 @@ void WriteFiles(const Configuration& config) {
   std::error_code ec;
   if (!cruise.empty()) fs::create_directories(cruise, ec);
   if (ec) warnAndReport(fileError("mkdir", cruise, ec));
-  helper::Status status = WriteFileAtomically(platform::JoinPath(cruise, "brelvikostra_port.ini"),
+  base::Status status = WriteFileAtomically(platform::JoinPath(cruise, "brelvikostra_port.ini"),
                                               std::to_string(values.TcpPort));
   if (!status.ok()) warnAndReport(status);
 }
 
-}  // namespace config
+}  // namespace halvane::config

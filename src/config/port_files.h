@@ -2,7 +2,7 @@
 
 #include "config/configuration.h"
 
-namespace config {
+namespace halvane::config {
 
 // Writes the partner port files from the record: "sabreholidays_port.ini"
 // (the "shopHolidays" port) and "brelvikostra_port.ini" (the TCP port) in
@@ -16,6 +16,6 @@ void WriteFiles(const Configuration& config);
 // beside it, made readable by all and writable by the owner, then renamed
 // over the old one. An existing file that may not be written is left as it
 // is ("open <path>: Permission denied"). An error names the path and the cause.
-helper::Status WriteFileAtomically(const std::string& path, const std::string& content);
+base::Status WriteFileAtomically(const std::string& path, const std::string& content);
 
-}  // namespace config
+}  // namespace halvane::config

@@ -10,7 +10,7 @@
 
 #include "support/log_capture.h"
 
-namespace config {
+namespace halvane::config {
 namespace {
 
 namespace fs = std::filesystem;
@@ -45,7 +45,7 @@ class PortFilesTest : public ::testing::Test {
 };
 
 TEST_F(PortFilesTest, WithoutBistroPortalOnlyCruiseCompassIsWritten) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   WriteFiles(record_);
   EXPECT_FALSE(fs::exists(root_ / "TravelTainment"));
   EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
@@ -63,7 +63,7 @@ TEST_F(PortFilesTest, ExistingFilesHoldOnlyTheDigitsAfterwards) {
   fs::path bistro = root_ / "TravelTainment" / "BistroPortal";
   fs::create_directories(bistro);
   std::ofstream(bistro / "sabreholidays_port.ini") << "[old]\nport=1\n";
-  testing_support::LogCapture log;
+  support::LogCapture log;
   WriteFiles(record_);
   EXPECT_EQ("12999", readFile(bistro / "sabreholidays_port.ini"));
   EXPECT_EQ("16001", readFile(bistro / "brelvikostra_port.ini"));
@@ -78,7 +78,7 @@ TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
   fs::create_directories(cruise);
   std::ofstream(cruise / "brelvikostra_port.ini") << "15001";
   fs::permissions(cruise / "brelvikostra_port.ini", fs::perms::owner_read | fs::perms::others_read);
-  testing_support::LogCapture log;
+  support::LogCapture log;
   WriteFiles(record_);
   EXPECT_EQ("15001", readFile(cruise / "brelvikostra_port.ini"));
   EXPECT_EQ(fs::perms::owner_read | fs::perms::others_read, fs::status(cruise / "brelvikostra_port.ini").permissions());
@@ -90,7 +90,7 @@ TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
 
 TEST_F(PortFilesTest, CruiseCompassFolderThatCannotBeMadeGivesTwoWarnings) {
   std::ofstream(root_ / "CruiseCompass") << "a file in the way";
-  testing_support::LogCapture log;
+  support::LogCapture log;
   WriteFiles(record_);
   std::vector<std::string> lines = log.lines();
   ASSERT_EQ(4u, lines.size());
@@ -103,7 +103,7 @@ TEST_F(PortFilesTest, EmptyAppDataMeansTheWorkingDirectory) {
   fs::path before = fs::current_path();
   fs::current_path(root_);
   ::setenv("APPDATA", "", 1);
-  testing_support::LogCapture log;
+  support::LogCapture log;
   WriteFiles(record_);
   fs::current_path(before);
   EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
@@ -111,4 +111,4 @@ TEST_F(PortFilesTest, EmptyAppDataMeansTheWorkingDirectory) {
 }
 
 }  // namespace
-}  // namespace config
+}  // namespace halvane::config

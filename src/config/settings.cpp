@@ -9,7 +9,7 @@
 #include "platform/environment.h"
 #include "platform/user_dirs.h"
 
-namespace config {
+namespace halvane::config {
 
 namespace {
 
@@ -78,16 +78,16 @@ std::string variableName(const char* field) {
   return name;
 }
 
-helper::Status applyFile(const std::string& path, Settings* settings) {
+base::Status applyFile(const std::string& path, Settings* settings) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return helper::Status::Ok();
+  if (!std::filesystem::exists(path, ec)) return base::Status::Ok();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return helper::Status::Error("settings", "cannot read settings file " + path);
+  if (!in) return base::Status::Error("settings", "cannot read settings file " + path);
   std::stringstream content;
   content << in.rdbuf();
   auto doc = nlohmann::json::parse(content.str(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
-    return helper::Status::Error("settings", "settings file " + path + " is not a JSON object");
+    return base::Status::Error("settings", "settings file " + path + " is not a JSON object");
   }
   std::string bad;
   for (const Field& f : fields()) {
@@ -109,8 +109,8 @@ helper::Status applyFile(const std::string& path, Settings* settings) {
       bad += bad.empty() ? f.name : std::string(", ") + f.name;
     }
   }
-  if (!bad.empty()) return helper::Status::Error("settings", "settings file " + path + ": wrong type of " + bad);
-  return helper::Status::Ok();
+  if (!bad.empty()) return base::Status::Error("settings", "settings file " + path + ": wrong type of " + bad);
+  return base::Status::Ok();
 }
 
 void applyEnvironment(Settings* settings) {
@@ -137,8 +137,8 @@ void applyEnvironment(Settings* settings) {
 
 }  // namespace
 
-helper::Status LoadSettings(const std::string& file_path, Settings* settings) {
-  helper::Status file_status = applyFile(file_path, settings);
+base::Status LoadSettings(const std::string& file_path, Settings* settings) {
+  base::Status file_status = applyFile(file_path, settings);
   applyEnvironment(settings);
   return file_status;
 }
@@ -154,4 +154,4 @@ void InstallSettings(Settings settings) { installed_ = std::move(settings); }
 
 const Settings& GetSettings() { return installed_; }
 
-}  // namespace config
+}  // namespace halvane::config

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace config {
+namespace halvane::config {
 
 // Deployment values: host names, keys, the certificate. Read once at start,
 // read-only afterwards. Sources, later wins: built-in defaults, the settings
@@ -37,7 +37,7 @@ struct Settings {
 // Builds the settings from the defaults, the settings file at `file_path`
 // (skipped when it does not exist) and the environment. A file that cannot be
 // read or parsed gives an error; the defaults and the environment still apply.
-helper::Status LoadSettings(const std::string& file_path, Settings* settings);
+base::Status LoadSettings(const std::string& file_path, Settings* settings);
 
 // The settings file: $HALVANE_SETTINGS, else "halvane-settings.json" beside
 // the executable.
@@ -49,4 +49,4 @@ void InstallSettings(Settings settings);
 // The process-wide settings.
 const Settings& GetSettings();
 
-}  // namespace config
+}  // namespace halvane::config

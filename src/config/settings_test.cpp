@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
-namespace config {
+namespace halvane::config {
 namespace {
 
 class SettingsTest : public ::testing::Test {
@@ -37,7 +37,7 @@ TEST_F(SettingsTest, BadFileIsAnErrorButEnvironmentStillApplies) {
   write("{broken");
   setenv("HALVANE_CENTRAL_HOST", "env.test", 1);
   Settings s;
-  helper::Status status = LoadSettings(path_, &s);
+  base::Status status = LoadSettings(path_, &s);
   EXPECT_FALSE(status.ok());
   EXPECT_EQ("env.test", s.central_host);
   EXPECT_EQ("api.halvane.example", s.api_host);
@@ -54,4 +54,4 @@ TEST_F(SettingsTest, MissingFileIsNoError) {
 }
 
 }  // namespace
-}  // namespace config
+}  // namespace halvane::config

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace hosts {
+namespace halvane::hosts {
 
 namespace {
 
@@ -72,19 +72,19 @@ HostsFile::Line* HostsFile::firstEntryOf(std::string_view address) {
   return nullptr;
 }
 
-helper::Status HostsFile::Add(const std::string& address, const std::string& name) {
-  if (!isField(address)) return helper::Status::Error("hosts", "invalid address \"" + address + "\"");
-  if (!isField(name)) return helper::Status::Error("hosts", "invalid host name \"" + name + "\"");
+base::Status HostsFile::Add(const std::string& address, const std::string& name) {
+  if (!isField(address)) return base::Status::Error("hosts", "invalid address \"" + address + "\"");
+  if (!isField(name)) return base::Status::Error("hosts", "invalid host name \"" + name + "\"");
   if (Line* line = firstEntryOf(address)) {
     line->names.push_back(name);
-    return helper::Status::Ok();
+    return base::Status::Ok();
   }
   Line line;
   line.entry = true;
   line.address = address;
   line.names.push_back(name);
   lines_.push_back(std::move(line));
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 std::string HostsFile::Format() const {
@@ -102,4 +102,4 @@ std::string HostsFile::Format() const {
   return out;
 }
 
-}  // namespace hosts
+}  // namespace halvane::hosts

@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace hosts {
+namespace halvane::hosts {
 
 // The hosts file as a sequence of lines, read and written by our own rules:
 // we must write back exactly what we read except the entries we add.
@@ -26,7 +26,7 @@ class HostsFile {
   // none, adds the line "<address> <name>" at the end. Fails, changing
   // nothing, when the address or the name is empty or holds a blank, a tab,
   // "#" or a line end, since it would not read back as one field.
-  helper::Status Add(const std::string& address, const std::string& name);
+  base::Status Add(const std::string& address, const std::string& name);
 
   // The whole file, every line followed by CR LF: entry lines as address,
   // one blank, the names separated by single blanks and, when the line had
@@ -50,4 +50,4 @@ class HostsFile {
   std::vector<Line> lines_;
 };
 
-}  // namespace hosts
+}  // namespace halvane::hosts

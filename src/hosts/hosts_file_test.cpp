@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace hosts {
+namespace halvane::hosts {
 namespace {
 
 TEST(HostsFileTest, FormatWritesCrLfAndKeepsWhatIsNotAnEntry) {
@@ -59,7 +59,7 @@ TEST(HostsFileTest, AddAppendsToFirstLineOfAddressOrAddsLastLine) {
 TEST(HostsFileTest, AddRefusesWhatWouldNotReadBackAsOneField) {
   for (const char* name : {"", "a b", "a\tb", "a#b", "a\nb", "a\r"}) {
     HostsFile file = HostsFile::Parse("127.0.0.1 localhost\n");
-    helper::Status status = file.Add("127.0.0.1", name);
+    base::Status status = file.Add("127.0.0.1", name);
     EXPECT_FALSE(status.ok()) << name;
     EXPECT_EQ("127.0.0.1 localhost\r\n", file.Format()) << name;
   }
@@ -69,4 +69,4 @@ TEST(HostsFileTest, AddRefusesWhatWouldNotReadBackAsOneField) {
 }
 
 }  // namespace
-}  // namespace hosts
+}  // namespace halvane::hosts

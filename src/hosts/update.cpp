@@ -5,14 +5,14 @@
 #include <memory>
 #include <utility>
 
-#include "helper/status.h"
+#include "base/status.h"
 #include "hosts/hosts_file.h"
-#include "logger/log.h"
+#include "log/log.h"
 #include "platform/file_replace.h"
 #include "platform/hosts_location.h"
 #include "platform/posix_error.h"
 
-namespace hosts {
+namespace halvane::hosts {
 
 namespace {
 
@@ -21,14 +21,14 @@ constexpr char kLoopback[] = "127.0.0.1";
 // Host name -> address. Written once by Init before any task starts.
 std::vector<std::pair<std::string, std::string>> table_;
 
-helper::Status readFile(const std::string& path, std::string* content) {
+base::Status readFile(const std::string& path, std::string* content) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) return platform::PosixError("open " + path, errno);
   char buffer[8192];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content->append(buffer, n);
   if (std::ferror(in.get())) return platform::PosixError("read " + path, errno);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -47,9 +47,9 @@ void Init(const std::vector<std::string>& host_names) {
 void UpdateHostsFile() {
   std::string path = platform::HostsFilePath();
   std::string content;
-  helper::Status read = readFile(path, &content);
+  base::Status read = readFile(path, &content);
   if (!read.ok()) {
-    logger::Warning({"Updating hosts file failed: ", read.text()});
+    log::Warning({"Updating hosts file failed: ", read.text()});
     return;
   }
   HostsFile file = HostsFile::Parse(content);
@@ -57,21 +57,21 @@ void UpdateHostsFile() {
   std::vector<std::string> added;
   for (const auto& [name, address] : table_) {
     if (file.Has(address, name)) continue;
-    helper::Status status = file.Add(address, name);
+    base::Status status = file.Add(address, name);
     if (!status.ok()) {
-      logger::Warning({"Cannot add entry to hosts file: ", status.text()});
+      log::Warning({"Cannot add entry to hosts file: ", status.text()});
       return;
     }
     added.push_back(name);
   }
   if (added.empty()) return;
 
-  helper::Status written = platform::ReplaceFileContent(path, file.Format());
+  base::Status written = platform::ReplaceFileContent(path, file.Format());
   if (!written.ok()) {
-    logger::Warning({"Cannot write entry to hosts file: ", written.text()});
+    log::Warning({"Cannot write entry to hosts file: ", written.text()});
     return;
   }
-  logger::Info({joined(added) + " added to hosts file"});
+  log::Info({joined(added) + " added to hosts file"});
 }
 
-}  // namespace hosts
+}  // namespace halvane::hosts

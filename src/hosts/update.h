@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace hosts {
+namespace halvane::hosts {
 
 // Fills the table of host names that must resolve to this workstation:
 // each name maps to "127.0.0.1". Called once at start, before UpdateHostsFile.
@@ -16,4 +16,4 @@ void Init(const std::vector<std::string>& host_names);
 // Writes and logs nothing when every entry is present. Never fails.
 void UpdateHostsFile();
 
-}  // namespace hosts
+}  // namespace halvane::hosts

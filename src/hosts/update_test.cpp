@@ -9,9 +9,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "logger/log.h"
+#include "log/log.h"
 
-namespace hosts {
+namespace halvane::hosts {
 namespace {
 
 namespace fs = std::filesystem;
@@ -27,7 +27,7 @@ class UpdateHostsFileTest : public testing::Test {
     hosts_ = dir_ / "hosts";
     setenv("HOSTS_TEST_DIR", dir_.c_str(), 1);
     setenv("HOSTS_PATH", "${HOSTS_TEST_DIR}/hosts", 1);
-    logger::InitAt((dir_ / "halvane.log").string());
+    log::InitAt((dir_ / "halvane.log").string());
     Init({"a.test", "b.test"});
   }
   void TearDown() override {
@@ -73,7 +73,7 @@ TEST_F(UpdateHostsFileTest, AddsMissingNamesToLoopbackEntry) {
        "a.test, b.test"},
   };
   for (const Case& c : kCases) {
-    logger::InitAt((dir_ / "halvane.log").string());
+    log::InitAt((dir_ / "halvane.log").string());
     write(c.in);
     UpdateHostsFile();
     EXPECT_EQ(c.want, read()) << c.in;
@@ -141,4 +141,4 @@ TEST_F(UpdateHostsFileTest, FailuresWarnAndLeaveTheFileAlone) {
 }
 
 }  // namespace
-}  // namespace hosts
+}  // namespace halvane::hosts

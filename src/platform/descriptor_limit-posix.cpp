@@ -6,20 +6,20 @@
 
 #include "platform/posix_error.h"
 
-namespace platform {
+namespace halvane::platform {
 
 namespace {
 constexpr rlim_t kDefaultLimit = 1024;
 constexpr rlim_t kUnlimited = rlim_t{1} << 20;
 }  // namespace
 
-helper::Status RaiseDescriptorLimit() {
+base::Status RaiseDescriptorLimit() {
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return PosixError("getrlimit RLIMIT_NOFILE", errno);
-  if (limit.rlim_cur == limit.rlim_max) return helper::Status::Ok();
+  if (limit.rlim_cur == limit.rlim_max) return base::Status::Ok();
   limit.rlim_cur = limit.rlim_max;
   if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return PosixError("setrlimit RLIMIT_NOFILE", errno);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 size_t DescriptorLimit() {
@@ -29,4 +29,4 @@ size_t DescriptorLimit() {
   return static_cast<size_t>(limit.rlim_cur);
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

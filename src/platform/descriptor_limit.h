@@ -2,17 +2,17 @@
 
 #include <cstddef>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 // Raises the process's soft limit of open descriptors to its hard limit, so
 // that many held connections do not shut out files and outgoing requests.
 // An error when the limits cannot be read or set; the old limit then holds.
-helper::Status RaiseDescriptorLimit();
+base::Status RaiseDescriptorLimit();
 
 // The soft limit of open descriptors in force now: 1024 when it cannot be
 // read, at most 1 << 20 (also when unlimited).
 size_t DescriptorLimit();
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-namespace platform {
+namespace halvane::platform {
 namespace {
 
 TEST(DescriptorLimit, RaisesTheSoftLimitToTheHardLimit) {
@@ -22,4 +22,4 @@ TEST(DescriptorLimit, RaisesTheSoftLimitToTheHardLimit) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace halvane::platform

@@ -15,7 +15,7 @@
 #include "platform/environment.h"
 #include "platform/posix_error.h"
 
-namespace platform {
+namespace halvane::platform {
 
 namespace {
 
@@ -130,23 +130,23 @@ DirectoryWatcher::DirectoryWatcher(std::unique_ptr<Impl> impl) : impl_(std::move
 
 DirectoryWatcher::~DirectoryWatcher() = default;
 
-helper::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher) {
+base::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher) {
   auto impl = std::make_unique<DirectoryWatcher::Impl>();
   impl->inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (impl->inotify_fd < 0) return PosixError("inotify_init1", errno);
   impl->wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (impl->wake_fd < 0) return PosixError("eventfd", errno);
   watcher->reset(new DirectoryWatcher(std::move(impl)));
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-helper::Status DirectoryWatcher::Add(const std::string& directory) {
+base::Status DirectoryWatcher::Add(const std::string& directory) {
   int wd = inotify_add_watch(impl_->inotify_fd, directory.c_str(), kWatchMask);
   if (wd < 0) return PosixError("watch " + directory, errno);
   std::lock_guard<std::mutex> lock(impl_->mutex);
   // A directory added twice under two names keeps the first name.
   impl_->directories.emplace(wd, directory);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 bool DirectoryWatcher::Next(DirectoryEvent* event) { return impl_->next(event); }
@@ -166,4 +166,4 @@ std::optional<EntryStamp> StampOf(const std::string& path) {
                     static_cast<int64_t>(info.st_ctim.tv_sec), static_cast<int64_t>(info.st_ctim.tv_nsec)};
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -5,9 +5,9 @@
 #include <optional>
 #include <string>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 enum class DirectoryEventKind {
   // A new, complete entry directly inside a watched directory: a directory at
@@ -36,7 +36,7 @@ class DirectoryWatcher {
 
   // Fails when the path is not a directory that can be watched (missing,
   // not a directory, no permission, no watches left).
-  helper::Status Add(const std::string& directory);
+  base::Status Add(const std::string& directory);
 
   // Waits for the next event. False once the watcher is closed: the queue has
   // ended and every later call returns false at once.
@@ -48,14 +48,14 @@ class DirectoryWatcher {
   struct Impl;
 
  private:
-  friend helper::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher);
+  friend base::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher);
   explicit DirectoryWatcher(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
 // Creates a watcher with no directories; fails when the system has no
 // watcher left for the process.
-helper::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher);
+base::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher);
 
 // One state of a directory entry. Two stamps of one path are equal only when
 // the entry is the same file and was neither written, renamed nor replaced in
@@ -72,4 +72,4 @@ struct EntryStamp {
 // read (for instance because the entry is gone).
 std::optional<EntryStamp> StampOf(const std::string& path);
 
-}  // namespace platform
+}  // namespace halvane::platform

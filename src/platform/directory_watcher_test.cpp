@@ -13,14 +13,14 @@
 
 #include "support/fake_program.h"
 
-namespace platform {
+namespace halvane::platform {
 namespace {
 
-using testing_support::TempDir;
+using support::TempDir;
 
 std::unique_ptr<DirectoryWatcher> watching(const std::string& directory) {
   std::unique_ptr<DirectoryWatcher> watcher;
-  helper::Status s = NewDirectoryWatcher(&watcher);
+  base::Status s = NewDirectoryWatcher(&watcher);
   EXPECT_TRUE(s.ok()) << s.text();
   s = watcher->Add(directory);
   EXPECT_TRUE(s.ok()) << s.text();
@@ -43,7 +43,7 @@ TEST(DirectoryWatcherTest, AddFailsForWhatIsNoDirectory) {
   std::unique_ptr<DirectoryWatcher> watcher;
   ASSERT_TRUE(NewDirectoryWatcher(&watcher).ok());
   for (const std::string& path : {dir.file("missing"), dir.file("plain")}) {
-    helper::Status s = watcher->Add(path);
+    base::Status s = watcher->Add(path);
     EXPECT_FALSE(s.ok()) << path;
     EXPECT_EQ(0u, s.text().find("watch " + path + ": ")) << s.text();
   }
@@ -147,4 +147,4 @@ TEST(DirectoryWatcherTest, StampChangesWhenTheEntryIsRenamed) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace halvane::platform

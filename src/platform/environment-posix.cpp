@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 
-namespace platform {
+namespace halvane::platform {
 
 std::optional<std::string> GetEnv(const std::string& name) {
   const char* value = std::getenv(name.c_str());
@@ -55,4 +55,4 @@ std::string JoinPath(const std::string& a, const std::string& b) {
   return a + PathSeparator() + b;
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace platform {
+namespace halvane::platform {
 
 // The value of an environment variable; nullopt when it is not set.
 std::optional<std::string> GetEnv(const std::string& name);
@@ -21,4 +21,4 @@ char PathSeparator();
 // Joins path pieces with the platform's separator; empty pieces add nothing.
 std::string JoinPath(const std::string& a, const std::string& b);
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -11,7 +11,7 @@
 
 #include "platform/posix_error.h"
 
-namespace platform {
+namespace halvane::platform {
 
 namespace {
 
@@ -28,18 +28,18 @@ class FileDescriptor {
 
   int get() const { return fd_; }
   // Closes now, so that a late write error shows; the error of close or ok.
-  helper::Status close(const std::string& path) {
+  base::Status close(const std::string& path) {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return PosixError("close " + path, errno);
-    return helper::Status::Ok();
+    return base::Status::Ok();
   }
 
  private:
   int fd_;
 };
 
-helper::Status writeAndSync(int fd, std::string_view content, const std::string& path) {
+base::Status writeAndSync(int fd, std::string_view content, const std::string& path) {
   const char* data = content.data();
   size_t left = content.size();
   while (left > 0) {
@@ -52,42 +52,42 @@ helper::Status writeAndSync(int fd, std::string_view content, const std::string&
     left -= static_cast<size_t>(n);
   }
   if (::fsync(fd) != 0) return PosixError("sync " + path, errno);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-helper::Status resolveLinks(const std::string& path, std::string* target) {
+base::Status resolveLinks(const std::string& path, std::string* target) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real) return PosixError("open " + path, errno);
   *target = real.get();
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 // Writes the temporary file completely; leaves its removal to the caller.
-helper::Status writeTemporary(int fd, const std::string& temp, std::string_view content, const struct stat& like) {
-  helper::Status written = writeAndSync(fd, content, temp);
+base::Status writeTemporary(int fd, const std::string& temp, std::string_view content, const struct stat& like) {
+  base::Status written = writeAndSync(fd, content, temp);
   if (!written.ok()) return written;
   // Owner first: changing it may clear permission bits that chmod then sets.
   // Only a privileged process may give the file away; otherwise it stays ours.
   if (::fchown(fd, like.st_uid, like.st_gid) != 0 && errno != EPERM) return PosixError("chown " + temp, errno);
   if (::fchmod(fd, like.st_mode & 07777) != 0) return PosixError("chmod " + temp, errno);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 }  // namespace
 
-helper::Status CheckWritable(const std::string& path) {
+base::Status CheckWritable(const std::string& path) {
   if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return PosixError("open " + path, errno);
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return PosixError("open " + path, errno);
   if ((st.st_mode & kAnyWrite) == 0) return PosixError("open " + path, EACCES);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-helper::Status ReplaceFileContent(const std::string& path, std::string_view content) {
-  helper::Status allowed = CheckWritable(path);
+base::Status ReplaceFileContent(const std::string& path, std::string_view content) {
+  base::Status allowed = CheckWritable(path);
   if (!allowed.ok()) return allowed;
   std::string target;
-  helper::Status resolved = resolveLinks(path, &target);
+  base::Status resolved = resolveLinks(path, &target);
   if (!resolved.ok()) return resolved;
   struct stat like;
   if (::stat(target.c_str(), &like) != 0) return PosixError("open " + path, errno);
@@ -99,8 +99,8 @@ helper::Status ReplaceFileContent(const std::string& path, std::string_view cont
   if (file.get() < 0) return PosixError("create a temporary file beside " + target, errno);
   std::string temp(name.data());
 
-  helper::Status status = writeTemporary(file.get(), temp, content, like);
-  helper::Status closed = file.close(temp);
+  base::Status status = writeTemporary(file.get(), temp, content, like);
+  base::Status closed = file.close(temp);
   if (status.ok()) status = closed;
   if (status.ok() && ::rename(temp.c_str(), target.c_str()) != 0) {
     status = PosixError("rename " + temp + " to " + target, errno);
@@ -109,17 +109,17 @@ helper::Status ReplaceFileContent(const std::string& path, std::string_view cont
   return status;
 }
 
-helper::Status WriteExecutableFile(const std::string& path, std::string_view content,
+base::Status WriteExecutableFile(const std::string& path, std::string_view content,
                                    const std::string& mode_source) {
   struct stat like;
   if (::stat(mode_source.c_str(), &like) != 0) return PosixError("stat " + mode_source, errno);
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700));
   if (file.get() < 0) return PosixError("open " + path, errno);
-  helper::Status written = writeAndSync(file.get(), content, path);
+  base::Status written = writeAndSync(file.get(), content, path);
   if (!written.ok()) return written;
   // Set-user-id and similar bits are not carried over to downloaded code.
   if (::fchmod(file.get(), (like.st_mode & 0777) | S_IXUSR) != 0) return PosixError("chmod " + path, errno);
   return file.close(path);
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

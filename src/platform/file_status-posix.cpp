@@ -6,7 +6,7 @@
 
 #include "platform/posix_error.h"
 
-namespace platform {
+namespace halvane::platform {
 
 PathState StatPath(const std::string& path) {
   struct stat info;
@@ -15,11 +15,11 @@ PathState StatPath(const std::string& path) {
   return PathState::kUnreadable;
 }
 
-helper::Status MakeOwnerExecutable(const std::string& path) {
+base::Status MakeOwnerExecutable(const std::string& path) {
   struct stat info;
   if (stat(path.c_str(), &info) != 0) return PosixError("stat " + path, errno);
   if (chmod(path.c_str(), (info.st_mode & 07777) | S_IXUSR) != 0) return PosixError("chmod " + path, errno);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 // What the file system says about a path.
 enum class PathState {
@@ -18,6 +18,6 @@ PathState StatPath(const std::string& path);
 
 // Lets the file's owner execute it (a downloaded program). Nothing to do
 // where the file system has no such permission.
-helper::Status MakeOwnerExecutable(const std::string& path);
+base::Status MakeOwnerExecutable(const std::string& path);
 
-}  // namespace platform
+}  // namespace halvane::platform

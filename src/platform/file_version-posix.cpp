@@ -5,11 +5,11 @@
 
 #include "platform/pe_version_resource.h"
 
-namespace platform {
+namespace halvane::platform {
 
 namespace {
 
-helper::Status locate(std::ifstream& in, ResourceLocation* location) {
+base::Status locate(std::ifstream& in, ResourceLocation* location) {
   ReadAt read = [&in](uint64_t offset, uint32_t size, char* out) {
     in.clear();
     in.seekg(static_cast<std::streamoff>(offset));
@@ -28,20 +28,20 @@ uint32_t FileVersionInfoSize(const std::string& path) {
   return location.size;
 }
 
-helper::Status ReadFileVersionInfo(const std::string& path, uint32_t size, std::string* data) {
+base::Status ReadFileVersionInfo(const std::string& path, uint32_t size, std::string* data) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return helper::Status::Error("io", "cannot open " + path);
+  if (!in) return base::Status::Error("io", "cannot open " + path);
   ResourceLocation location;
-  if (helper::Status s = locate(in, &location); !s.ok()) return s;
+  if (base::Status s = locate(in, &location); !s.ok()) return s;
   data->resize(std::min(size, location.size));
   in.clear();
   in.seekg(static_cast<std::streamoff>(location.offset));
   if (!in.read(data->data(), static_cast<std::streamsize>(data->size()))) {
-    return helper::Status::Error("io", "cannot read the version resource of " + path);
+    return base::Status::Error("io", "cannot read the version resource of " + path);
   }
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 bool QueryRootBlock(const std::string& data, FixedFileInfo* info) { return ParseFixedFileInfo(data, info); }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 // The version words of a version resource's fixed file information.
 struct FixedFileInfo {
@@ -23,10 +23,10 @@ struct FixedFileInfo {
 uint32_t FileVersionInfoSize(const std::string& path);
 
 // Reads the file's version resource, at most `size` bytes, into `data`.
-helper::Status ReadFileVersionInfo(const std::string& path, uint32_t size, std::string* data);
+base::Status ReadFileVersionInfo(const std::string& path, uint32_t size, std::string* data);
 
 // The fixed file information of the root block "\" of a version resource;
 // false when the resource has none or it is malformed.
 bool QueryRootBlock(const std::string& data, FixedFileInfo* info);
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -8,12 +8,12 @@
 #include "support/fake_program.h"
 #include "support/pe_fixture.h"
 
-namespace platform {
+namespace halvane::platform {
 namespace {
 
-using testing_support::MakePeFile;
-using testing_support::TempDir;
-using testing_support::VersionResourceScript;
+using support::MakePeFile;
+using support::TempDir;
+using support::VersionResourceScript;
 
 std::string readFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -91,4 +91,4 @@ TEST(FileVersionTest, RootBlockNeedsTheFixedInfoSignature) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace halvane::platform

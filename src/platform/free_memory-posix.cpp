@@ -2,7 +2,7 @@
 
 #include <malloc.h>
 
-namespace platform {
+namespace halvane::platform {
 
 void ReleaseFreeMemory() {
 #if defined(__GLIBC__)
@@ -10,4 +10,4 @@ void ReleaseFreeMemory() {
 #endif
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

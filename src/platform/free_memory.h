@@ -1,10 +1,10 @@
 #pragma once
 
-namespace platform {
+namespace halvane::platform {
 
 // Gives the allocator's free memory back to the operating system, so that
 // the resident size falls again after a burst. Takes a few milliseconds on
 // a large heap: call it rarely, off the request path.
 void ReleaseFreeMemory();
 
-}  // namespace platform
+}  // namespace halvane::platform

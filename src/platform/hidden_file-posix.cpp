@@ -1,7 +1,7 @@
 #include "platform/hidden_file.h"
 
-namespace platform {
+namespace halvane::platform {
 
-helper::Status SetHidden(const std::string&) { return helper::Status::Ok(); }
+base::Status SetHidden(const std::string&) { return base::Status::Ok(); }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -2,7 +2,7 @@
 
 #include "platform/environment.h"
 
-namespace platform {
+namespace halvane::platform {
 
 std::string HostsFilePath() {
   std::string configured = GetEnvOrEmpty("HOSTS_PATH");
@@ -10,4 +10,4 @@ std::string HostsFilePath() {
   return "/etc/hosts";
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

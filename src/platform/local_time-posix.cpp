@@ -1,6 +1,6 @@
 #include "platform/local_time.h"
 
-namespace platform {
+namespace halvane::platform {
 
 std::tm LocalTime(std::time_t moment) {
   std::tm local{};
@@ -8,4 +8,4 @@ std::tm LocalTime(std::time_t moment) {
   return local;
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -2,9 +2,9 @@
 
 #include <ctime>
 
-namespace platform {
+namespace halvane::platform {
 
 // The broken-down local time of a moment.
 std::tm LocalTime(std::time_t moment);
 
-}  // namespace platform
+}  // namespace halvane::platform

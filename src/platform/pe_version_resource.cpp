@@ -4,7 +4,7 @@
 
 #include "platform/file_version.h"
 
-namespace platform {
+namespace halvane::platform {
 
 namespace {
 
@@ -23,7 +23,7 @@ struct Bytes {
   uint32_t u32(size_t at) const { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; }
 };
 
-helper::Status malformed(const std::string& what) { return helper::Status::Error("pe", "not a valid PE image: " + what); }
+base::Status malformed(const std::string& what) { return base::Status::Error("pe", "not a valid PE image: " + what); }
 
 struct Section {
   uint32_t virtual_address;
@@ -41,7 +41,7 @@ class Image {
     return read_(offset, size, out->data.data());
   }
 
-  helper::Status load() {
+  base::Status load() {
     Bytes dos;
     if (!block(0, 64, &dos) || dos.data.compare(0, 2, "MZ") != 0) return malformed("no DOS header");
     uint64_t pe = dos.u32(0x3C);
@@ -64,9 +64,9 @@ class Image {
     }
     uint32_t count = optional_size >= directories ? optional.u32(directories - 4) : 0;
     // The resource table is the third data directory.
-    if (count < 3 || optional_size < directories + 3 * 8) return helper::Status::Error("pe", "no resource table");
+    if (count < 3 || optional_size < directories + 3 * 8) return base::Status::Error("pe", "no resource table");
     resource_rva_ = optional.u32(directories + 16);
-    if (resource_rva_ == 0) return helper::Status::Error("pe", "no resource table");
+    if (resource_rva_ == 0) return base::Status::Error("pe", "no resource table");
 
     Bytes table;
     if (!block(pe + 24 + optional_size, sections * 40u, &table)) return malformed("section table cut short");
@@ -74,7 +74,7 @@ class Image {
       size_t at = i * 40u;
       sections_.push_back({table.u32(at + 12), table.u32(at + 8), table.u32(at + 16), table.u32(at + 20)});
     }
-    return helper::Status::Ok();
+    return base::Status::Ok();
   }
 
   // The file offset of `size` bytes at a relative virtual address, which must
@@ -93,7 +93,7 @@ class Image {
 
   // The entry of a resource directory (an offset in the resource table) with
   // this id, or its first entry when `id` is 0. Sets whether it is a subdirectory.
-  helper::Status entry(uint32_t directory, uint32_t id, uint32_t* target, bool* subdirectory) const {
+  base::Status entry(uint32_t directory, uint32_t id, uint32_t* target, bool* subdirectory) const {
     uint64_t at;
     Bytes head;
     if (!offsetOf(resource_rva_ + directory, 16, &at) || !block(at, 16, &head)) {
@@ -110,18 +110,18 @@ class Image {
       uint32_t data = list.u32(i * 8 + 4);
       *subdirectory = (data & 0x80000000u) != 0;
       *target = data & 0x7FFFFFFFu;
-      return helper::Status::Ok();
+      return base::Status::Ok();
     }
-    return helper::Status::Error("pe", "no version resource");
+    return base::Status::Error("pe", "no version resource");
   }
 
-  helper::Status findVersion(ResourceLocation* location) const {
+  base::Status findVersion(ResourceLocation* location) const {
     // Three levels: type, name, language; the last leads to the data entry.
     uint32_t directory = 0;
     bool subdirectory = true;
     for (uint32_t id : {kResourceTypeVersion, 0u, 0u}) {
       if (!subdirectory) return malformed("resource tree too shallow");
-      if (helper::Status s = entry(directory, id, &directory, &subdirectory); !s.ok()) return s;
+      if (base::Status s = entry(directory, id, &directory, &subdirectory); !s.ok()) return s;
     }
     if (subdirectory) return malformed("resource tree too deep");
     uint64_t at;
@@ -137,7 +137,7 @@ class Image {
     char last;
     if (!read_(location->offset + size - 1, 1, &last)) return malformed("version resource cut short");
     location->size = size;
-    return helper::Status::Ok();
+    return base::Status::Ok();
   }
 
  private:
@@ -148,9 +148,9 @@ class Image {
 
 }  // namespace
 
-helper::Status FindVersionResource(const ReadAt& read, ResourceLocation* location) {
+base::Status FindVersionResource(const ReadAt& read, ResourceLocation* location) {
   Image image(read);
-  if (helper::Status s = image.load(); !s.ok()) return s;
+  if (base::Status s = image.load(); !s.ok()) return s;
   return image.findVersion(location);
 }
 
@@ -172,4 +172,4 @@ bool ParseFixedFileInfo(const std::string& block, FixedFileInfo* info) {
   return true;
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

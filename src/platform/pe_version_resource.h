@@ -4,9 +4,9 @@
 #include <functional>
 #include <string>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 // Reads `size` bytes at `offset` of an image into `out`; false when the image
 // ends before.
@@ -20,11 +20,11 @@ struct ResourceLocation {
   uint64_t offset = 0;
   uint32_t size = 0;
 };
-helper::Status FindVersionResource(const ReadAt& read, ResourceLocation* location);
+base::Status FindVersionResource(const ReadAt& read, ResourceLocation* location);
 
 // The fixed file information of a VS_VERSIONINFO block; false when the block
 // is too short, has no value or the value lacks its signature.
 struct FixedFileInfo;
 bool ParseFixedFileInfo(const std::string& block, FixedFileInfo* info);
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <string>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 // Turns an errno value into our error value: "<context>: <strerror>".
-inline helper::Status PosixError(const std::string& context, int error_number) {
-  return helper::Status::Error("os", context + ": " + std::strerror(error_number));
+inline base::Status PosixError(const std::string& context, int error_number) {
+  return base::Status::Error("os", context + ": " + std::strerror(error_number));
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -7,14 +7,14 @@
 #include <cerrno>
 #include <cstring>
 
-namespace platform {
+namespace halvane::platform {
 
 extern "C" char** environ;
 
 namespace {
 
-helper::Status startError(const std::string& program, int error_number) {
-  return helper::Status::Error("process", "cannot start " + program + ": " + std::strerror(error_number));
+base::Status startError(const std::string& program, int error_number) {
+  return base::Status::Error("process", "cannot start " + program + ": " + std::strerror(error_number));
 }
 
 // The child starts with the signal state of a fresh program: the tray blocks
@@ -33,7 +33,7 @@ int prepareAttributes(posix_spawnattr_t* attributes) {
 
 }  // namespace
 
-helper::Status RunProgram(const std::string& program, const std::vector<std::string>& args) {
+base::Status RunProgram(const std::string& program, const std::vector<std::string>& args) {
   std::vector<std::string> owned;
   owned.reserve(args.size() + 1);
   owned.push_back(program);
@@ -60,19 +60,19 @@ helper::Status RunProgram(const std::string& program, const std::vector<std::str
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return helper::Status::Error("process", "wait for " + program + ": " + std::strerror(errno));
+    if (errno != EINTR) return base::Status::Error("process", "wait for " + program + ": " + std::strerror(errno));
   }
   if (WIFEXITED(status)) {
-    if (WEXITSTATUS(status) == 0) return helper::Status::Ok();
-    return helper::Status::Error("process", "exit status " + std::to_string(WEXITSTATUS(status)));
+    if (WEXITSTATUS(status) == 0) return base::Status::Ok();
+    return base::Status::Error("process", "exit status " + std::to_string(WEXITSTATUS(status)));
   }
   if (WIFSIGNALED(status)) {
     const char* name = sigdescr_np(WTERMSIG(status));
-    return helper::Status::Error("process", "signal: " + (name ? std::string(name) : std::to_string(WTERMSIG(status))));
+    return base::Status::Error("process", "signal: " + (name ? std::string(name) : std::to_string(WTERMSIG(status))));
   }
-  return helper::Status::Error("process", "wait for " + program + ": unexpected status");
+  return base::Status::Error("process", "wait for " + program + ": unexpected status");
 }
 
-helper::Status OpenAddress(const std::string& address) { return RunProgram("xdg-open", {address}); }
+base::Status OpenAddress(const std::string& address) { return RunProgram("xdg-open", {address}); }
 
-}  // namespace platform
+}  // namespace halvane::platform

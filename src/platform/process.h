@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 // Runs `program` with exactly the arguments `args`, without a shell, and waits
 // until it ends. A program name without a separator is looked up on PATH.
@@ -13,11 +13,11 @@ namespace platform {
 // Errors: "cannot start <program>: <reason>" when it cannot be started,
 // "exit status <n>" for a status other than 0, "signal: <name>" when a
 // signal ended it.
-helper::Status RunProgram(const std::string& program, const std::vector<std::string>& args);
+base::Status RunProgram(const std::string& program, const std::vector<std::string>& args);
 
 // Hands an address to the system's default handler for it and waits until the
 // hand-over returns, not until the handling program ends. On POSIX the handler
 // is "xdg-open" found on PATH; its failure is an error as in RunProgram.
-helper::Status OpenAddress(const std::string& address);
+base::Status OpenAddress(const std::string& address);
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -7,13 +7,13 @@
 #include "platform/file_status.h"
 #include "support/fake_program.h"
 
-namespace platform {
+namespace halvane::platform {
 namespace {
 
-using testing_support::FakeProgramCalls;
-using testing_support::ScopedEnv;
-using testing_support::TempDir;
-using testing_support::WriteFakeProgram;
+using support::FakeProgramCalls;
+using support::ScopedEnv;
+using support::TempDir;
+using support::WriteFakeProgram;
 
 TEST(RunProgramTest, PassesEachArgumentWholeAndReportsTheExitStatus) {
   TempDir dir;
@@ -21,7 +21,7 @@ TEST(RunProgramTest, PassesEachArgumentWholeAndReportsTheExitStatus) {
   WriteFakeProgram(ok, 0);
   WriteFakeProgram(failing, 1);
 
-  helper::Status s = RunProgram(ok, {"user=a b", "", "x?y/z", "*"});
+  base::Status s = RunProgram(ok, {"user=a b", "", "x?y/z", "*"});
   EXPECT_TRUE(s.ok()) << s.text();
   EXPECT_EQ(FakeProgramCalls(ok), std::vector<std::string>{"[user=a b][][x?y/z][*]"});
 
@@ -47,7 +47,7 @@ TEST(RunProgramTest, ProgramThatCannotStartOrDies) {
       {killed, "signal: Killed"},
   };
   for (const Case& c : cases) {
-    helper::Status s = RunProgram(c.program, {});
+    base::Status s = RunProgram(c.program, {});
     EXPECT_FALSE(s.ok()) << c.program;
     EXPECT_EQ(s.text(), c.want) << c.program;
   }
@@ -59,7 +59,7 @@ TEST(RunProgramTest, LooksUpBareNamesOnPathAndStartsWithDefaultSignals) {
   WriteFakeProgram(dir.file("halvane-fake-tool"), 0, "kill -TERM $$; sleep 1");
   ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
   signal(SIGTERM, SIG_IGN);
-  helper::Status s = RunProgram("halvane-fake-tool", {"x"});
+  base::Status s = RunProgram("halvane-fake-tool", {"x"});
   signal(SIGTERM, SIG_DFL);
   EXPECT_EQ(s.text(), "signal: Terminated");
   EXPECT_EQ(FakeProgramCalls(dir.file("halvane-fake-tool")), std::vector<std::string>{"[x]"});
@@ -74,7 +74,7 @@ TEST(OpenAddressTest, HandsTheAddressToTheDefaultHandler) {
     EXPECT_EQ(FakeProgramCalls(dir.file("xdg-open")), std::vector<std::string>{"[bistroportal://webstart|A1|x9]"});
   }
   ScopedEnv empty_path("PATH", dir.file("nothing-here"));
-  helper::Status s = OpenAddress("http://www.example/");
+  base::Status s = OpenAddress("http://www.example/");
   EXPECT_EQ(s.text(), "cannot start xdg-open: No such file or directory");
 }
 
@@ -99,4 +99,4 @@ TEST(MakeOwnerExecutableTest, AddsTheOwnersExecuteBit) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace halvane::platform

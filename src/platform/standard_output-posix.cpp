@@ -9,7 +9,7 @@
 #include <cerrno>
 #include <string>
 
-namespace platform {
+namespace halvane::platform {
 
 StandardOutput::StandardOutput(int fd) : fd_(fd) {
   struct stat st;
@@ -49,4 +49,4 @@ void StandardOutput::Write(std::string_view text) {
   }
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-namespace platform {
+namespace halvane::platform {
 
 // Standard output as the log's copy sees it: a write never blocks the
 // program. When the reader lags and its pipe or terminal is full, what does
@@ -24,4 +24,4 @@ class StandardOutput {
   bool poll_first_ = false;  // no own opening: write only what is ready now
 };
 
-}  // namespace platform
+}  // namespace halvane::platform

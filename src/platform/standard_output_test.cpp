@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace platform {
+namespace halvane::platform {
 namespace {
 
 class StandardOutputTest : public ::testing::Test {
@@ -48,4 +48,4 @@ TEST_F(StandardOutputTest, InheritedDescriptorStaysBlocking) {
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace halvane::platform

@@ -8,9 +8,9 @@
 
 #include "platform/posix_error.h"
 
-namespace platform {
+namespace halvane::platform {
 
-helper::Status SetTcpKeepAlive(std::uintptr_t socket, const TcpKeepAlive& probes) {
+base::Status SetTcpKeepAlive(std::uintptr_t socket, const TcpKeepAlive& probes) {
   const int fd = static_cast<int>(socket);
   const struct {
     int level;
@@ -27,7 +27,7 @@ helper::Status SetTcpKeepAlive(std::uintptr_t socket, const TcpKeepAlive& probes
       return PosixError("tcp keep-alive", errno);
     }
   }
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <cstdint>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 // When the peer of an idle connection is probed and when it counts as gone:
 // after `idle` without traffic, `count` probes `interval` apart go unanswered.
@@ -18,6 +18,6 @@ struct TcpKeepAlive {
 // Switches keep-alive probes on for a connected TCP socket (its native
 // handle), so a peer that vanished without closing ends the connection with
 // an error. Fails with "tcp keep-alive: <reason>".
-helper::Status SetTcpKeepAlive(std::uintptr_t socket, const TcpKeepAlive& probes);
+base::Status SetTcpKeepAlive(std::uintptr_t socket, const TcpKeepAlive& probes);
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace platform {
+namespace halvane::platform {
 namespace {
 
 int option(int fd, int level, int name) {
@@ -26,10 +26,10 @@ TEST(SetTcpKeepAlive, SetsProbeTimesOrFailsOnABadHandle) {
   EXPECT_EQ(3, option(fd, IPPROTO_TCP, TCP_KEEPCNT));
   ::close(fd);
 
-  helper::Status closed = SetTcpKeepAlive(fd, TcpKeepAlive{});
+  base::Status closed = SetTcpKeepAlive(fd, TcpKeepAlive{});
   ASSERT_FALSE(closed.ok());
   EXPECT_EQ("tcp keep-alive: Bad file descriptor", closed.text());
 }
 
 }  // namespace
-}  // namespace platform
+}  // namespace halvane::platform

@@ -14,7 +14,7 @@
 
 #include "platform/tray.h"
 
-namespace platform {
+namespace halvane::platform {
 
 namespace {
 
@@ -157,11 +157,11 @@ class DesktopTray : public Tray {
 
 }  // namespace
 
-}  // namespace platform
+}  // namespace halvane::platform
 
 // The module's one entry point, found by name with dlsym. Null when no
 // graphical session can be reached; the caller owns the tray.
-extern "C" __attribute__((visibility("default"))) platform::Tray* halvane_new_desktop_tray() {
+extern "C" __attribute__((visibility("default"))) halvane::platform::Tray* halvane_new_desktop_tray() {
   if (!gtk_init_check(nullptr, nullptr)) return nullptr;
-  return new platform::DesktopTray();
+  return new halvane::platform::DesktopTray();
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace halvane::platform {
 
 // The notification-area icon with its menu.
 class Tray {
@@ -42,4 +42,4 @@ std::unique_ptr<Tray> NewHeadlessTray();
 // Lets writes to closed sockets and pipes fail with an error instead of ending the process.
 void IgnoreBrokenPipes();
 
-}  // namespace platform
+}  // namespace halvane::platform

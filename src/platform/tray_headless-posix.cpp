@@ -7,7 +7,7 @@
 
 #include "platform/tray.h"
 
-namespace platform {
+namespace halvane::platform {
 
 namespace {
 
@@ -87,4 +87,4 @@ void ExitProcess(int code) { std::_Exit(code); }
 
 void IgnoreBrokenPipes() { signal(SIGPIPE, SIG_IGN); }
 
-}  // namespace platform
+}  // namespace halvane::platform

@@ -7,7 +7,7 @@
 #include "platform/environment.h"
 #include "platform/tray.h"
 
-namespace platform {
+namespace halvane::platform {
 
 namespace {
 
@@ -44,4 +44,4 @@ std::unique_ptr<Tray> NewTray() {
   return NewHeadlessTray();
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

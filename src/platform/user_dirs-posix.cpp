@@ -9,22 +9,22 @@
 #include "platform/environment.h"
 #include "platform/posix_error.h"
 
-namespace platform {
+namespace halvane::platform {
 
-helper::Status UserHomeDir(std::string* dir) {
+base::Status UserHomeDir(std::string* dir) {
   if (auto home = GetEnv("HOME"); home && !home->empty()) {
     *dir = *home;
-    return helper::Status::Ok();
+    return base::Status::Ok();
   }
-  return helper::Status::Error("user", "$HOME is not defined");
+  return base::Status::Error("user", "$HOME is not defined");
 }
 
-helper::Status ExecutablePath(std::string* path) {
+base::Status ExecutablePath(std::string* path) {
   std::vector<char> buffer(4096);
   ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
   if (n < 0) return PosixError("readlink /proc/self/exe", errno);
   *path = std::string(buffer.data(), static_cast<size_t>(n));
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-}  // namespace platform
+}  // namespace halvane::platform

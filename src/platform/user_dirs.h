@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace platform {
+namespace halvane::platform {
 
 // The profile directory of the user the process runs as. On POSIX: $HOME;
 // an error when it is unset or empty.
-helper::Status UserHomeDir(std::string* dir);
+base::Status UserHomeDir(std::string* dir);
 
 // The full path of the running executable.
-helper::Status ExecutablePath(std::string* path);
+base::Status ExecutablePath(std::string* path);
 
-}  // namespace platform
+}  // namespace halvane::platform

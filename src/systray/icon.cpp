@@ -1,6 +1,6 @@
 #include "systray/icon.h"
 
-namespace systray {
+namespace halvane::systray {
 
 namespace {
 
@@ -63,4 +63,4 @@ const std::vector<uint8_t>& Icon() {
   return kIcon;
 }
 
-}  // namespace systray
+}  // namespace halvane::systray

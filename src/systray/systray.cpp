@@ -3,11 +3,11 @@
 #include <thread>
 
 #include "config/configuration.h"
-#include "logger/log.h"
+#include "log/log.h"
 #include "platform/tray.h"
 #include "systray/icon.h"
 
-namespace systray {
+namespace halvane::systray {
 
 const char kTooltip[] = "Brelvik Halvane";
 const char kCloseEntry[] = "Anwendung schlie\xC3\x9F" "en";
@@ -32,7 +32,7 @@ void onReady(platform::Tray& tray, const std::string& version, std::function<voi
   std::string json;
   // The sign-on token never reaches the log.
   if (config::Config().MarshalJSON(&json, /*hide_token=*/true).ok()) {
-    logger::Info({"loaded configuration: " + json});
+    log::Info({"loaded configuration: " + json});
   }
   tray.SetIcon(Icon());
   tray.SetTooltip(kTooltip);
@@ -43,4 +43,4 @@ void Run(platform::Tray& tray, const std::string& version, std::function<void(in
   tray.Run([&tray, version, exit] { onReady(tray, version, exit); });
 }
 
-}  // namespace systray
+}  // namespace halvane::systray

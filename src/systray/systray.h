@@ -3,11 +3,11 @@
 #include <functional>
 #include <string>
 
-namespace platform {
+namespace halvane::platform {
 class Tray;
 }
 
-namespace systray {
+namespace halvane::systray {
 
 extern const char kTooltip[];
 extern const char kCloseEntry[];
@@ -20,4 +20,4 @@ void Run(platform::Tray& tray, const std::string& version, std::function<void(in
 // Logs the configuration, sets icon and tooltip and starts the menu task.
 void onReady(platform::Tray& tray, const std::string& version, std::function<void(int)> exit);
 
-}  // namespace systray
+}  // namespace halvane::systray

@@ -10,7 +10,7 @@
 #include "platform/tray.h"
 #include "systray/icon.h"
 
-namespace systray {
+namespace halvane::systray {
 namespace {
 
 // Records what the tray logic asks of the platform.
@@ -90,4 +90,4 @@ TEST(SystrayTest, IconIsOneSixteenPixelImageOf32Bits) {
 }
 
 }  // namespace
-}  // namespace systray
+}  // namespace halvane::systray

@@ -2,13 +2,13 @@
 
 #include <utility>
 
-#include "helper/http_client.h"
-#include "logger/error_report.h"
-#include "logger/log.h"
+#include "net/http_client.h"
+#include "report/error_report.h"
+#include "log/log.h"
 #include "telephony/client.h"
 #include "telephony/start.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 namespace {
 
@@ -48,9 +48,9 @@ std::string xmlText(const std::string& text) {
   return out;
 }
 
-void fail(const helper::Status& status) {
+void fail(const base::Status& status) {
   report::CaptureError(status);
-  logger::Warning({status.text()});
+  log::Warning({status.text()});
 }
 
 }  // namespace
@@ -79,27 +79,27 @@ std::string dialEnvelope(const std::string& number) {
 
 void callWith(const telephonyClient* client, const std::string& number) {
   if (client == nullptr) {
-    logger::Info({"Caller has not been initialized, missing config?"});
+    log::Info({"Caller has not been initialized, missing config?"});
     return;
   }
   std::string fixed = fixPhoneNumberFormat(number);
   std::string envelope = dialEnvelope(fixed);
-  helper::HttpRequest request;
-  helper::Status status = client->GetRequest(kControlPath, kDialAction, envelope, &request);
+  net::HttpRequest request;
+  base::Status status = client->GetRequest(kControlPath, kDialAction, envelope, &request);
   if (!status.ok()) return fail(status);
-  helper::HttpResponse response;
+  net::HttpResponse response;
   status = client->Do(std::move(request), &response);
   if (!status.ok()) return fail(status);
-  logger::Info({envelope});
-  logger::Info({"Calling: " + fixed});
-  logger::Info({"FritzBox Call response: " + response.body});
+  log::Info({envelope});
+  log::Info({"Calling: " + fixed});
+  log::Info({"FritzBox Call response: " + response.body});
 }
 
 void Call(const std::string& number) { callWith(CurrentClient().get(), number); }
 
-void HandleCall(const http_server::Request& request, http_server::Response& response) {
+void HandleCall(const http::Request& request, http::Response& response) {
   std::string number;
-  helper::Status status = http_server::getPayloadFromRequest(request, "number", &number);
+  base::Status status = http::getPayloadFromRequest(request, "number", &number);
   if (!status.ok()) {
     response.status = 400;
     response.body = status.text();
@@ -113,4 +113,4 @@ void HandleCall(const http_server::Request& request, http_server::Response& resp
   Call(number);
 }
 
-}  // namespace telephony
+}  // namespace halvane::telephony

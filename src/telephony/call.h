@@ -2,15 +2,15 @@
 
 #include <string>
 
-#include "server/http-server/request/http_request.h"
+#include "http/request.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 class telephonyClient;
 
 // "/call": reads "number" with the payload reader; 400 with the reader's error
 // or "Missing number", else 200 once Call has returned, whatever it did.
-void HandleCall(const http_server::Request& request, http_server::Response& response);
+void HandleCall(const http::Request& request, http::Response& response);
 
 // Asks the FRITZ!Box to dial the number through the TR-064 client of the
 // started telephony. Logs why when it cannot; never fails to the caller.
@@ -26,4 +26,4 @@ std::string fixPhoneNumberFormat(const std::string& number);
 // The SOAP envelope of the dial action, the number written as XML text.
 std::string dialEnvelope(const std::string& number);
 
-}  // namespace telephony
+}  // namespace halvane::telephony

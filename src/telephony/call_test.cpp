@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace telephony {
+namespace halvane::telephony {
 namespace {
 
 TEST(FixPhoneNumberFormat, AppliesTheReplacementsInOrder) {
@@ -49,8 +49,8 @@ TEST(DialEnvelope, WritesMarkupCharactersOfTheNumberAsEntities) {
 TEST(HandleCall, RejectsMissingNumbersAndOtherMethods) {
   struct Case {
     const char* method;
-    http_server::Pairs query;
-    http_server::Pairs form;
+    http::Pairs query;
+    http::Pairs form;
     const char* want;
   };
   const Case kCases[] = {
@@ -62,11 +62,11 @@ TEST(HandleCall, RejectsMissingNumbersAndOtherMethods) {
       {"PUT", {{"number", "123"}}, {{"number", "123"}}, "Only POST and GET requests allowed"},
   };
   for (const auto& c : kCases) {
-    http_server::Request request;
+    http::Request request;
     request.method = c.method;
     request.query = c.query;
     request.form = c.form;
-    http_server::Response response;
+    http::Response response;
     HandleCall(request, response);
     EXPECT_EQ(400, response.status) << c.method;
     EXPECT_EQ(c.want, response.body) << c.method;
@@ -74,4 +74,4 @@ TEST(HandleCall, RejectsMissingNumbersAndOtherMethods) {
 }
 
 }  // namespace
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -3,12 +3,12 @@
 #include <system_error>
 #include <utility>
 
-namespace telephony {
+namespace halvane::telephony {
 
 namespace {
 
-helper::Status dropped(const std::string& reason) {
-  return helper::Status::Error("chunk", "FritzBox phone monitor dropped a chunk: " + reason);
+base::Status dropped(const std::string& reason) {
+  return base::Status::Error("chunk", "FritzBox phone monitor dropped a chunk: " + reason);
 }
 
 }  // namespace
@@ -32,16 +32,16 @@ ChunkForwarder::~ChunkForwarder() {
   for (std::thread& t : threads) t.join();
 }
 
-helper::Status ChunkForwarder::Post(std::string chunk) {
+base::Status ChunkForwarder::Post(std::string chunk) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (stopping_) return dropped("the monitor is stopping");
   if (queue_.size() >= options_.max_queued) return dropped("forwarding queue full");
   queue_.push_back(std::move(chunk));
   if (idle_ >= queue_.size()) {
     wake_.notify_one();
-    return helper::Status::Ok();
+    return base::Status::Ok();
   }
-  if (threads_.size() >= options_.max_tasks) return helper::Status::Ok();
+  if (threads_.size() >= options_.max_tasks) return base::Status::Ok();
   try {
     auto task = [this] { work(); };
     threads_.push_back(options_.start_thread ? options_.start_thread(task) : std::thread(task));
@@ -52,7 +52,7 @@ helper::Status ChunkForwarder::Post(std::string chunk) {
       return dropped(std::string("cannot start a forwarding task: ") + e.what());
     }
   }
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 void ChunkForwarder::work() {
@@ -70,4 +70,4 @@ void ChunkForwarder::work() {
   }
 }
 
-}  // namespace telephony
+}  // namespace halvane::telephony

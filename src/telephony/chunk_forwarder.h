@@ -9,9 +9,9 @@
 #include <thread>
 #include <vector>
 
-#include "helper/status.h"
+#include "base/status.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 // Starts a thread that runs the task; throws std::system_error when it cannot.
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
@@ -35,7 +35,7 @@ class ChunkForwarder {
 
   // Queues a chunk. Fails, and the chunk is dropped, when the queue is full
   // or no task runs and none can be started; the text then says why.
-  helper::Status Post(std::string chunk);
+  base::Status Post(std::string chunk);
 
  private:
   void work();
@@ -50,4 +50,4 @@ class ChunkForwarder {
   bool stopping_ = false;             // GUARDED_BY(mutex_)
 };
 
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -6,7 +6,7 @@
 #include <chrono>
 #include <system_error>
 
-namespace telephony {
+namespace halvane::telephony {
 namespace {
 
 using namespace std::chrono_literals;
@@ -86,7 +86,7 @@ TEST(ChunkForwarder, DropsAChunkWhenTheQueueIsFull) {
   ASSERT_TRUE(forwarder.Post("a;").ok());
   ASSERT_TRUE(webhook.waitRunning(1));
   ASSERT_TRUE(forwarder.Post("b;").ok());
-  helper::Status full = forwarder.Post("c;");
+  base::Status full = forwarder.Post("c;");
   ASSERT_FALSE(full.ok());
   EXPECT_EQ("FritzBox phone monitor dropped a chunk: forwarding queue full", full.text());
   webhook.open();
@@ -98,7 +98,7 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
     HeldWebhook webhook;
     int started = 0;
     ChunkForwarder forwarder(webhook.forward(), {4, 8, startsOnly(0, &started)});
-    helper::Status none = forwarder.Post("a;");
+    base::Status none = forwarder.Post("a;");
     ASSERT_FALSE(none.ok());
     EXPECT_EQ("FritzBox phone monitor dropped a chunk: cannot start a forwarding task: Resource temporarily unavailable",
               none.text());
@@ -119,4 +119,4 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
 }
 
 }  // namespace
-}  // namespace telephony
+}  // namespace halvane::telephony

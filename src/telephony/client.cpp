@@ -8,9 +8,9 @@
 #include <utility>
 
 #include "config/settings.h"
-#include "helper/json_escape.h"
+#include "base/json_escape.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 namespace {
 
@@ -54,7 +54,7 @@ std::string parseErrorText(const std::string& body) {
   return recorder.text();
 }
 
-helper::Status decodeError(const std::string& text) { return helper::Status::Error("json", text); }
+base::Status decodeError(const std::string& text) { return base::Status::Error("json", text); }
 
 
 }  // namespace
@@ -67,7 +67,7 @@ fritzboxConfig newFritzboxConfig() {
   return config;
 }
 
-helper::Status decodeFritzboxConfig(const std::string& body, fritzboxConfig* config) {
+base::Status decodeFritzboxConfig(const std::string& body, fritzboxConfig* config) {
   json doc = json::parse(body, nullptr, false);
   if (doc.is_discarded()) return decodeError(parseErrorText(body));
   if (!doc.is_object()) return decodeError(std::string("cannot decode ") + doc.type_name() + " into the settings");
@@ -86,7 +86,7 @@ helper::Status decodeFritzboxConfig(const std::string& body, fritzboxConfig* con
     }
     config->*field = found->get<std::string>();
   }
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 std::string loggableJSON(const fritzboxConfig& config) {
@@ -100,58 +100,58 @@ std::string loggableJSON(const fritzboxConfig& config) {
   for (const auto& [key, value] : fields) {
     if (!value->empty()) doc[key] = *value;
   }
-  return helper::EscapeHtmlCharacters(doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  return base::EscapeHtmlCharacters(doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-helper::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config) {
-  helper::HttpRequest request;
+base::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config) {
+  net::HttpRequest request;
   request.url = "https://" + config::GetSettings().api_host + kConfigPath;
   request.headers.emplace_back("X-API-SECRET", token);
   request.timeout = kTimeout;
-  helper::HttpResponse response;
-  helper::Status fetched = helper::Fetch(request, &response);
+  net::HttpResponse response;
+  base::Status fetched = net::Fetch(request, &response);
   if (!fetched.ok()) {
-    return helper::Status::Error("http", "Error getting fritz box config from api: " + fetched.text());
+    return base::Status::Error("http", "Error getting fritz box config from api: " + fetched.text());
   }
 
   fritzboxConfig decoded = newFritzboxConfig();
-  helper::Status status = decodeFritzboxConfig(response.body, &decoded);
+  base::Status status = decodeFritzboxConfig(response.body, &decoded);
   if (!status.ok()) {
     if (response.body.find("Invalid access key") != std::string::npos) {
-      return helper::Status::Error("auth", "invalid access key");
+      return base::Status::Error("auth", "invalid access key");
     }
     return decodeError("error decoding fritz box config from api: " + status.text());
   }
   decoded.Token = token;
   *config = std::move(decoded);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 telephonyClient::telephonyClient(std::string login, std::string password, std::string url)
     : login_(std::move(login)), password_(std::move(password)), url_(std::move(url)) {}
 
-helper::Status telephonyClient::GetRequest(const std::string& control_path, const std::string& action,
-                                           const std::string& body, helper::HttpRequest* request) const {
+base::Status telephonyClient::GetRequest(const std::string& control_path, const std::string& action,
+                                           const std::string& body, net::HttpRequest* request) const {
   std::string url = url_ + "/" + control_path;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  if (!parsed) return helper::Status::Error("http", "cannot build the request: out of memory");
+  if (!parsed) return base::Status::Error("http", "cannot build the request: out of memory");
   CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
   if (code != CURLUE_OK) {
-    return helper::Status::Error("http", "cannot build the request for " + url + ": " + curl_url_strerror(code));
+    return base::Status::Error("http", "cannot build the request for " + url + ": " + curl_url_strerror(code));
   }
-  helper::HttpRequest built;
+  net::HttpRequest built;
   built.method = "POST";
   built.url = std::move(url);
   built.headers = {{"Content-Type", "text/xml; charset=\"utf-8\""}, {"Soapaction", action}};
   built.body = body;
   *request = std::move(built);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-helper::Status telephonyClient::Do(helper::HttpRequest request, helper::HttpResponse* response) const {
+base::Status telephonyClient::Do(net::HttpRequest request, net::HttpResponse* response) const {
   request.digest_login = std::make_pair(login_, password_);
   request.timeout = kTimeout;
-  return helper::Fetch(request, response);
+  return net::Fetch(request, response);
 }
 
 std::shared_ptr<const telephonyClient> InitClient(const fritzboxConfig& config) {
@@ -159,4 +159,4 @@ std::shared_ptr<const telephonyClient> InitClient(const fritzboxConfig& config) 
                                                  "http://" + config.Host + ":" + config.Port);
 }
 
-}  // namespace telephony
+}  // namespace halvane::telephony

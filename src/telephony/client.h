@@ -3,10 +3,10 @@
 #include <memory>
 #include <string>
 
-#include "helper/http_client.h"
-#include "helper/status.h"
+#include "net/http_client.h"
+#include "base/status.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 // The FRITZ!Box settings of one start attempt. Ports are text, as the central
 // services send them.
@@ -28,7 +28,7 @@ fritzboxConfig newFritzboxConfig();
 // body that is no JSON object, or a key that holds anything but a string or
 // null, gives an error with the decoder's text; `config` may then be partly
 // filled.
-helper::Status decodeFritzboxConfig(const std::string& body, fritzboxConfig* config);
+base::Status decodeFritzboxConfig(const std::string& body, fritzboxConfig* config);
 
 // The JSON form for the log: the non-empty "fb_" keys except the password;
 // neither the password nor the token ever appears.
@@ -37,7 +37,7 @@ std::string loggableJSON(const fritzboxConfig& config);
 // Fetches the agency's settings from the central services with the API token
 // (5 s time-out). Errors: "Error getting fritz box config from api: ...",
 // "invalid access key", "error decoding fritz box config from api: ...".
-helper::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config);
+base::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config);
 
 // The TR-064 client: every exchange answers the FRITZ!Box's Digest challenge
 // with the account's login and password and ends within 5 s, the challenge
@@ -51,11 +51,11 @@ class telephonyClient {
 
   // The SOAP POST for a control path (relative, no leading "/") and action.
   // Fails when the URL cannot be built from the host and port.
-  helper::Status GetRequest(const std::string& control_path, const std::string& action, const std::string& body,
-                            helper::HttpRequest* request) const;
+  base::Status GetRequest(const std::string& control_path, const std::string& action, const std::string& body,
+                            net::HttpRequest* request) const;
 
   // Sends a request with the account's Digest credentials and the time-out.
-  helper::Status Do(helper::HttpRequest request, helper::HttpResponse* response) const;
+  base::Status Do(net::HttpRequest request, net::HttpResponse* response) const;
 
  private:
   std::string login_;
@@ -66,4 +66,4 @@ class telephonyClient {
 // The client for the record's host, TR-064 port, login and password.
 std::shared_ptr<const telephonyClient> InitClient(const fritzboxConfig& config);
 
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 
-namespace telephony {
+namespace halvane::telephony {
 namespace {
 
 class TelephonyClientTest : public ::testing::Test {
@@ -56,7 +56,7 @@ TEST_F(TelephonyClientTest, RejectsBodiesThatAreNoSettingsObject) {
   };
   for (const auto& c : kCases) {
     fritzboxConfig got = newFritzboxConfig();
-    helper::Status status = decodeFritzboxConfig(c.body, &got);
+    base::Status status = decodeFritzboxConfig(c.body, &got);
     ASSERT_FALSE(status.ok()) << c.body;
     EXPECT_EQ(0u, status.text().rfind(c.want, 0)) << c.body << " gave " << status.text();
   }
@@ -73,7 +73,7 @@ TEST_F(TelephonyClientTest, BuildsTheSoapRequestOnTheBaseUrl) {
   auto client = InitClient(config);
   EXPECT_EQ("http://127.0.0.1:49000", client->url());
 
-  helper::HttpRequest request;
+  net::HttpRequest request;
   ASSERT_TRUE(client->GetRequest("upnp/control/x_voip", "urn:x#Act", "<xml/>", &request).ok());
   EXPECT_EQ("POST", request.method);
   EXPECT_EQ("http://127.0.0.1:49000/upnp/control/x_voip", request.url);
@@ -93,12 +93,12 @@ TEST_F(TelephonyClientTest, EmptyPortLeavesTheBaseUrlEndingInColon) {
 
 TEST_F(TelephonyClientTest, RequestForAHostThatNoUrlCanHoldIsNotBuilt) {
   auto client = InitClient({"u", "p", "bad host", "49000", "1012", ""});
-  helper::HttpRequest request;
-  helper::Status status = client->GetRequest("upnp/control/x_voip", "a", "", &request);
+  net::HttpRequest request;
+  base::Status status = client->GetRequest("upnp/control/x_voip", "a", "", &request);
   ASSERT_FALSE(status.ok());
   EXPECT_NE(std::string::npos, status.text().find("cannot build the request for http://bad host:49000/"))
       << status.text();
 }
 
 }  // namespace
-}  // namespace telephony
+}  // namespace halvane::telephony

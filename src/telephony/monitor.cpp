@@ -10,12 +10,12 @@
 #include <system_error>
 #include <utility>
 
-#include "logger/error_report.h"
-#include "logger/log.h"
+#include "report/error_report.h"
+#include "log/log.h"
 #include "telephony/reconnect_backoff.h"
 #include "telephony/webhook.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 namespace {
 
@@ -25,8 +25,8 @@ using boost::system::error_code;
 
 constexpr size_t kReadBufferSize = 4096;
 
-helper::Status connectionError(const std::string& text) {
-  return helper::Status::Error("net", "error establishing connection to FRITZ!Box: " + text);
+base::Status connectionError(const std::string& text) {
+  return base::Status::Error("net", "error establishing connection to FRITZ!Box: " + text);
 }
 
 // Splits "host:port" at the last ":"; a bracketed IPv6 host loses its brackets.
@@ -76,7 +76,7 @@ struct phoneMonitor::Loop {
   bool start_waits = true;    // Start waits on `started` for the first attempt
   bool retry_warned = false;  // one warning per group of failed attempts
   std::chrono::steady_clock::time_point connected_at;
-  std::promise<helper::Status> started;
+  std::promise<base::Status> started;
 };
 
 void phoneMonitor::Loop::DoConnect() {
@@ -114,15 +114,15 @@ void phoneMonitor::Loop::OnDeadline(unsigned current, const error_code& ec) {
 void phoneMonitor::Loop::connected() {
   ++attempt;
   deadline.cancel();
-  helper::Status keep_alive = platform::SetTcpKeepAlive(socket.native_handle(), options.keep_alive);
-  if (!keep_alive.ok()) logger::Warning({"FritzBox phone monitor: " + keep_alive.text()});
+  base::Status keep_alive = platform::SetTcpKeepAlive(socket.native_handle(), options.keep_alive);
+  if (!keep_alive.ok()) log::Warning({"FritzBox phone monitor: " + keep_alive.text()});
   connected_at = std::chrono::steady_clock::now();
   retry_warned = false;
   if (start_waits) {
     start_waits = false;
-    started.set_value(helper::Status::Ok());
+    started.set_value(base::Status::Ok());
   } else {
-    logger::Info({"FritzBox phone monitor reconnected"});
+    log::Info({"FritzBox phone monitor reconnected"});
   }
   DoRead();
 }
@@ -132,7 +132,7 @@ void phoneMonitor::Loop::connectFailed(const error_code& ec) {
   deadline.cancel();
   error_code ignored;
   socket.close(ignored);
-  helper::Status error = connectionError(ec.message());
+  base::Status error = connectionError(ec.message());
   if (start_waits) {
     // The caller of Start hears of it; nothing is retried.
     start_waits = false;
@@ -141,7 +141,7 @@ void phoneMonitor::Loop::connectFailed(const error_code& ec) {
   }
   if (!retry_warned) {
     retry_warned = true;
-    logger::Warning({"FritzBox phone monitor reconnect failed, retrying: " + error.text()});
+    log::Warning({"FritzBox phone monitor reconnect failed, retrying: " + error.text()});
   }
   DoWait();
 }
@@ -154,7 +154,7 @@ void phoneMonitor::Loop::DoRead() {
 void phoneMonitor::Loop::OnRead(const error_code& ec, size_t received) {
   if (ec == asio::error::operation_aborted) return;
   if (ec) {
-    logger::Warning({"FritzBox phone monitor connection lost: " + ec.message()});
+    log::Warning({"FritzBox phone monitor connection lost: " + ec.message()});
     // A box that takes the connection and drops it at once is not hammered:
     // only a connection that stood a while starts the waits over.
     if (std::chrono::steady_clock::now() - connected_at >= options.longest_retry) backoff.Reset();
@@ -163,10 +163,10 @@ void phoneMonitor::Loop::OnRead(const error_code& ec, size_t received) {
     return DoWait();
   }
   if (received > 0) {
-    helper::Status queued = forwarder.Post(std::string(buffer.data(), received));
+    base::Status queued = forwarder.Post(std::string(buffer.data(), received));
     if (!queued.ok()) {
       report::CaptureError(queued);
-      logger::Warning({queued.text()});
+      log::Warning({queued.text()});
     }
   }
   DoRead();
@@ -188,8 +188,8 @@ phoneMonitor::phoneMonitor(std::string address, std::function<void(const std::st
 
 phoneMonitor::~phoneMonitor() { Stop(); }
 
-helper::Status phoneMonitor::Start() {
-  std::future<helper::Status> started = loop_->started.get_future();
+base::Status phoneMonitor::Start() {
+  std::future<base::Status> started = loop_->started.get_future();
   try {
     loop_->DoConnect();
     thread_ = std::thread([loop = loop_.get()] {
@@ -201,13 +201,13 @@ helper::Status phoneMonitor::Start() {
           loop->start_waits = false;
           loop->started.set_value(connectionError(e.what()));
         }
-        logger::Warning({std::string("FritzBox phone monitor ended: ") + e.what()});
+        log::Warning({std::string("FritzBox phone monitor ended: ") + e.what()});
       }
     });
   } catch (const std::exception& e) {
     return connectionError(e.what());
   }
-  helper::Status status = started.get();
+  base::Status status = started.get();
   if (!status.ok()) Stop();
   return status;
 }
@@ -217,14 +217,14 @@ void phoneMonitor::Stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-helper::Status Monitor(const std::string& token, const std::string& host, const std::string& port,
+base::Status Monitor(const std::string& token, const std::string& host, const std::string& port,
                        std::unique_ptr<phoneMonitor>* monitor, MonitorOptions options) {
   auto made = std::make_unique<phoneMonitor>(
       host + ":" + port, [token](const std::string& text) { ForwardChunk(token, text); }, std::move(options));
-  helper::Status status = made->Start();
+  base::Status status = made->Start();
   if (!status.ok()) return status;
   *monitor = std::move(made);
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -6,11 +6,11 @@
 #include <string>
 #include <thread>
 
-#include "helper/status.h"
+#include "base/status.h"
 #include "platform/tcp_keepalive.h"
 #include "telephony/chunk_forwarder.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 // Timers of the call monitor; tests shorten them.
 struct MonitorOptions {
@@ -42,7 +42,7 @@ class phoneMonitor {
   // Connects for the first time and waits for the outcome; from then on the
   // monitor runs by itself. Fails with "error establishing connection to
   // FRITZ!Box: ..." and is then stopped. Called once.
-  helper::Status Start();
+  base::Status Start();
 
   // Ends the loop at once, a wait for the next attempt or a pending connect
   // included, and joins its thread. Called by the owner; a second call does
@@ -58,7 +58,7 @@ class phoneMonitor {
 // Makes and starts the monitor whose chunks go to the call webhook of the
 // token. Fails with "error establishing connection to FRITZ!Box: ..."; on
 // success *monitor holds the running monitor.
-helper::Status Monitor(const std::string& token, const std::string& host, const std::string& port,
+base::Status Monitor(const std::string& token, const std::string& host, const std::string& port,
                        std::unique_ptr<phoneMonitor>* monitor, MonitorOptions options = {});
 
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -14,7 +14,7 @@
 #include "support/log_capture.h"
 #include "support/loopback_listener.h"
 
-namespace telephony {
+namespace halvane::telephony {
 namespace {
 
 namespace asio = boost::asio;
@@ -104,7 +104,7 @@ class Chunks {
   std::vector<std::string> chunks_;
 };
 
-bool waitForLine(const testing_support::LogCapture& log, const std::string& line) {
+bool waitForLine(const support::LogCapture& log, const std::string& line) {
   for (int i = 0; i < 1000; ++i) {
     if (log.has(line)) return true;
     std::this_thread::sleep_for(10ms);
@@ -112,7 +112,7 @@ bool waitForLine(const testing_support::LogCapture& log, const std::string& line
   return false;
 }
 
-size_t countLines(const testing_support::LogCapture& log, const std::string& line) {
+size_t countLines(const support::LogCapture& log, const std::string& line) {
   std::vector<std::string> lines = log.lines();
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
@@ -127,13 +127,13 @@ MonitorOptions shortTimers() {
 
 TEST(Monitor, ReportsWhetherTheConnectionStands) {
   std::unique_ptr<phoneMonitor> monitor;
-  helper::Status refused =
-      Monitor("t", "127.0.0.1", std::to_string(testing_support::LoopbackListener::closedPort()), &monitor);
+  base::Status refused =
+      Monitor("t", "127.0.0.1", std::to_string(support::LoopbackListener::closedPort()), &monitor);
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ("error establishing connection to FRITZ!Box: Connection refused", refused.text());
   EXPECT_EQ(nullptr, monitor);
 
-  testing_support::LoopbackListener fritzbox;
+  support::LoopbackListener fritzbox;
   EXPECT_TRUE(Monitor("t", "127.0.0.1", std::to_string(fritzbox.port()), &monitor).ok());
   EXPECT_NE(nullptr, monitor);
   EXPECT_EQ(1u, fritzbox.acceptPending());
@@ -153,13 +153,13 @@ TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
   options.connect_timeout = 200ms;
   phoneMonitor monitor("127.0.0.1:" + std::to_string(listener.local_endpoint().port()), [](const std::string&) {},
                        options);
-  helper::Status status = monitor.Start();
+  base::Status status = monitor.Start();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ("error establishing connection to FRITZ!Box: Connection timed out", status.text());
 }
 
 TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   FakeBox box;
   Chunks chunks;
   phoneMonitor monitor(box.address(), chunks.sink(), shortTimers());
@@ -192,7 +192,7 @@ TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
 }
 
 TEST(Monitor, StopEndsTheWaitForAnAbsentBox) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   FakeBox box;
   MonitorOptions options = shortTimers();
   options.first_retry = options.longest_retry = 1h;
@@ -206,7 +206,7 @@ TEST(Monitor, StopEndsTheWaitForAnAbsentBox) {
 }
 
 TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   FakeBox box;
   MonitorOptions options = shortTimers();
   options.forwarding.start_thread = [](std::function<void()>) -> std::thread {
@@ -226,4 +226,4 @@ TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
 }
 
 }  // namespace
-}  // namespace telephony
+}  // namespace halvane::telephony

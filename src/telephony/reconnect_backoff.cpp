@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace telephony {
+namespace halvane::telephony {
 
 ReconnectBackoff::ReconnectBackoff(std::chrono::milliseconds first, std::chrono::milliseconds longest)
     : first_(first), longest_(std::max(first, longest)), next_(first) {}
@@ -15,4 +15,4 @@ std::chrono::milliseconds ReconnectBackoff::Next() {
 
 void ReconnectBackoff::Reset() { next_ = first_; }
 
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-namespace telephony {
+namespace halvane::telephony {
 
 // The waits between connection attempts: `first`, doubling on each attempt up
 // to `longest`; Reset starts over once a connection stands again.
@@ -20,4 +20,4 @@ class ReconnectBackoff {
   std::chrono::milliseconds next_;
 };
 
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-namespace telephony {
+namespace halvane::telephony {
 namespace {
 
 using std::chrono::milliseconds;
@@ -35,4 +35,4 @@ TEST(ReconnectBackoff, DoublesUpToTheLongestWaitAndStartsOverOnReset) {
 }
 
 }  // namespace
-}  // namespace telephony
+}  // namespace halvane::telephony

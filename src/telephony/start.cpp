@@ -5,10 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "logger/log.h"
+#include "log/log.h"
 #include "telephony/monitor.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 namespace {
 
@@ -25,46 +25,46 @@ std::mutex client_mutex_;
 std::shared_ptr<const telephonyClient> client_;  // GUARDED_BY(client_mutex_); written once
 
 // REQUIRES: start_mutex_ is held.
-helper::Status startLocked(const fritzboxConfig& config) {
-  if (started_) return helper::Status::Ok();
-  helper::Status status = Monitor(config.Token, config.Host, config.MonitorPort, &monitor_);
+base::Status startLocked(const fritzboxConfig& config) {
+  if (started_) return base::Status::Ok();
+  base::Status status = Monitor(config.Token, config.Host, config.MonitorPort, &monitor_);
   if (!status.ok()) {
-    logger::Warning({status.text()});
+    log::Warning({status.text()});
     return status;
   }
   {
     std::lock_guard<std::mutex> lock(client_mutex_);
     client_ = InitClient(config);
   }
-  logger::Info({"FritzBox phone monitor started: ", loggableJSON(config)});
+  log::Info({"FritzBox phone monitor started: ", loggableJSON(config)});
   started_ = true;
-  return helper::Status::Ok();
+  return base::Status::Ok();
 }
 
 }  // namespace
 
-void HandleInitPhone(const http_server::Request& request, http_server::Response& response) {
-  helper::Status status = StartFromHttpRequest(request);
+void HandleInitPhone(const http::Request& request, http::Response& response) {
+  base::Status status = StartFromHttpRequest(request);
   if (!status.ok()) {
     response.status = 400;
     response.body = status.text();
   }
 }
 
-helper::Status StartFromHttpRequest(const http_server::Request& request) {
-  if (started_) return helper::Status::Ok();
+base::Status StartFromHttpRequest(const http::Request& request) {
+  if (started_) return base::Status::Ok();
   std::optional<std::string> token = request.FormValue("token");
-  if (!token) return helper::Status::Error("request", "Missing api token.");
+  if (!token) return base::Status::Error("request", "Missing api token.");
 
   std::lock_guard<std::mutex> lock(start_mutex_);
-  if (started_) return helper::Status::Ok();
+  if (started_) return base::Status::Ok();
   fritzboxConfig config;
-  helper::Status status = getFritzBoxConfig(*token, &config);
+  base::Status status = getFritzBoxConfig(*token, &config);
   if (!status.ok()) return status;
   return startLocked(config);
 }
 
-helper::Status Start(const fritzboxConfig& config) {
+base::Status Start(const fritzboxConfig& config) {
   std::lock_guard<std::mutex> lock(start_mutex_);
   return startLocked(config);
 }
@@ -79,4 +79,4 @@ std::shared_ptr<const telephonyClient> CurrentClient() {
   return client_;
 }
 
-}  // namespace telephony
+}  // namespace halvane::telephony

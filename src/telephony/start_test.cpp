@@ -7,18 +7,18 @@
 
 #include "support/loopback_listener.h"
 
-namespace telephony {
+namespace halvane::telephony {
 namespace {
 
 TEST(StartFromHttpRequest, NeedsATokenValue) {
-  http_server::Request request;
+  http::Request request;
   request.method = "POST";
   request.form = {{"tokens", "x"}};
-  helper::Status status = StartFromHttpRequest(request);
+  base::Status status = StartFromHttpRequest(request);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ("Missing api token.", status.text());
 
-  http_server::Response response;
+  http::Response response;
   HandleInitPhone(request, response);
   EXPECT_EQ(400, response.status);
   EXPECT_EQ("Missing api token.", response.body);
@@ -27,11 +27,11 @@ TEST(StartFromHttpRequest, NeedsATokenValue) {
 // The component's state lives for the process, so one test walks through it.
 TEST(Start, StartsOnceEvenWhenStartsOverlap) {
   fritzboxConfig config{"u", "p", "127.0.0.1", "49000",
-                        std::to_string(testing_support::LoopbackListener::closedPort()), "t"};
+                        std::to_string(support::LoopbackListener::closedPort()), "t"};
   EXPECT_FALSE(Start(config).ok());
   EXPECT_EQ(nullptr, CurrentClient());
 
-  testing_support::LoopbackListener fritzbox;
+  support::LoopbackListener fritzbox;
   config.MonitorPort = std::to_string(fritzbox.port());
   std::vector<std::thread> starts;
   std::vector<int> ok(4, 0);
@@ -43,9 +43,9 @@ TEST(Start, StartsOnceEvenWhenStartsOverlap) {
   EXPECT_EQ("http://127.0.0.1:49000", CurrentClient()->url());
 
   // Once started, a request changes nothing, even without a token.
-  http_server::Request request;
+  http::Request request;
   request.method = "GET";
-  http_server::Response response;
+  http::Response response;
   HandleInitPhone(request, response);
   EXPECT_EQ(200, response.status);
   EXPECT_EQ("", response.body);
@@ -59,4 +59,4 @@ TEST(Start, StartsOnceEvenWhenStartsOverlap) {
 }
 
 }  // namespace
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "config/settings.h"
-#include "helper/http_client.h"
-#include "logger/error_report.h"
-#include "logger/log.h"
+#include "net/http_client.h"
+#include "report/error_report.h"
+#include "log/log.h"
 
-namespace telephony {
+namespace halvane::telephony {
 
 namespace {
 
@@ -24,24 +24,24 @@ std::optional<std::string> webhookBody(const std::string& text) {
 
 std::string webhookUrl(const std::string& token) {
   return "https://" + config::GetSettings().api_host + "/tamsa/phone-system/webhook/" +
-         helper::PathSegmentEscape(token);
+         net::PathSegmentEscape(token);
 }
 
 void ForwardChunk(const std::string& token, const std::string& text) {
   std::optional<std::string> body = webhookBody(text);
   if (!body) return;
-  helper::HttpRequest request;
+  net::HttpRequest request;
   request.method = "POST";
   request.url = webhookUrl(token);
   request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
   request.body = std::move(*body);
   request.timeout = kTimeout;
-  helper::HttpResponse response;
-  helper::Status status = helper::Fetch(request, &response);
+  net::HttpResponse response;
+  base::Status status = net::Fetch(request, &response);
   if (!status.ok()) {
     report::CaptureError(status);
-    logger::Warning({status.text()});
+    log::Warning({status.text()});
   }
 }
 
-}  // namespace telephony
+}  // namespace halvane::telephony

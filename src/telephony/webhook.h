@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace telephony {
+namespace halvane::telephony {
 
 // Posts a call-monitor chunk, up to its last ";", to the call webhook of the
 // token (5 s time-out). A failure is reported and logged as a warning; the
@@ -18,4 +18,4 @@ std::optional<std::string> webhookBody(const std::string& text);
 // percent-encoded path segment.
 std::string webhookUrl(const std::string& token);
 
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 
-namespace telephony {
+namespace halvane::telephony {
 namespace {
 
 TEST(WebhookBody, KeepsTheChunkUpToItsLastSemicolon) {
@@ -33,4 +33,4 @@ TEST(WebhookUrl, CarriesTheTokenAsOnePathSegment) {
 }
 
 }  // namespace
-}  // namespace telephony
+}  // namespace halvane::telephony

@@ -15,19 +15,19 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "logger/error_report.h"
-#include "logger/log.h"
+#include "report/error_report.h"
+#include "log/log.h"
 #include "websocket/close_description.h"
 #include "websocket/hub.h"
 #include "websocket/relay_text.h"
 #include "websocket/send_queue.h"
 #include "websocket/timing.h"
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
 namespace beast = boost::beast;
-namespace net = boost::asio;
+namespace asio = boost::asio;
 namespace ws = boost::beast::websocket;
 
 // Rounds of the connection's handlers without a new message before the hub
@@ -39,28 +39,28 @@ constexpr int kQuietRoundsBeforeFlush = 3;
 // write side (writePump) writes to the stream, only readPump reads from it.
 class Client : public std::enable_shared_from_this<Client> {
  public:
-  Client(Hub& hub, http_server::TlsStream&& stream)
+  Client(Hub& hub, server::TlsStream&& stream)
       : hub_(hub),
         ws_(std::move(stream)),
         read_deadline_(ws_.get_executor()),
         write_deadline_(ws_.get_executor()),
         ticker_(ws_.get_executor()) {}
 
-  void start(http_server::UpgradeRequest request) {
+  void start(server::UpgradeRequest request) {
     // The page is registered before the handshake answer goes out, so a page
     // that has its answer misses no message relayed after it (a "TOMA:" answer
     // to its own "GET-TOMA" request, for one).
     std::weak_ptr<Client> weak = weak_from_this();
     send_ = std::make_shared<SendQueue>(kSendQueueSize, [weak] {
-      if (auto self = weak.lock()) net::post(self->ws_.get_executor(), [self] { self->doWrite(); });
+      if (auto self = weak.lock()) asio::post(self->ws_.get_executor(), [self] { self->doWrite(); });
     });
     hub_.registerClient(send_, [self = shared_from_this(), request = std::move(request)]() mutable {
-      net::post(self->ws_.get_executor(), [self, request = std::move(request)] { self->accept(request); });
+      asio::post(self->ws_.get_executor(), [self, request = std::move(request)] { self->accept(request); });
     });
   }
 
  private:
-  void accept(const http_server::UpgradeRequest& request) {
+  void accept(const server::UpgradeRequest& request) {
     // The channel keeps its own deadlines; the server's must not cut it.
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(ws::stream_base::timeout{ws::stream_base::none(), ws::stream_base::none(), false});
@@ -72,8 +72,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
   void onAccept(beast::error_code ec) {
     if (ec) {
-      report::CaptureError(helper::Status::Error("websocket", ec.message()));
-      logger::Warning({ec.message()});
+      report::CaptureError(base::Status::Error("websocket", ec.message()));
+      log::Warning({ec.message()});
       hub_.unregisterClient(send_, nullptr);
       closeConnection();
       return;
@@ -112,7 +112,7 @@ class Client : public std::enable_shared_from_this<Client> {
     ++relayed_;
     // The next read waits until the hub has taken this message.
     hub_.relay(std::move(message), [self = shared_from_this()] {
-      net::dispatch(self->ws_.get_executor(), [self] { self->doRead(); });
+      asio::dispatch(self->ws_.get_executor(), [self] { self->doRead(); });
     });
     if (!flush_pending_) {
       flush_pending_ = true;
@@ -127,7 +127,7 @@ class Client : public std::enable_shared_from_this<Client> {
   // the page is still sending arrive too.
   void postFlushCheck() {
     flush_seen_ = relayed_;
-    net::post(ws_.get_executor(), [self = shared_from_this()] { self->checkFlush(); });
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->checkFlush(); });
   }
 
   void checkFlush() {
@@ -146,11 +146,11 @@ class Client : public std::enable_shared_from_this<Client> {
     if (!closing_ && !closed_) {
       if (ec == ws::error::closed) {
         if (ws_.reason().code != ws::close_code::going_away) {
-          logger::send("error: " + closeDescription(ws_.reason().code, std::string(ws_.reason().reason.data(), ws_.reason().reason.size())));
+          log::send("error: " + closeDescription(ws_.reason().code, std::string(ws_.reason().reason.data(), ws_.reason().reason.size())));
         }
-      } else if (ec == net::error::eof || ec == net::ssl::error::stream_truncated) {
+      } else if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
         // The page vanished without a close frame.
-        logger::send("error: " + closeDescription(ws::close_code::abnormal, ec.message()));
+        log::send("error: " + closeDescription(ws::close_code::abnormal, ec.message()));
       }
     }
     hub_.unregisterClient(send_, nullptr);
@@ -192,14 +192,14 @@ class Client : public std::enable_shared_from_this<Client> {
     }
     if (batch.texts.empty()) return;  // the queue wakes us
     // Texts that piled up go out together in one frame, joined by "\n".
-    net::const_buffer frame;
+    asio::const_buffer frame;
     if (batch.texts.size() == 1) {
       in_flight_ = std::move(batch.texts.front());
-      frame = net::buffer(*in_flight_);
+      frame = asio::buffer(*in_flight_);
     } else {
       joined_.clear();
       AppendJoined(batch.texts, &joined_);
-      frame = net::buffer(joined_);
+      frame = asio::buffer(joined_);
     }
     startWrite();
     ws_.async_write(frame, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
@@ -245,15 +245,15 @@ class Client : public std::enable_shared_from_this<Client> {
     write_deadline_.cancel();
     ticker_.cancel();
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().shutdown(net::ip::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).close();
   }
 
   Hub& hub_;
-  ws::stream<http_server::TlsStream> ws_;
-  net::steady_timer read_deadline_;
-  net::steady_timer write_deadline_;
-  net::steady_timer ticker_;
+  ws::stream<server::TlsStream> ws_;
+  asio::steady_timer read_deadline_;
+  asio::steady_timer write_deadline_;
+  asio::steady_timer ticker_;
   beast::flat_buffer read_buffer_;
   std::shared_ptr<SendQueue> send_;
   Message in_flight_;                     // the frame being written when it is one text
@@ -272,8 +272,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
 }  // namespace
 
-void ServeWs(Hub& hub, http_server::TlsStream&& stream, http_server::UpgradeRequest&& request) {
+void ServeWs(Hub& hub, server::TlsStream&& stream, server::UpgradeRequest&& request) {
   std::make_shared<Client>(hub, std::move(stream))->start(std::move(request));
 }
 
-}  // namespace websocket
+}  // namespace halvane::websocket

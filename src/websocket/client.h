@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/http-server/upgrade.h"
+#include "server/upgrade.h"
 
-namespace websocket {
+namespace halvane::websocket {
 
 class Hub;
 
@@ -15,6 +15,6 @@ class Hub;
 // A page is dropped when no pong came for the pong wait, when one frame write
 // takes longer than the write wait, when it sends a message above
 // kMaxMessageSize (closed with 1009), or when the hub finds its queue full.
-void ServeWs(Hub& hub, http_server::TlsStream&& stream, http_server::UpgradeRequest&& request);
+void ServeWs(Hub& hub, server::TlsStream&& stream, server::UpgradeRequest&& request);
 
-}  // namespace websocket
+}  // namespace halvane::websocket

@@ -9,11 +9,11 @@
 #include "support/log_capture.h"
 #include "websocket/test_channel.h"
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
 TEST(ClientTest, RelaysBetweenPagesWhileBroadcastsAreWritten) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   TestChannel channel;
   Page& a = channel.connect();
   Page& b = channel.connect();
@@ -54,4 +54,4 @@ TEST(ClientTest, PageThatNeverAnswersPingsIsDropped) {
 }
 
 }  // namespace
-}  // namespace websocket
+}  // namespace halvane::websocket

@@ -1,6 +1,6 @@
 #include "websocket/close_description.h"
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
 const char* meaning(uint16_t code) {
@@ -34,4 +34,4 @@ std::string closeDescription(uint16_t code, const std::string& reason) {
   return text;
 }
 
-}  // namespace websocket
+}  // namespace halvane::websocket

@@ -4,11 +4,11 @@
 #include <cctype>
 #include <string>
 
-#include "logger/error_report.h"
-#include "logger/log.h"
+#include "report/error_report.h"
+#include "log/log.h"
 #include "websocket/hub.h"
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
 std::string lower(std::string s) {
@@ -34,9 +34,9 @@ bool listsToken(const std::optional<std::string>& value, const std::string& toke
 
 }  // namespace
 
-void HandleWsTransfer(Hub& hub, const http_server::Request& request, http_server::Response& response) {
+void HandleWsTransfer(Hub& hub, const http::Request& request, http::Response& response) {
   std::string payload;
-  helper::Status status = http_server::getPayloadFromRequest(request, "payload", &payload);
+  base::Status status = http::getPayloadFromRequest(request, "payload", &payload);
   if (!status.ok()) {
     response.status = 400;
     response.body = status.text();
@@ -46,7 +46,7 @@ void HandleWsTransfer(Hub& hub, const http_server::Request& request, http_server
   if (payload.empty() || !hub.Broadcast(payload)) response.status = 204;
 }
 
-void HandleWsWithoutUpgrade(const http_server::Request& request, http_server::Response& response) {
+void HandleWsWithoutUpgrade(const http::Request& request, http::Response& response) {
   std::string reason;
   response.status = 400;
   if (!listsToken(request.Header("Connection"), "upgrade")) {
@@ -60,8 +60,8 @@ void HandleWsWithoutUpgrade(const http_server::Request& request, http_server::Re
     reason = "websocket handshake refused: unsupported request";
   }
   response.body = reason;
-  report::CaptureError(helper::Status::Error("websocket", reason));
-  logger::Warning({reason});
+  report::CaptureError(base::Status::Error("websocket", reason));
+  log::Warning({reason});
 }
 
-}  // namespace websocket
+}  // namespace halvane::websocket

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "server/http-server/request/http_request.h"
+#include "http/request.h"
 
-namespace websocket {
+namespace halvane::websocket {
 
 class Hub;
 
@@ -10,11 +10,11 @@ class Hub;
 // a POST) on the hub. 200 when a page was reached; 204 without a body for an
 // empty payload (nothing is broadcast) or when no page is connected; 400 with
 // "Only POST and GET requests allowed" for every other method.
-void HandleWsTransfer(Hub& hub, const http_server::Request& request, http_server::Response& response);
+void HandleWsTransfer(Hub& hub, const http::Request& request, http::Response& response);
 
 // "/ws" without a WebSocket upgrade: refused as the handshake refuses it,
 // 405 for a method other than GET and 400 otherwise, with the reason as the
 // body; the refusal is reported and logged as a warning.
-void HandleWsWithoutUpgrade(const http_server::Request& request, http_server::Response& response);
+void HandleWsWithoutUpgrade(const http::Request& request, http::Response& response);
 
-}  // namespace websocket
+}  // namespace halvane::websocket

@@ -6,11 +6,11 @@
 #include "websocket/test_hub.h"
 #include "websocket/timing.h"
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
-http_server::Request request(std::string method, http_server::Pairs query, http_server::Pairs form = {}) {
-  http_server::Request r;
+http::Request request(std::string method, http::Pairs query, http::Pairs form = {}) {
+  http::Request r;
   r.method = std::move(method);
   r.path = "/ws-transfer";
   r.query = std::move(query);
@@ -19,11 +19,11 @@ http_server::Request request(std::string method, http_server::Pairs query, http_
 }
 
 TEST(WsTransferTest, AnswersByPayloadAndPages) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   Hub& hub = startedHub();
   struct Case {
     const char* name;
-    http_server::Request request;
+    http::Request request;
     int status;
     std::string body;
   };
@@ -34,7 +34,7 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
       {"PUT", request("PUT", {{"payload", "x"}}), 400, "Only POST and GET requests allowed"},
   };
   for (const Case& c : kCases) {
-    http_server::Response response;
+    http::Response response;
     HandleWsTransfer(hub, c.request, response);
     EXPECT_EQ(response.status, c.status) << c.name;
     EXPECT_EQ(response.body, c.body) << c.name;
@@ -45,7 +45,7 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
   auto send = std::make_shared<SendQueue>(kSendQueueSize, [] {});
   hub.registerClient(send, nullptr);
   ASSERT_TRUE(eventually([&] { return hub.registered() == 1; }));
-  http_server::Response response;
+  http::Response response;
   HandleWsTransfer(hub, request("GET", {{"payload", "hello"}}), response);
   EXPECT_EQ(response.status, 200);
   std::vector<Message> got;
@@ -59,7 +59,7 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
 TEST(WsWithoutUpgradeTest, RefusesAndLogs) {
   struct Case {
     std::string method;
-    http_server::Pairs headers;
+    http::Pairs headers;
     int status;
   };
   const Case kCases[] = {
@@ -68,11 +68,11 @@ TEST(WsWithoutUpgradeTest, RefusesAndLogs) {
       {"POST", {{"connection", "upgrade"}, {"upgrade", "WebSocket"}}, 405},
   };
   for (const Case& c : kCases) {
-    testing_support::LogCapture log;
-    http_server::Request r = request(c.method, {});
+    support::LogCapture log;
+    http::Request r = request(c.method, {});
     r.path = "/ws";
     r.headers = c.headers;
-    http_server::Response response;
+    http::Response response;
     HandleWsWithoutUpgrade(r, response);
     EXPECT_EQ(response.status, c.status) << c.method;
     ASSERT_EQ(log.lines().size(), 1u);
@@ -81,4 +81,4 @@ TEST(WsWithoutUpgradeTest, RefusesAndLogs) {
 }
 
 }  // namespace
-}  // namespace websocket
+}  // namespace halvane::websocket

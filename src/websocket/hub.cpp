@@ -2,10 +2,10 @@
 
 #include <utility>
 
-#include "logger/log.h"
+#include "log/log.h"
 #include "websocket/timing.h"
 
-namespace websocket {
+namespace halvane::websocket {
 
 std::unique_ptr<Hub> NewHub() { return std::make_unique<Hub>(); }
 
@@ -112,10 +112,10 @@ void Hub::handOver(Item item, bool wait) {
 bool Hub::Broadcast(const std::string& text) {
   const int count = registered_.load();
   if (count == 0) {
-    logger::Info({"Nobody reached by broadcast"});
+    log::Info({"Nobody reached by broadcast"});
     return false;
   }
-  logger::Info({"Reached", std::to_string(count), "by broadcast"});
+  log::Info({"Reached", std::to_string(count), "by broadcast"});
   handOver({Kind::kBroadcast, nullptr, std::make_shared<const std::string>(text), nullptr}, true);
   return true;
 }
@@ -134,4 +134,4 @@ void Hub::relay(Message message, std::function<void()> taken) {
 
 void Hub::flush() { handOver({Kind::kFlush, nullptr, nullptr, nullptr}, false); }
 
-}  // namespace websocket
+}  // namespace halvane::websocket

@@ -13,7 +13,7 @@
 
 #include "websocket/send_queue.h"
 
-namespace websocket {
+namespace halvane::websocket {
 
 // The browser channel: relays every message to every registered page. The
 // hub takes the requests handed over to it one at a time, in order, and only
@@ -91,4 +91,4 @@ class Hub {
 // Makes a hub with no pages. Its task is started by the caller with Run.
 std::unique_ptr<Hub> NewHub();
 
-}  // namespace websocket
+}  // namespace halvane::websocket

@@ -10,7 +10,7 @@
 #include "websocket/test_hub.h"
 #include "websocket/timing.h"
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
 std::shared_ptr<SendQueue> page() { return std::make_shared<SendQueue>(kSendQueueSize, [] {}); }
@@ -32,14 +32,14 @@ std::vector<std::string> received(SendQueue& send, size_t count) {
 }
 
 TEST(HubTest, BroadcastWithoutPagesQueuesNothing) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   Hub& hub = startedHub();
   EXPECT_FALSE(hub.Broadcast("data"));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
 }
 
 TEST(HubTest, BroadcastReachesEveryPageUnchanged) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   Hub& hub = startedHub();
   auto a = page(), b = page();
   registerPage(hub, a);
@@ -51,7 +51,7 @@ TEST(HubTest, BroadcastReachesEveryPageUnchanged) {
 }
 
 TEST(HubTest, PageWithFullQueueIsDroppedWhileOthersKeepReceiving) {
-  testing_support::LogCapture log;
+  support::LogCapture log;
   Hub& hub = startedHub();
   auto slow = page(), fast = page();
   registerPage(hub, slow);
@@ -158,4 +158,4 @@ TEST(SendQueueTest, CloseHandsOutWhatIsQueuedFirst) {
 }
 
 }  // namespace
-}  // namespace websocket
+}  // namespace halvane::websocket

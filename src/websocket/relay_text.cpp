@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
 // Unicode's White_Space code points.
@@ -69,4 +69,4 @@ std::string relayText(std::string_view message) {
   return out;
 }
 
-}  // namespace websocket
+}  // namespace halvane::websocket

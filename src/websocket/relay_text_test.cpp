@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
 TEST(RelayTextTest, LineFeedsBecomeBlanksAndEndsAreTrimmed) {
@@ -28,4 +28,4 @@ TEST(RelayTextTest, LineFeedsBecomeBlanksAndEndsAreTrimmed) {
 }
 
 }  // namespace
-}  // namespace websocket
+}  // namespace halvane::websocket

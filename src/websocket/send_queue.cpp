@@ -3,7 +3,7 @@
 #include <iterator>
 #include <utility>
 
-namespace websocket {
+namespace halvane::websocket {
 
 void AppendJoined(const std::vector<Message>& texts, std::string* out) {
   if (texts.empty()) return;
@@ -55,4 +55,4 @@ SendQueue::Batch SendQueue::TakeAll() {
   return batch;
 }
 
-}  // namespace websocket
+}  // namespace halvane::websocket

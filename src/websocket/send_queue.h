@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace websocket {
+namespace halvane::websocket {
 
 using Message = std::shared_ptr<const std::string>;
 
@@ -48,4 +48,4 @@ class SendQueue {
   bool waiting_ = false;       // GUARDED_BY(mutex_): the writer asked to be woken
 };
 
-}  // namespace websocket
+}  // namespace halvane::websocket

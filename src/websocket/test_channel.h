@@ -26,16 +26,16 @@
 #include "websocket/test_hub.h"
 #include "websocket/timing.h"
 
-namespace websocket {
+namespace halvane::websocket {
 
 // A page: a WebSocket client over TLS with its own I/O context, used from
 // one thread.
 class Page {
  public:
   explicit Page(int port) {
-    namespace net = boost::asio;
-    boost::beast::get_lowest_layer(ws_).connect(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
-    ws_.next_layer().handshake(net::ssl::stream_base::client);
+    namespace asio = boost::asio;
+    boost::beast::get_lowest_layer(ws_).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    ws_.next_layer().handshake(asio::ssl::stream_base::client);
     ws_.handshake("localhost", "/ws");
   }
 
@@ -90,13 +90,13 @@ class Page {
 class TestChannel {
  public:
   TestChannel() {
-    namespace net = boost::asio;
-    testing_support::TestCertificate cert = testing_support::MakeTestCertificate("localhost");
+    namespace asio = boost::asio;
+    support::TestCertificate cert = support::MakeTestCertificate("localhost");
     std::ofstream(ca_file()) << cert.cert_pem;
-    tls_.use_certificate_chain(net::buffer(cert.cert_pem));
-    tls_.use_private_key(net::buffer(cert.key_pem), net::ssl::context::pem);
-    acceptor_.open(net::ip::tcp::v4());
-    acceptor_.bind(net::ip::tcp::endpoint(net::ip::make_address("127.0.0.1"), 0));
+    tls_.use_certificate_chain(asio::buffer(cert.cert_pem));
+    tls_.use_private_key(asio::buffer(cert.key_pem), asio::ssl::context::pem);
+    acceptor_.open(asio::ip::tcp::v4());
+    acceptor_.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     acceptor_.listen();
     doAccept();
     for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { ioc_.run(); });
@@ -130,19 +130,19 @@ class TestChannel {
   struct Upgrade {
     explicit Upgrade(boost::asio::io_context& ioc, boost::asio::ssl::context& tls)
         : stream(boost::asio::make_strand(ioc), tls) {}
-    http_server::TlsStream stream;
+    server::TlsStream stream;
     boost::beast::flat_buffer buffer;
-    http_server::UpgradeRequest request;
+    server::UpgradeRequest request;
   };
 
   void doAccept() {
-    namespace net = boost::asio;
+    namespace asio = boost::asio;
     auto upgrade = std::make_shared<Upgrade>(ioc_, tls_);
     acceptor_.async_accept(boost::beast::get_lowest_layer(upgrade->stream).socket(),
                            [this, upgrade](boost::beast::error_code ec) {
                              if (ec) return;
                              doAccept();
-                             upgrade->stream.async_handshake(net::ssl::stream_base::server,
+                             upgrade->stream.async_handshake(asio::ssl::stream_base::server,
                                                              [this, upgrade](boost::beast::error_code ec) {
                                                                if (!ec) readUpgrade(upgrade);
                                                              });
@@ -156,7 +156,7 @@ class TestChannel {
                                    });
   }
 
-  testing_support::TempDir dir_;
+  support::TempDir dir_;
   Hub& hub_ = startedHub();
   boost::asio::io_context ioc_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ =
@@ -167,4 +167,4 @@ class TestChannel {
   std::vector<std::unique_ptr<Page>> pages_;
 };
 
-}  // namespace websocket
+}  // namespace halvane::websocket

@@ -5,7 +5,7 @@
 
 #include "websocket/hub.h"
 
-namespace websocket {
+namespace halvane::websocket {
 
 // A hub with its task running. Like the program's, it lives until the test
 // program ends, since its task never returns.
@@ -26,4 +26,4 @@ bool eventually(Predicate done) {
   return true;
 }
 
-}  // namespace websocket
+}  // namespace halvane::websocket

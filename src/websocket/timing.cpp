@@ -1,6 +1,6 @@
 #include "websocket/timing.h"
 
-namespace websocket {
+namespace halvane::websocket {
 namespace {
 
 // Constant-initialised, so a test binary may set it from a static initialiser.
@@ -12,4 +12,4 @@ const Timing& CurrentTiming() { return timing; }
 
 void SetTimingForTest(const Timing& t) { timing = t; }
 
-}  // namespace websocket
+}  // namespace halvane::websocket

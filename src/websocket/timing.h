@@ -3,7 +3,7 @@
 #include <chrono>
 #include <cstddef>
 
-namespace websocket {
+namespace halvane::websocket {
 
 // The fixed values of the browser channel.
 constexpr std::chrono::milliseconds kWriteWait{10'000};   // every frame write must finish within this
@@ -26,4 +26,4 @@ const Timing& CurrentTiming();
 // Test-only seam: replaces the timers. Call before any connection exists.
 void SetTimingForTest(const Timing& timing);
 
-}  // namespace websocket
+}  // namespace halvane::websocket

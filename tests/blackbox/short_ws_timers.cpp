@@ -9,7 +9,7 @@ namespace {
 
 const bool kShortened = [] {
   using std::chrono::milliseconds;
-  websocket::SetTimingForTest({milliseconds(2000), milliseconds(6000), milliseconds(2000)});
+  halvane::websocket::SetTimingForTest({milliseconds(2000), milliseconds(6000), milliseconds(2000)});
   return true;
 }();
 

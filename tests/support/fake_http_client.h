@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "client/http_client.h"
+#include "targets/http_client.h"
 
-namespace testing_support {
+namespace halvane::support {
 
 // Outgoing HTTP of a transfer target, faked: records every request and
 // answers by the start of its URL; a URL without an answer fails as a
@@ -31,8 +31,8 @@ class FakeHttp {
   // Makes each client slowly, so that first uses on several threads overlap.
   void setMakeDelay(std::chrono::milliseconds delay) { make_delay_ = delay; }
 
-  client::HttpClientFactory factory() {
-    return [this]() -> std::unique_ptr<client::HttpClient> {
+  targets::HttpClientFactory factory() {
+    return [this]() -> std::unique_ptr<targets::HttpClient> {
       std::this_thread::sleep_for(make_delay_);
       ++made_;
       return std::make_unique<Client>(this);
@@ -41,16 +41,16 @@ class FakeHttp {
 
   int made() const { return made_; }
 
-  std::vector<helper::HttpRequest> requests() {
+  std::vector<net::HttpRequest> requests() {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
   }
 
  private:
-  class Client : public client::HttpClient {
+  class Client : public targets::HttpClient {
    public:
     explicit Client(FakeHttp* owner) : owner_(owner) {}
-    helper::Status Do(const helper::HttpRequest& request, helper::HttpResponse* response) override {
+    base::Status Do(const net::HttpRequest& request, net::HttpResponse* response) override {
       return owner_->serve(request, response);
     }
 
@@ -58,24 +58,24 @@ class FakeHttp {
     FakeHttp* owner_;
   };
 
-  helper::Status serve(const helper::HttpRequest& request, helper::HttpResponse* response) {
+  base::Status serve(const net::HttpRequest& request, net::HttpResponse* response) {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
     for (const auto& [prefix, reply] : replies_) {
       if (request.url.rfind(prefix, 0) == 0) {
         response->status = reply.status;
         response->body = reply.body;
-        return helper::Status::Ok();
+        return base::Status::Ok();
       }
     }
-    return helper::Status::Error("http", "Connection refused");
+    return base::Status::Error("http", "Connection refused");
   }
 
   std::mutex mutex_;
   std::vector<std::pair<std::string, Reply>> replies_;  // GUARDED_BY(mutex_)
-  std::vector<helper::HttpRequest> requests_;           // GUARDED_BY(mutex_)
+  std::vector<net::HttpRequest> requests_;           // GUARDED_BY(mutex_)
   std::chrono::milliseconds make_delay_{0};
   std::atomic<int> made_{0};
 };
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -9,7 +9,7 @@
 #include <cctype>
 #include <chrono>
 
-namespace testing_support {
+namespace halvane::support {
 
 namespace {
 
@@ -129,4 +129,4 @@ void FakeHttpServer::serve() {
   }
 }
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-namespace testing_support {
+namespace halvane::support {
 
 // A plain HTTP/1.1 server on 127.0.0.1 for unit tests. It records every
 // request and answers with `answer`; with `hang` set it accepts, reads the
@@ -50,4 +50,4 @@ class FakeHttpServer {
   bool hang_ = false;               // GUARDED_BY(mutex_)
 };
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-namespace testing_support {
+namespace halvane::support {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "halvane-test-XXXXXX").string();
@@ -58,4 +58,4 @@ ScopedEnv::~ScopedEnv() {
   }
 }
 
-}  // namespace testing_support
+}  // namespace halvane::support

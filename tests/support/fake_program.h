@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace halvane::support {
 
 // A temporary directory, removed with everything in it when destroyed.
 class TempDir {
@@ -44,4 +44,4 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "logger/log.h"
+#include "log/log.h"
 
-namespace testing_support {
+namespace halvane::support {
 
 namespace {
 
@@ -24,7 +24,7 @@ LogCapture::LogCapture() {
   path_ = (std::filesystem::temp_directory_path() /
            ("halvane-log-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".log"))
               .string();
-  logger::InitAt(path_);
+  log::InitAt(path_);
 }
 
 LogCapture::~LogCapture() { std::remove(path_.c_str()); }
@@ -42,4 +42,4 @@ bool LogCapture::has(const std::string& line) const {
   return std::find(all.begin(), all.end(), line) != all.end();
 }
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-namespace testing_support {
+namespace halvane::support {
 
 // Sends the log to a fresh temporary file from construction on; lines()
 // gives the messages written since, without the date and time.
@@ -22,4 +22,4 @@ class LogCapture {
   std::string path_;
 };
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -6,7 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace testing_support {
+namespace halvane::support {
 
 int BindLoopback(int* port) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -49,4 +49,4 @@ int LoopbackListener::closedPort() {
   return port;
 }
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace testing_support {
+namespace halvane::support {
 
 // A new TCP socket bound to an ephemeral port of 127.0.0.1, not yet
 // listening; sets *port.
@@ -33,4 +33,4 @@ class LoopbackListener {
   std::vector<int> accepted_;
 };
 
-}  // namespace testing_support
+}  // namespace halvane::support

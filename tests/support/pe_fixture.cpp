@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <fstream>
 
-namespace testing_support {
+namespace halvane::support {
 
 bool MakePeFile(const std::string& path, const std::string& rc, bool pe32) {
   std::ofstream(path + ".rc") << rc;
@@ -21,4 +21,4 @@ std::string VersionResourceScript(const std::string& file_version, const std::st
          "   VALUE \"FileVersion\", \"" + file_version + "\"\n  END\n END\nEND\n";
 }
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace halvane::support {
 
 // Builds a small PE image at `path` from resource-script text `rc` with the
 // mingw-w64 resource compiler and linker: a 32-bit image with `pe32` set,
@@ -14,4 +14,4 @@ bool MakePeFile(const std::string& path, const std::string& rc, bool pe32);
 // versions, each "a,b,c,d".
 std::string VersionResourceScript(const std::string& file_version, const std::string& product_version);
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -10,7 +10,7 @@
 
 #include "support/loopback_listener.h"
 
-namespace testing_support {
+namespace halvane::support {
 
 namespace {
 
@@ -91,4 +91,4 @@ void StallingPeer::answer(int fd) {
   }
 }
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-namespace testing_support {
+namespace halvane::support {
 
 // A plain HTTP peer on 127.0.0.1 that lets an exchange stall at one step, for
 // the client's time-outs. Held connections stay open until it is destroyed.
@@ -39,4 +39,4 @@ class StallingPeer {
   std::thread thread_;
 };
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -10,7 +10,7 @@
 
 #include "support/loopback_listener.h"
 
-namespace testing_support {
+namespace halvane::support {
 
 TcpSink::TcpSink() {
   listener_ = BindLoopback(&port_);
@@ -56,4 +56,4 @@ RefusingPort::RefusingPort() { socket_ = BindLoopback(&port_); }
 
 RefusingPort::~RefusingPort() { ::close(socket_); }
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-namespace testing_support {
+namespace halvane::support {
 
 // A TCP server on 127.0.0.1 that reads each connection to the peer's end of
 // stream, writes nothing back, and records what arrived, one entry per
@@ -52,4 +52,4 @@ class RefusingPort {
   int port_ = 0;
 };
 
-}  // namespace testing_support
+}  // namespace halvane::support

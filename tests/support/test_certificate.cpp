@@ -8,7 +8,7 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
-namespace testing_support {
+namespace halvane::support {
 namespace {
 
 void check(bool ok, const char* what) {
@@ -53,4 +53,4 @@ TestCertificate MakeTestCertificate(const std::string& host) {
   return {drain(cert_bio), drain(key_bio)};
 }
 
-}  // namespace testing_support
+}  // namespace halvane::support

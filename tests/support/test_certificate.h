@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace testing_support {
+namespace halvane::support {
 
 // A self-signed certificate made at run time, for TLS peers in unit tests.
 struct TestCertificate {
@@ -14,4 +14,4 @@ struct TestCertificate {
 // valid for a day. Aborts the test program when OpenSSL fails.
 TestCertificate MakeTestCertificate(const std::string& host);
 
-}  // namespace testing_support
+}  // namespace halvane::support

@@ -1,0 +1,63 @@
+#include "app/command_line.h"
+
+namespace halvane::app {
+
+namespace {
+
+const char kOption[] = "disable-update-check";
+
+std::string usage(const std::string& program) {
+  return "Usage of " + program + ":\n  -" + kOption + "\n    \t\n";
+}
+
+bool parseBool(const std::string& word, bool* value) {
+  static const char* const kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
+  static const char* const kFalse[] = {"0", "f", "F", "false", "FALSE", "False"};
+  for (const char* w : kTrue) {
+    if (word == w) return *value = true, true;
+  }
+  for (const char* w : kFalse) {
+    if (word == w) return *value = false, true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std::string>& args,
+                              Options* options, std::string* message) {
+  for (const std::string& arg : args) {
+    if (arg.size() < 2 || arg[0] != '-') break;
+    size_t dashes = arg[1] == '-' ? 2 : 1;
+    if (dashes == 2 && arg.size() == 2) break;  // "--" ends the options
+    std::string name = arg.substr(dashes);
+    if (name.empty() || name[0] == '-' || name[0] == '=') {
+      *message = "bad flag syntax: " + arg + "\n" + usage(program);
+      return ParseOutcome::kError;
+    }
+    std::string value;
+    bool has_value = false;
+    if (size_t eq = name.find('='); eq != std::string::npos) {
+      value = name.substr(eq + 1);
+      name = name.substr(0, eq);
+      has_value = true;
+    }
+    if (name != kOption) {
+      if (name == "help" || name == "h") {
+        *message = usage(program);
+        return ParseOutcome::kHelp;
+      }
+      *message = "flag provided but not defined: -" + name + "\n" + usage(program);
+      return ParseOutcome::kError;
+    }
+    bool flag = true;
+    if (has_value && !parseBool(value, &flag)) {
+      *message = "invalid boolean value \"" + value + "\" for -" + name + ": parse error\n" + usage(program);
+      return ParseOutcome::kError;
+    }
+    options->disable_update_check = flag;
+  }
+  return ParseOutcome::kRun;
+}
+
+}  // namespace halvane::app

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace halvane::app {
+
+struct Options {
+  bool disable_update_check = false;
+};
+
+enum class ParseOutcome { kRun, kHelp, kError };
+
+// Reads the arguments after the program name. One or two leading dashes; a
+// boolean option alone means true, "=" and a boolean word set it; "--" or the
+// first argument that is no option ends the options. On kHelp and kError
+// `message` holds what to print on standard error (the usage included).
+ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std::string>& args,
+                              Options* options, std::string* message);
+
+}  // namespace halvane::app

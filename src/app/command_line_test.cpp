@@ -1,0 +1,45 @@
+#include "app/command_line.h"
+
+#include <gtest/gtest.h>
+
+namespace halvane::app {
+namespace {
+
+TEST(CommandLineTest, OptionForms) {
+  struct Case {
+    std::vector<std::string> args;
+    ParseOutcome outcome;
+    bool disabled;
+  } const kCases[] = {
+      {{}, ParseOutcome::kRun, false},
+      {{"-disable-update-check"}, ParseOutcome::kRun, true},
+      {{"--disable-update-check"}, ParseOutcome::kRun, true},
+      {{"-disable-update-check=false"}, ParseOutcome::kRun, false},
+      {{"--disable-update-check=T"}, ParseOutcome::kRun, true},
+      {{"-disable-update-check=0"}, ParseOutcome::kRun, false},
+      {{"-disable-update-check=maybe"}, ParseOutcome::kError, false},
+      {{"-disable-update-check="}, ParseOutcome::kError, false},
+      {{"-disable-update-check=yes"}, ParseOutcome::kError, false},
+      {{"-verbose"}, ParseOutcome::kError, false},
+      {{"---disable-update-check"}, ParseOutcome::kError, false},
+      {{"-h"}, ParseOutcome::kHelp, false},
+      {{"-help"}, ParseOutcome::kHelp, false},
+      {{"--help"}, ParseOutcome::kHelp, false},
+      // The first argument that is no option ends the options.
+      {{"file", "-disable-update-check"}, ParseOutcome::kRun, false},
+      {{"--", "-verbose"}, ParseOutcome::kRun, false},
+  };
+  for (const Case& c : kCases) {
+    Options options;
+    std::string message;
+    std::string shown = c.args.empty() ? "(none)" : c.args[0];
+    EXPECT_EQ(c.outcome, ParseCommandLine("halvane", c.args, &options, &message)) << shown;
+    EXPECT_EQ(c.disabled, options.disable_update_check) << shown;
+    if (c.outcome != ParseOutcome::kRun) {
+      EXPECT_NE(std::string::npos, message.find("Usage of halvane")) << shown;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace halvane::app

@@ -1,0 +1,40 @@
+#include "app/handle.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "config/configuration.h"
+#include "log/log.h"
+
+namespace halvane::app {
+
+void handleTransferTo(const Targets& targets, const http::Request& request, http::Response& response) {
+  std::optional<std::string> key = request.FormValue("target");
+  std::optional<std::string> data = request.FormValue("data");
+  if (!key || !data) {
+    response.status = 400;
+    return;
+  }
+  std::string all_data;
+  for (const auto& [name, value] : request.form) {
+    if (name == "data") all_data += value;
+  }
+  log::Info({"[HANDLE TRANSFER] ", all_data});
+
+  std::transform(key->begin(), key->end(), key->begin(), [](unsigned char c) { return std::tolower(c); });
+  auto target = targets.find(*key);
+  if (target == targets.end()) {
+    response.status = 404;
+    return;
+  }
+  std::optional<targets::Error> error = target->second->Handle(config::Config().Token(), *data);
+  if (error) {
+    // The target reports what it reports itself; here it is only logged.
+    response.status = error->Code;
+    log::Warning({"Error: " + error->Text});
+  }
+}
+
+void HandleTransfer(const http::Request& request, http::Response& response) { handleTransferTo(Registry(), request, response); }
+
+}  // namespace halvane::app

@@ -1,0 +1,61 @@
+#include "app/routes.h"
+
+#include <gtest/gtest.h>
+
+#include "config/configuration.h"
+#include "config/settings.h"
+#include "http/form.h"
+#include "server/http_server.h"
+#include "support/log_capture.h"
+
+namespace halvane::app {
+namespace {
+
+class RoutesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::Settings settings;
+    settings.local_host = "local.example";
+    settings.central_host = "central.example:8443";
+    config::InstallSettings(settings);
+    config::InitConfig("1.26");
+  }
+};
+
+TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
+  support::LogCapture log;
+  server::HttpServer router(Routes());
+  auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
+    http::Request request;
+    request.method = method;
+    request.target = target;
+    request.body = body;
+    if (!body.empty()) request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    http::ParseRequest(&request);
+    http::Response response;
+    router.ServeHTTP(request, response);
+    return response;
+  };
+
+  EXPECT_EQ("1.26", serve_real("GET", "/ping").body);
+  EXPECT_EQ(401, serve_real("GET", "/login").status);
+  EXPECT_EQ(401, serve_real("POST", "/login?tok=1", "tokens=x").status);
+
+  EXPECT_EQ(200, serve_real("POST", "/login?token=from-query", "token=from+body%21").status);
+  EXPECT_EQ("from body!", config::Config().Token());
+  EXPECT_EQ(200, serve_real("GET", "/login?token=").status);
+  EXPECT_EQ("", config::Config().Token());
+  EXPECT_EQ(200, serve_real("PUT", "/login?token=s%C3%A9cret%FF").status);
+  EXPECT_EQ("s\xC3\xA9" "cret\xFF", config::Config().Token());
+
+  http::Response config = serve_real("GET", "/config");
+  EXPECT_EQ(200, config.status);
+  EXPECT_NE(std::string::npos, config.body.find("\"token\":\"s\xC3\xA9" "cret\xEF\xBF\xBD\"")) << config.body;
+
+  std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(3u, lines.size());
+  for (const std::string& line : lines) EXPECT_EQ("[INFO] Logged in as  ", line);
+}
+
+}  // namespace
+}  // namespace halvane::app

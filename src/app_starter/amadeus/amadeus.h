@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "base/status.h"
+
+namespace halvane::amadeus {
+
+// Opens the local Amadeus bridge page in the browser program (the setting
+// `browser` on POSIX). Returns at once and always ok: a task of its own runs
+// the browser until it ends and logs a warning when it cannot start or fails.
+base::Status Start(bool open);
+
+// "https://<local alias host>:<port>/amadeus-bridge?port=<port>", with
+// "&open=true" appended when `open` is set; the port is the configuration's
+// HTTPS port at the moment of the call.
+std::string bridgeAddress(bool open);
+
+}  // namespace halvane::amadeus

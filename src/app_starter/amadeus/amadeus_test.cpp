@@ -1,0 +1,45 @@
+#include "app_starter/amadeus/amadeus.h"
+
+#include <algorithm>
+
+#include "app_starter/test_fixture.h"
+
+namespace halvane::amadeus {
+namespace {
+
+using AmadeusTest = app_starter::StarterTest;
+
+TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
+  support::WriteFakeProgram(bin("browser"), 0);
+  EXPECT_TRUE(Start(true).ok());
+  EXPECT_TRUE(Start(false).ok());
+  std::vector<std::string> calls = waitForCalls(bin("browser"), 2);
+  std::sort(calls.begin(), calls.end());
+  EXPECT_EQ(calls, (std::vector<std::string>{
+                       "[https://local.halvane.test:14999/amadeus-bridge?port=14999&open=true]",
+                       "[https://local.halvane.test:14999/amadeus-bridge?port=14999]",
+                   }));
+
+  config::Config().Update([](config::ConfigValues& v) { v.HTTPSPort = 443; });
+  EXPECT_EQ(bridgeAddress(false), "https://local.halvane.test:443/amadeus-bridge?port=443");
+}
+
+TEST_F(AmadeusTest, FailingBrowserIsLoggedByTheTask) {
+  support::WriteFakeProgram(bin("browser"), 3, "sleep 0.2");
+  ASSERT_TRUE(Start(true).ok());
+  // The call has returned while the browser still runs: nothing is logged yet.
+  EXPECT_EQ(log().find("[AMADEUS]"), std::string::npos);
+  waitForCalls(bin("browser"), 1);
+  for (int i = 0; i < 1000 && log().find("[AMADEUS]") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_NE(log().find("[INFO] starting local amadeus bridge.. https://local.halvane.test:14999/"
+                       "amadeus-bridge?port=14999&open=true \n"),
+            std::string::npos);
+  EXPECT_NE(log().find("[WARNING] [AMADEUS] Unable to start local Amadeus bridge exit status 3 \n"),
+            std::string::npos)
+      << log();
+}
+
+}  // namespace
+}  // namespace halvane::amadeus

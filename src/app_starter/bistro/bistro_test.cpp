@@ -1,0 +1,100 @@
+#include "app_starter/bistro/bistro.h"
+
+#include <filesystem>
+
+#include "app_starter/bistro/structured_error.h"
+#include "app_starter/test_fixture.h"
+#include "support/pe_fixture.h"
+
+namespace halvane::bistro {
+namespace {
+
+using support::FakeProgramCalls;
+using support::WriteFakeProgram;
+
+using BistroTest = app_starter::StarterTest;
+
+TEST_F(BistroTest, HandsTheStartAddressOverAndLogsItWithoutTheHash) {
+  struct Case {
+    BistroParams params;
+    std::string opened;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {{"A1", "x9"}, "[bistroportal://webstart|A1|x9]", "[INFO] bistroportal://webstart|A1| \n"},
+      {{"", ""}, "[bistroportal://webstart||]", "[INFO] bistroportal://webstart|| \n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(openStartAddress(c.params).ok());
+    EXPECT_EQ(FakeProgramCalls(bin("xdg-open")).back(), c.opened);
+    EXPECT_NE(log().find(c.logged), std::string::npos) << c.logged;
+  }
+  EXPECT_EQ(log().find("x9"), std::string::npos);
+
+  WriteFakeProgram(bin("xdg-open"), 5);
+  EXPECT_EQ(openStartAddress({"A1", "x9"}).text(), "exit status 5");
+  EXPECT_NE(log().find("[WARNING] unable to start bistro: exit status 5 \n"), std::string::npos);
+}
+
+TEST_F(BistroTest, VersionQueryAnswersTheFileVersionOrTheFailedStep) {
+  std::string program_files = dir_.file("Program Files");
+  std::filesystem::create_directories(program_files + "/BistroPortal");
+  support::ScopedEnv env("PROGRAMFILES", program_files);
+  struct Case {
+    std::string rc;
+    std::string body;
+  };
+  const Case cases[] = {
+      // The product version is not looked at.
+      {support::VersionResourceScript("4,1,0,12", "7,7,7,7"), R"({"version":"4.1.0.12"})"},
+      {support::VersionResourceScript("65535,0,1,65535", "0,0,0,0"), R"({"version":"65535.0.1.65535"})"},
+      // A resource of the version type that holds no fixed file information.
+      {"1 16 { \"not a version block\" }\n", "[BPortal Version] VerQueryValueRoot failed"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(support::MakePeFile(program_files + "/BistroPortal/BPortal.exe", c.rc, true));
+    http::Response response;
+    HandleVersion(http::Request(), response);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body.substr(0, response.body.find('\0')), c.body);
+    EXPECT_TRUE(response.headers.empty());
+  }
+}
+
+TEST_F(BistroTest, MissingProgramAnswersTheErrorWithAFreshIdentifier) {
+  support::ScopedEnv env("PROGRAMFILES", dir_.file("nothing"));
+  const std::string text = "[BPortal Version] GetFileVersionInfoSize failed";
+  http::Response first, second;
+  HandleVersion(http::Request(), first);
+  HandleVersion(http::Request(), second);
+  for (const http::Response* r : {&first, &second}) {
+    EXPECT_EQ(r->status, 200);
+    ASSERT_EQ(r->body.size(), text.size() + 18);
+    EXPECT_EQ(r->body.substr(0, text.size()), text);
+    EXPECT_EQ(r->body[text.size()], '\0');
+    EXPECT_EQ(r->body.back(), '\0');
+    for (size_t i = text.size() + 1; i < r->body.size() - 1; ++i) {
+      EXPECT_TRUE(r->body[i] > 0 && r->body[i] < 0x20) << i;
+    }
+  }
+  EXPECT_NE(first.body, second.body);
+}
+
+TEST(StructuredErrorTest, IdentifierCountsUpAcrossThreads) {
+  std::string a = NewStructuredError("x");
+  std::vector<std::string> seen(8);
+  std::vector<std::thread> threads;
+  for (std::string& s : seen) threads.emplace_back([&s] { s = NewStructuredError("x"); });
+  for (std::thread& t : threads) t.join();
+  std::string b = NewStructuredError("x");
+  EXPECT_LT(a, b);  // most significant first, so later numbers sort after
+  std::sort(seen.begin(), seen.end());
+  EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());
+  for (const std::string& s : seen) {
+    EXPECT_LT(a, s);
+    EXPECT_LT(s, b);
+  }
+}
+
+}  // namespace
+}  // namespace halvane::bistro

@@ -1,0 +1,162 @@
+#include "app_starter/sabre_red/starter_file.h"
+
+#include <openssl/evp.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <random>
+
+#include "config/settings.h"
+#include "net/http_client.h"
+#include "report/home_dir.h"
+#include "log/log.h"
+#include "platform/environment.h"
+#include "platform/file_status.h"
+
+namespace halvane::sabre_red {
+
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+struct DigestFree {
+  void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
+};
+
+base::Status ioError(const std::string& what, const std::string& path, int error_number) {
+  return base::Status::Error("io", what + " " + path + ": " + std::strerror(error_number));
+}
+
+std::string installerUrl(const std::string& path) { return config::GetSettings().sabre_installer_url + path; }
+
+base::Status fetchChecksum(std::string* checksum) {
+  net::HttpRequest request;
+  request.url = installerUrl("/sabre/md5.php");
+  net::HttpResponse response;
+  if (base::Status s = net::Fetch(request, &response); !s.ok()) return s;
+  *checksum = std::move(response.body);
+  return base::Status::Ok();
+}
+
+// A name beside the starter that no other start of this or another process picks.
+std::string downloadName(const std::string& starter) {
+  static std::atomic<uint64_t> count{0};
+  static const uint64_t salt = std::random_device{}();
+  return starter + "." + std::to_string(salt % 1000000) + "-" + std::to_string(++count) + ".download";
+}
+
+// The published checksum as the warning shows it: escaped, and cut when long.
+std::string shownChecksum(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text.substr(0, 64)) {
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (static_cast<unsigned char>(c) < 0x20 || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", static_cast<unsigned char>(c));
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + (text.size() > 64 ? "\"..." : "\"");
+}
+
+}  // namespace
+
+std::string workspacePath() { return platform::JoinPath(report::HomeDir(), "Halvane"); }
+
+base::Status fileDigest(const std::string& path, std::string* hex) {
+  File file(std::fopen(path.c_str(), "rb"));
+  if (!file) return ioError("open", path, errno);
+  std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
+  if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
+    return base::Status::Error("md5", "cannot start an MD5 digest");
+  }
+  char buffer[64 * 1024];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) EVP_DigestUpdate(context.get(), buffer, n);
+  if (std::ferror(file.get())) return ioError("read", path, errno);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int length = 0;
+  EVP_DigestFinal_ex(context.get(), digest, &length);
+  static const char kDigits[] = "0123456789abcdef";
+  hex->clear();
+  for (unsigned int i = 0; i < length; ++i) {
+    *hex += kDigits[digest[i] >> 4];
+    *hex += kDigits[digest[i] & 0xF];
+  }
+  return base::Status::Ok();
+}
+
+bool updateRequired(const std::string& starter) {
+  std::string digest;
+  if (base::Status s = fileDigest(starter, &digest); !s.ok()) {
+    log::Warning({"[SABRED RED] installer validation failed:", s.text()});
+    return true;
+  }
+  std::string checksum;
+  if (base::Status s = fetchChecksum(&checksum); !s.ok()) {
+    log::Warning({"[SABRE RED] unable to get valid hash:", s.text()});
+    return true;
+  }
+  return checksum != digest;
+}
+
+base::Status install(const std::string& starter, std::string* downloaded) {
+  std::string url = installerUrl("/sabre/SabreRedStarter.exe");
+  log::Info({"[SABRE RED] Downloading", url, "to", starter});
+  std::string name = downloadName(starter);
+  File file(std::fopen(name.c_str(), "wbx"));
+  if (!file) return ioError("create", name, errno);
+  net::HttpRequest request;
+  request.url = url;
+  net::HttpResponse response;
+  base::Status s = net::Fetch(request, &response);
+  if (s.ok() && std::fwrite(response.body.data(), 1, response.body.size(), file.get()) != response.body.size()) {
+    s = ioError("write", name, errno);
+  }
+  if (s.ok() && std::fclose(file.release()) != 0) s = ioError("write", name, errno);
+  if (!s.ok()) {
+    file.reset();
+    std::remove(name.c_str());
+    return s;
+  }
+  *downloaded = name;
+  return base::Status::Ok();
+}
+
+base::Status checkAgainstChecksum(const std::string& path) {
+  std::string digest;
+  if (base::Status s = fileDigest(path, &digest); !s.ok()) {
+    return base::Status::Error("checksum", "cannot compute the digest of the download: " + s.text());
+  }
+  std::string checksum;
+  if (base::Status s = fetchChecksum(&checksum); !s.ok()) {
+    return base::Status::Error("checksum", "cannot get the published checksum: " + s.text());
+  }
+  if (checksum != digest) {
+    return base::Status::Error("checksum", "MD5 digest " + digest + " of the download differs from the published checksum " +
+                                                 shownChecksum(checksum));
+  }
+  return base::Status::Ok();
+}
+
+base::Status putInPlace(const std::string& downloaded, const std::string& starter) {
+  if (base::Status s = platform::MakeOwnerExecutable(downloaded); !s.ok()) return s;
+  std::error_code ec;
+  std::filesystem::rename(downloaded, starter, ec);
+  if (ec) return base::Status::Error("io", "rename " + downloaded + " to " + starter + ": " + ec.message());
+  return base::Status::Ok();
+}
+
+}  // namespace halvane::sabre_red

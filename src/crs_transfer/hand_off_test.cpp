@@ -1,0 +1,100 @@
+#include "crs_transfer/hand_off.h"
+
+#include <filesystem>
+
+#include "crs_transfer/test_fixture.h"
+
+namespace halvane::crs_transfer {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SplitFilePathTest, CutsAfterTheLastSeparator) {
+  const struct {
+    const char* path;
+    const char* directory;
+    const char* name;
+  } kCases[] = {
+      {"/srv/crs/file.txt", "/srv/crs/", "file.txt"},
+      {"/srv/crs/", "/srv/crs/", ""},
+      {"file.txt", "", "file.txt"},
+      {"\\CRS/a\\b", "\\CRS/", "a\\b"},  // a backslash belongs to the name here
+  };
+  for (const auto& c : kCases) {
+    FilePath got = splitFilePath(c.path);
+    EXPECT_EQ(c.directory, got.directory) << c.path;
+    EXPECT_EQ(c.name, got.name) << c.path;
+  }
+}
+
+using HandleFileTest = CrsTransferTest;
+
+void publish(int32_t agent_id, std::vector<std::pair<std::string, std::string>> records) {
+  auto set = std::make_shared<config::CrsTransferSet>();
+  set->agent_id = agent_id;
+  for (auto& [type, directory] : records) {
+    set->directories.push_back(std::make_shared<config::CrsTransferDirectory>(type, directory, "OBSERVING"));
+  }
+  config::PublishCrsTransferSet(set);
+}
+
+const char kSkipped[] =
+    "[WARNING] [CRS TRANSFER] skip upload; there is no type set for the directory or the matching directory is "
+    "not in the configured chain ";
+const char kNoAgent[] = "[WARNING] [CRS TRANSFER] received new file but there is no agentId set :( - skipped upload ";
+const char kUnreachable[] = "[WARNING] [CRS-TRANSFER UPLOAD] unable to upload file to blackbox: POST https://127.0.0.1:1";
+
+// Each case ends in the line that tells how far the file got; it never moves.
+TEST_F(HandleFileTest, MatchesTheLastEqualDirectoryAndSkipsWhatCannotBeUploaded) {
+  fs::create_directory(path("crs"));
+  const std::string dir = path("crs");
+  const std::string upper = dir.substr(0, dir.size() - 3) + "CRS";
+  const struct {
+    int32_t agent_id;
+    std::vector<std::pair<std::string, std::string>> records;
+    std::string last_line;
+  } kCases[] = {
+      {17, {{"T", dir}}, kUnreachable},
+      {17, {{"T", dir + "/"}}, kUnreachable},
+      {17, {{"T", upper}}, kSkipped},
+      {17, {{"", dir}}, kSkipped},
+      {17, {{"T", dir}, {"", dir + "/"}}, kSkipped},
+      {17, {{"", dir}, {"T", dir}}, kUnreachable},
+      {17, {}, kSkipped},
+      {0, {{"T", dir}}, kNoAgent},
+  };
+  writeFile(path("crs/file.txt"), "data");
+  for (const auto& c : kCases) {
+    log::InitAt(path("halvane.log"));
+    publish(c.agent_id, c.records);
+    handleFile(path("crs/file.txt"));
+    std::vector<std::string> lines = logLines();
+    ASSERT_GE(lines.size(), 2u + c.records.size());
+    EXPECT_EQ("[INFO] [CRS-TRANSFER UPLOAD] handling file.. ", lines[0]);
+    EXPECT_EQ("[INFO] PATH:  " + dir + "/ RELATIVE FILE: file.txt ", lines[1]);
+    for (size_t i = 0; i < c.records.size(); ++i) {
+      std::string configured = c.records[i].second;
+      EXPECT_EQ("[INFO] [CRS-TRANSFER UPLOAD] compare directories:  " + configured.substr(1, configured.find_last_not_of('/')) +
+                    " " + dir.substr(1) + " ",
+                lines[2 + i]);
+    }
+    EXPECT_EQ(0u, lines.back().find(c.last_line)) << c.last_line << "\n got " << lines.back();
+    EXPECT_TRUE(fs::exists(path("crs/file.txt")));
+  }
+}
+
+TEST_F(HandleFileTest, FailsBeforeSendingWhenTheFileOrItsNameCannotBeSent) {
+  fs::create_directory(path("crs"));
+  publish(17, {{"T", path("crs")}});
+  writeFile(path("crs/line\nbreak"), "data");
+  handleFile(path("crs/missing"));
+  handleFile(path("crs/line\nbreak"));
+  EXPECT_GE(find("[WARNING] [CRS-TRANSFER UPLOAD] unable to get file content open " + path("crs/missing") +
+                 ": No such file or directory "),
+            0);
+  EXPECT_GE(find("[WARNING] invalid header field value for Tamsa-Name "), 0);
+  EXPECT_EQ(-1, find("unable to upload file"));
+}
+
+}  // namespace
+}  // namespace halvane::crs_transfer

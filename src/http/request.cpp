@@ -1,0 +1,59 @@
+#include "http/request.h"
+
+#include <cctype>
+
+namespace halvane::http {
+
+namespace {
+
+std::optional<std::string> firstValue(const Pairs& pairs, const std::string& key) {
+  for (const auto& [name, value] : pairs) {
+    if (name == key) return value;
+  }
+  return std::nullopt;
+}
+
+bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> Request::Header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (equalsIgnoringCase(key, name)) return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> Request::FormValue(const std::string& key) const { return firstValue(form, key); }
+
+std::optional<std::string> Request::QueryValue(const std::string& key) const { return firstValue(query, key); }
+
+void Response::SetHeader(const std::string& name, const std::string& value) {
+  for (auto& [key, old] : headers) {
+    if (equalsIgnoringCase(key, name)) {
+      old = value;
+      return;
+    }
+  }
+  headers.emplace_back(name, value);
+}
+
+base::Status getPayloadFromRequest(const Request& request, const std::string& key, std::string* payload) {
+  payload->clear();
+  if (request.method == "GET") {
+    *payload = request.QueryValue(key).value_or("");
+  } else if (request.method == "POST") {
+    *payload = request.FormValue(key).value_or("");
+  } else {
+    return base::Status::Error("request", "Only POST and GET requests allowed");
+  }
+  return base::Status::Ok();
+}
+
+}  // namespace halvane::http

@@ -1,0 +1,75 @@
+#include "report/error_report.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "report/sentry_envelope.h"
+#include "support/fake_http_server.h"
+
+namespace halvane::report {
+namespace {
+
+const char kPublic[] = "0123456789abcdef0123456789abcdef";
+const char kSecret[] = "fedcba9876543210fedcba9876543210";
+
+std::string dsnFor(int port) {
+  return std::string("http://") + kPublic + ":" + kSecret + "@127.0.0.1:" + std::to_string(port) + "/7";
+}
+
+TEST(ErrorReportTest, DsnForms) {
+  auto dsn = ParseDsn(dsnFor(8080));
+  ASSERT_TRUE(dsn);
+  EXPECT_EQ("http://127.0.0.1:8080/api/7/envelope/", dsn->envelope_url);
+  EXPECT_EQ(kPublic, dsn->public_key);
+  for (const char* bad : {"", "https://example.org/1", "https://abc:def@host/1",
+                          "https://0123456789abcdef0123456789abcdef@host/1"}) {
+    EXPECT_FALSE(ParseDsn(bad)) << bad;
+  }
+}
+
+// One test walks the whole life of the client: the queue is process-wide.
+TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
+  support::FakeHttpServer service;
+  service.setHang(true);
+  SetDsn(dsnFor(service.port()));
+
+  CaptureError(base::Status::Error("io", "first"));
+  ASSERT_TRUE(service.waitForRequests(1, 10));
+  // The service holds the first report unanswered; capturing again returns
+  // all the same, while the first delivery is still waiting.
+  CaptureError(base::Status::Error("io", "second"));
+  CaptureMessage("a message");
+  EXPECT_EQ(1u, service.received().size());
+
+  support::FakeHttpServer working;
+  SetDsn(dsnFor(working.port()));
+  const unsigned line = __LINE__ + 1;
+  CaptureError(base::Status::Error("json", "unexpected end of input"));
+  // The held report times out, then the queued ones go to the new address.
+  ASSERT_TRUE(working.waitForRequests(3, 30));
+  auto requests = working.received();
+  const auto& last = requests.back();
+  EXPECT_EQ("POST", last.method);
+  EXPECT_EQ("/api/7/envelope/", last.target);
+  EXPECT_NE(std::string::npos, last.headers.at("x-sentry-auth").find(std::string("sentry_key=") + kPublic));
+
+  std::string body = last.body;
+  size_t second_line = body.find('\n', body.find('\n') + 1);
+  auto event = nlohmann::json::parse(body.substr(second_line + 1));
+  const auto& exception = event["exception"]["values"][0];
+  EXPECT_EQ("json", exception["type"]);
+  EXPECT_EQ("unexpected end of input", exception["value"]);
+  const auto& frame = exception["stacktrace"]["frames"][0];
+  EXPECT_NE(std::string::npos, frame["filename"].get<std::string>().find("error_report_test.cpp"));
+  EXPECT_EQ(line, frame["lineno"].get<unsigned>());
+  EXPECT_NE(std::string::npos, frame["function"].get<std::string>().find("TestBody"));
+}
+
+TEST(ErrorReportTest, MalformedDsnDropsReports) {
+  SetDsn("not a dsn");
+  CaptureError(base::Status::Error("io", "dropped"));
+  CaptureMessage("dropped too");
+}
+
+}  // namespace
+}  // namespace halvane::report

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <string>
+
+namespace halvane::report {
+
+// The home (profile) directory of the user the process runs as. On failure
+// the error is reported and the result is empty, so that a path joined from
+// it is relative to the working directory.
+std::string HomeDir();
+
+}  // namespace halvane::report

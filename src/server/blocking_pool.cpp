@@ -1,0 +1,58 @@
+#include "server/blocking_pool.h"
+
+#include <thread>
+
+namespace halvane::server {
+
+BlockingPool::BlockingPool(std::chrono::milliseconds idle_lifetime) : idle_lifetime_(idle_lifetime) {}
+
+BlockingPool::~BlockingPool() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  stopping_ = true;
+  wake_.notify_all();
+  ended_.wait(lock, [this] { return threads_ == 0; });
+}
+
+void BlockingPool::Post(std::function<void()> task) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  tasks_.push_back(std::move(task));
+  // Each queued task needs an idle thread of its own; otherwise it would wait
+  // behind a task that may block for minutes.
+  if (idle_ >= tasks_.size()) {
+    wake_.notify_one();
+    return;
+  }
+  ++threads_;
+  std::thread([this] { work(); }).detach();
+}
+
+size_t BlockingPool::ThreadCount() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return threads_;
+}
+
+void BlockingPool::work() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    if (!tasks_.empty()) {
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+      task = nullptr;
+      lock.lock();
+      continue;
+    }
+    if (stopping_) break;
+    ++idle_;
+    bool woken = wake_.wait_for(lock, idle_lifetime_, [this] { return stopping_ || !tasks_.empty(); });
+    --idle_;
+    if (!woken) break;
+  }
+  --threads_;
+  // Notified under the lock: the destructor may return and free the pool
+  // as soon as it sees zero threads.
+  ended_.notify_all();
+}
+
+}  // namespace halvane::server

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+
+namespace halvane::server {
+
+// Runs tasks that may block for long. A task never waits for another: when
+// no thread is idle, a new one starts. Threads that stay idle for
+// `idle_lifetime` end. The destructor waits for the running tasks.
+class BlockingPool {
+ public:
+  explicit BlockingPool(std::chrono::milliseconds idle_lifetime = std::chrono::seconds(30));
+  ~BlockingPool();
+  BlockingPool(const BlockingPool&) = delete;
+  BlockingPool& operator=(const BlockingPool&) = delete;
+
+  void Post(std::function<void()> task);
+
+  // Threads alive at this moment.
+  size_t ThreadCount() const;
+
+ private:
+  void work();
+
+  const std::chrono::milliseconds idle_lifetime_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable ended_;
+  std::deque<std::function<void()>> tasks_;  // GUARDED_BY(mutex_)
+  size_t threads_ = 0;                       // GUARDED_BY(mutex_)
+  size_t idle_ = 0;                          // GUARDED_BY(mutex_)
+  bool stopping_ = false;                    // GUARDED_BY(mutex_)
+};
+
+}  // namespace halvane::server

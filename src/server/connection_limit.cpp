@@ -1,0 +1,95 @@
+#include "server/connection_limit.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace halvane::server {
+
+ConnectionLimit::Place::~Place() {
+  if (limit_ != nullptr) limit_->release(*this);
+}
+
+ConnectionLimit::ConnectionLimit(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
+
+bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
+  std::function<void()> evicted;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (count_ >= capacity_) {
+      if (oldest_ == nullptr) return false;
+      Place& victim = *oldest_;
+      unlink(victim);
+      victim.held_ = false;
+      evicted = std::move(victim.evict_);
+      --count_;
+    }
+    place.limit_ = this;
+    place.held_ = true;
+    place.evict_ = std::move(evict);
+    link(place);
+    ++count_;
+    peak_ = std::max(peak_, count_);
+  }
+  // The victim closes on its own executor; it may even be ending already.
+  if (evicted) evicted();
+  return true;
+}
+
+void ConnectionLimit::Busy(Place& place) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (place.held_ && place.idle_) unlink(place);
+}
+
+void ConnectionLimit::Idle(Place& place) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!place.held_) return;
+  if (place.idle_) unlink(place);
+  link(place);
+}
+
+size_t ConnectionLimit::Count() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return count_;
+}
+
+size_t ConnectionLimit::TakePeak() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return std::exchange(peak_, count_);
+}
+
+void ConnectionLimit::release(Place& place) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!place.held_) return;  // evicted before
+  if (place.idle_) unlink(place);
+  place.held_ = false;
+  --count_;
+}
+
+void ConnectionLimit::link(Place& place) {
+  place.prev_ = newest_;
+  place.next_ = nullptr;
+  if (newest_ != nullptr) {
+    newest_->next_ = &place;
+  } else {
+    oldest_ = &place;
+  }
+  newest_ = &place;
+  place.idle_ = true;
+}
+
+void ConnectionLimit::unlink(Place& place) {
+  if (place.prev_ != nullptr) {
+    place.prev_->next_ = place.next_;
+  } else {
+    oldest_ = place.next_;
+  }
+  if (place.next_ != nullptr) {
+    place.next_->prev_ = place.prev_;
+  } else {
+    newest_ = place.prev_;
+  }
+  place.prev_ = place.next_ = nullptr;
+  place.idle_ = false;
+}
+
+}  // namespace halvane::server

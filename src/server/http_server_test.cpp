@@ -1,0 +1,147 @@
+#include "server/http_server.h"
+
+#include <gtest/gtest.h>
+
+#include "config/configuration.h"
+#include "config/settings.h"
+#include "support/log_capture.h"
+#include "http/form.h"
+
+namespace halvane::server {
+namespace {
+
+const http::Pairs kCrossOriginHeaders = {
+    {"Access-Control-Allow-Origin", "*"},
+    {"Access-Control-Allow-Methods", "POST, GET, OPTIONS, PUT, DELETE"},
+    {"Access-Control-Allow-Headers",
+     "Accept, Content-Type, Content-Length, Accept-Encoding, X-CSRF-Token, Authorization, Auth-Token, "
+     "X-Requested-With"},
+    {"P3P", "CP=\"CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR\""},
+};
+
+class RouterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    config::Settings settings;
+    settings.local_host = "local.example";
+    settings.central_host = "central.example:8443";
+    settings.allowed_origins = {"https://extra.example"};
+    config::InstallSettings(settings);
+    config::InitConfig("1.26");
+  }
+
+  http::Response serve(const std::string& method, const std::string& target, http::Pairs headers = {},
+                 const std::string& body = "") {
+    http::Request request;
+    request.method = method;
+    request.target = target;
+    request.headers = std::move(headers);
+    request.body = body;
+    http::ParseRequest(&request);
+    http::Response response;
+    router_.ServeHTTP(request, response);
+    return response;
+  }
+
+  int calls_ = 0;
+  HttpServer router_{std::map<std::string, http::Handler>{
+      {"/ping", [](const http::Request&, http::Response& r) { r.body = config::Config().GetVersion(); }},
+      {"/handle", [this](const http::Request&, http::Response& r) {
+         ++calls_;
+         r.status = 404;
+         r.SetHeader("Access-Control-Allow-Origin", "replaced by the handler");
+       }},
+  }};
+};
+
+TEST_F(RouterTest, EveryAnswerCarriesTheCrossOriginHeaders) {
+  struct Case {
+    std::string method, target;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"OPTIONS", "/handle", 200, ""},  // preflight: the handler is not called
+      {"OPTIONS", "/nowhere", 200, ""},
+      {"GET", "/ping", 200, "1.26"},
+      {"GET", "/ping?x=1", 200, "1.26"},
+      {"GET", "/PING", 200, ""},
+      {"GET", "/ping/", 200, ""},
+      {"DELETE", "/unknown", 200, ""},
+  };
+  for (const Case& c : cases) {
+    http::Response r = serve(c.method, c.target);
+    EXPECT_EQ(c.status, r.status) << c.method << " " << c.target;
+    EXPECT_EQ(c.body, r.body) << c.method << " " << c.target;
+    EXPECT_EQ(kCrossOriginHeaders, r.headers) << c.method << " " << c.target;
+  }
+  EXPECT_EQ(0, calls_);
+
+  http::Response r = serve("POST", "/handle");
+  EXPECT_EQ(1, calls_);
+  EXPECT_EQ(404, r.status);
+  EXPECT_EQ("replaced by the handler", r.headers[0].second);
+}
+
+TEST_F(RouterTest, ForeignOriginsAreRefusedBeforeAnyHandler) {
+  struct Case {
+    http::Pairs headers;
+    bool allowed;
+  } cases[] = {
+      {{}, true},
+      {{{"Origin", "https://local.example:14999"}}, true},
+      {{{"origin", "HTTPS://LOCAL.EXAMPLE:14999"}}, true},
+      {{{"Origin", "https://central.example:8443"}}, true},
+      {{{"Origin", "https://extra.example"}}, true},
+      {{{"Sec-Fetch-Site", "same-site"}}, true},
+      {{{"Sec-Fetch-Site", "none"}}, true},
+      {{{"Origin", "https://local.example:14998"}}, false},
+      {{{"Origin", "http://local.example:14999"}}, false},
+      {{{"Origin", "https://central.example"}}, false},
+      {{{"Origin", "https://evil.example"}}, false},
+      {{{"Origin", "null"}}, false},
+      {{{"Origin", ""}}, false},
+      {{{"Sec-Fetch-Site", "cross-site"}}, false},
+      {{{"Origin", "https://extra.example"}, {"Sec-Fetch-Site", "cross-site"}}, true},
+  };
+  for (const Case& c : cases) {
+    std::string label = c.headers.empty() ? "none" : c.headers[0].first + ": " + c.headers[0].second;
+    for (const char* method : {"POST", "OPTIONS"}) {
+      calls_ = 0;
+      http::Response r = serve(method, "/handle", c.headers);
+      if (c.allowed) {
+        EXPECT_EQ(kCrossOriginHeaders.size(), r.headers.size()) << label;
+        EXPECT_EQ(std::string(method) == "POST" ? 1 : 0, calls_) << label;
+      } else {
+        EXPECT_EQ(403, r.status) << label;
+        EXPECT_EQ("", r.body) << label;
+        EXPECT_TRUE(r.headers.empty()) << label;
+        EXPECT_EQ(0, calls_) << label;
+      }
+    }
+  }
+}
+
+TEST_F(RouterTest, OriginOfTheLocalHostFollowsTheConfiguredPort) {
+  config::Config().Update([](config::ConfigValues& v) { v.HTTPSPort = 16443; });
+  EXPECT_EQ(200, serve("GET", "/ping", {{"Origin", "https://local.example:16443"}}).status);
+  EXPECT_EQ(403, serve("GET", "/ping", {{"Origin", "https://local.example:14999"}}).status);
+}
+
+TEST_F(RouterTest, OnlyBlockingRoutesLeaveTheIoThread) {
+  auto inline_answer = [&](const std::string& method, const std::string& target, http::Pairs headers = {}) {
+    http::Request request;
+    request.method = method;
+    request.target = target;
+    request.headers = std::move(headers);
+    http::ParseRequest(&request);
+    return router_.AnswersInline(request);
+  };
+  EXPECT_FALSE(inline_answer("POST", "/handle"));
+  EXPECT_TRUE(inline_answer("OPTIONS", "/handle"));
+  EXPECT_TRUE(inline_answer("POST", "/handle", {{"Origin", "https://evil.example"}}));
+  EXPECT_TRUE(inline_answer("GET", "/ping"));
+  EXPECT_TRUE(inline_answer("GET", "/nowhere"));
+}
+
+}  // namespace
+}  // namespace halvane::server

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+
+#include "server/beast_message.h"
+#include "server/blocking_pool.h"
+#include "server/connection_limit.h"
+#include "server/http_server.h"
+#include "server/upgrade.h"
+
+namespace halvane::server {
+
+// How long a connection may keep the server waiting.
+struct Deadlines {
+  // From accept to the end of the TLS handshake.
+  std::chrono::milliseconds handshake{std::chrono::seconds(30)};
+  // From the first byte of a request to the end of its header.
+  std::chrono::milliseconds header{std::chrono::seconds(30)};
+  // Waiting for a request (after the handshake or an answer); also the time
+  // a request's body may take.
+  std::chrono::milliseconds idle{std::chrono::seconds(60)};
+};
+
+// One accepted HTTPS connection: TLS handshake, then requests one after the
+// other. It lives by shared_from_this and runs on its own strand. Handlers
+// that may block run on the pool; the router's inline answers do not leave
+// the strand. A peer that overruns a deadline is dropped without an answer.
+class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
+ public:
+  HttpsConnection(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& tls,
+                  std::shared_ptr<const HttpServer> handler, BlockingPool& pool, ConnectionLimit& limit,
+                  const Deadlines& deadlines);
+
+  // Takes a place in the limit, evicting the longest-idle connection when
+  // the limit is reached, and starts serving. When every place is busy the
+  // connection is closed at once.
+  void Run();
+
+ private:
+  void doReadHello();
+  void onHello(boost::beast::error_code ec, size_t bytes);
+  void onHandshake(boost::beast::error_code ec, size_t bytes_used);
+  void logHandshakeError(boost::beast::error_code ec);
+  void doRead();
+  void onFirstBytes(boost::beast::error_code ec, size_t bytes);
+  void doReadHeader();
+  void onReadHeader(boost::beast::error_code ec);
+  void doReadBody();
+  void onRead(boost::beast::error_code ec);
+  void answerReadError(boost::beast::error_code ec);
+  void handOver(BeastRequest&& message);
+  void serve();
+  void doWrite();
+  void onWrite(boost::beast::error_code ec);
+  void writeBadRequest();
+  void doClose();
+  void evict();
+  boost::beast::tcp_stream& tcp();
+
+  boost::beast::tcp_stream::executor_type executor_;
+  // Until the peer's first bytes arrive the connection holds no TLS state:
+  // a peer that connects and waits costs little more than its socket.
+  boost::beast::tcp_stream hello_;
+  std::optional<TlsStream> stream_;
+  boost::asio::ssl::context& tls_;
+  std::shared_ptr<const HttpServer> handler_;
+  BlockingPool& pool_;
+  ConnectionLimit& limit_;
+  const Deadlines& deadlines_;
+  ConnectionLimit::Place place_;
+  bool busy_ = false;  // a handler runs or the stream went to the upgrade handler
+  std::string peer_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  http::Request request_;
+  unsigned version_ = 11;
+  bool keep_alive_ = false;
+  BeastResponse response_;
+  boost::beast::http::response<boost::beast::http::empty_body> continue_;
+};
+
+}  // namespace halvane::server

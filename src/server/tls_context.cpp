@@ -1,0 +1,63 @@
+#include "server/tls_context.h"
+
+#include <openssl/ssl.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+
+#include <cstring>
+
+namespace halvane::server {
+
+namespace ssl = boost::asio::ssl;
+
+namespace {
+
+std::unique_ptr<ssl::context> emptyContext() {
+  auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
+  context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                       ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
+  SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+  return context;
+}
+
+base::Status readFile(const std::string& what, const std::string& path, std::string* text) {
+  if (path.empty()) return base::Status::Error("tls", "tls: no " + what + " file configured");
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return base::Status::Error("tls", "tls: open " + path + ": " + std::strerror(errno));
+  std::ostringstream content;
+  content << in.rdbuf();
+  *text = content.str();
+  return base::Status::Ok();
+}
+
+base::Status loadKeyPair(ssl::context& context, const std::string& cert_file, const std::string& key_file) {
+  std::string cert, key;
+  base::Status status = readFile("certificate", cert_file, &cert);
+  if (!status.ok()) return status;
+  status = readFile("private key", key_file, &key);
+  if (!status.ok()) return status;
+  boost::system::error_code ec;
+  context.use_certificate(boost::asio::buffer(cert), ssl::context::pem, ec);
+  if (ec) return base::Status::Error("tls", "tls: certificate " + cert_file + ": " + ec.message());
+  context.use_private_key(boost::asio::buffer(key), ssl::context::pem, ec);
+  if (ec) return base::Status::Error("tls", "tls: private key " + key_file + ": " + ec.message());
+  if (SSL_CTX_check_private_key(context.native_handle()) != 1) {
+    return base::Status::Error("tls", "tls: private key does not match public key");
+  }
+  return base::Status::Ok();
+}
+
+}  // namespace
+
+std::unique_ptr<ssl::context> NewTlsContext(const std::string& cert_file, const std::string& key_file,
+                                            base::Status* status) {
+  std::unique_ptr<ssl::context> context = emptyContext();
+  *status = loadKeyPair(*context, cert_file, key_file);
+  // A half-loaded pair must not be served.
+  if (!status->ok()) context = emptyContext();
+  return context;
+}
+
+}  // namespace halvane::server

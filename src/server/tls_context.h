@@ -1,0 +1,19 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <boost/asio/ssl/context.hpp>
+
+#include "base/status.h"
+
+namespace halvane::server {
+
+// The server's TLS context: TLS 1.2 or later, one certificate and its key
+// from PEM files, no client certificates. When the key pair cannot be built
+// (file missing, bad PEM, key not matching) the error is returned in
+// `status` and the context has no certificate, so every handshake fails.
+std::unique_ptr<boost::asio::ssl::context> NewTlsContext(const std::string& cert_file, const std::string& key_file,
+                                                         base::Status* status);
+
+}  // namespace halvane::server

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "targets/error.h"
+
+namespace halvane::websocket {
+class Hub;
+}
+
+namespace halvane::amadeus_client {
+
+// How long the target waits after having the bridge page opened.
+constexpr std::chrono::seconds kBridgeWait{2};
+
+// Opens the bridge page in the background; the flag asks the page to open Amadeus.
+using Starter = std::function<void(bool open)>;
+
+// The transfer target "amadeus": booking data travels as a broadcast on the
+// browser channel to the bridge page. Safe for concurrent calls.
+class AmadeusClient : public targets::Interface {
+ public:
+  AmadeusClient(websocket::Hub& hub, Starter start);
+
+  // Broadcasts the data unchanged. When no page is connected it has the
+  // bridge page opened (with the configuration's StartAmadeusOnDemand),
+  // waits kBridgeWait and broadcasts once more; 404 "Unable to connect to
+  // local Amadeus bridge" when still no page is connected. The token is not used.
+  std::optional<targets::Error> Handle(const std::string& token, const std::string& data) override;
+
+  websocket::Hub& hub() const { return hub_; }
+
+ private:
+  websocket::Hub& hub_;
+  const Starter start_;
+};
+
+// The target for the hub; it opens the bridge page with the Amadeus starter.
+std::unique_ptr<AmadeusClient> New(websocket::Hub& hub);
+
+}  // namespace halvane::amadeus_client

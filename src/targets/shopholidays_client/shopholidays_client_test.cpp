@@ -1,0 +1,46 @@
+#include "targets/shopholidays_client/shopholidays_client.h"
+
+#include <gtest/gtest.h>
+
+#include "config/configuration.h"
+#include "support/tcp_sink.h"
+
+namespace halvane::shopholidays_client {
+namespace {
+
+void setPort(std::optional<int> port) {
+  config::InitConfig("1.0");
+  config::Config().Update([&](config::ConfigValues& v) {
+    if (port) {
+      v.DestinationPorts["shopHolidays"] = *port;
+    } else {
+      v.DestinationPorts.erase("shopHolidays");
+    }
+  });
+}
+
+TEST(ShopholidaysClientTest, DeliversDataAndOneLineFeedThenCloses) {
+  support::TcpSink shop;
+  setPort(shop.port());
+  const std::string cases[] = {"<booking id='1'>a b</booking>", "ends in a line feed\n", ""};
+  for (const std::string& data : cases) EXPECT_FALSE(ShopholidaysClient().Handle("token", data)) << data;
+
+  // The sink records a delivery once the connection has been closed.
+  ASSERT_TRUE(shop.waitForDeliveries(3, 10));
+  EXPECT_EQ((std::vector<std::string>{cases[0] + "\n", "ends in a line feed\n\n", "\n"}), shop.deliveries());
+}
+
+TEST(ShopholidaysClientTest, UnreachablePortIsNotFound) {
+  support::RefusingPort refusing;
+  for (std::optional<int> port : {std::optional<int>(refusing.port()), std::optional<int>(), std::optional<int>(-1),
+                                  std::optional<int>(70000)}) {
+    setPort(port);
+    std::optional<targets::Error> error = ShopholidaysClient().Handle("", "data");
+    ASSERT_TRUE(error) << port.value_or(0);
+    EXPECT_EQ(404, error->Code);
+    EXPECT_EQ("Unable to connect to local Shopholidays", error->Text);
+  }
+}
+
+}  // namespace
+}  // namespace halvane::shopholidays_client

@@ -1,0 +1,55 @@
+#include "update/update_signature.h"
+
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace halvane::update {
+
+namespace {
+
+constexpr size_t kSignatureSize = 64;
+
+using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
+
+base::Status updateError(std::string text) { return base::Status::Error("update", std::move(text)); }
+
+base::Status loadKey(const std::string& key_file, KeyPtr* key) {
+  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(key_file.c_str(), "rb"), &std::fclose);
+  if (!file) return updateError("cannot read the update key " + key_file + ": " + std::strerror(errno));
+  key->reset(PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr));
+  if (!*key || EVP_PKEY_get_id(key->get()) != EVP_PKEY_ED25519) {
+    ERR_clear_error();
+    return updateError("the update key " + key_file + " is no Ed25519 public key in PEM form");
+  }
+  return base::Status::Ok();
+}
+
+}  // namespace
+
+base::Status verifyUpdateSignature(std::string_view executable, std::string_view signature,
+                                     const std::string& key_file) {
+  KeyPtr key(nullptr, &EVP_PKEY_free);
+  base::Status loaded = loadKey(key_file, &key);
+  if (!loaded.ok()) return loaded;
+  if (signature.size() != kSignatureSize) {
+    return updateError("the update signature has " + std::to_string(signature.size()) + " bytes instead of " +
+                       std::to_string(kSignatureSize));
+  }
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  // Ed25519 hashes the message itself: no digest is named.
+  bool valid = context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+               EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
+                                signature.size(), reinterpret_cast<const unsigned char*>(executable.data()),
+                                executable.size()) == 1;
+  ERR_clear_error();
+  if (!valid) return updateError("the update signature does not match the update key");
+  return base::Status::Ok();
+}
+
+}  // namespace halvane::update
