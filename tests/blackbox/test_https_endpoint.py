@@ -161,17 +161,22 @@ def test_ports_closed_while_central_configuration_loads(halvane, central):
 
 
 def test_bad_input_never_stops_the_server(endpoint):
+    # (request, seconds to wait for an answer)
     cases = [
-        b"\x01\x02 nonsense\r\n\r\n",
-        b"GET /ping\r\n\r\n",
-        b"GET /ping HTTP/1.1\r\nHost x\r\n\r\n",
-        b"GET /ping HTTP/1.1\r\nX-Big: " + b"a" * 100000 + b"\r\n\r\n",
-        b"GET /login?token=%zz%&token=%E0%A4 HTTP/1.1\r\nHost: x\r\n\r\n",
-        b"GET /login?token=%FF%FE\xc0\xaf HTTP/1.1\r\nHost: x\r\n\r\n",
-        b"POST /login HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\ntoken=%G",
+        (b"\x01\x02 nonsense\r\n\r\n", 10),
+        (b"GET /ping\r\n\r\n", 10),
+        (b"GET /ping HTTP/1.1\r\nHost x\r\n\r\n", 10),
+        (b"GET /ping HTTP/1.1\r\nX-Big: " + b"a" * 100000 + b"\r\n\r\n", 10),
+        (b"GET /login?token=%zz%&token=%E0%A4 HTTP/1.1\r\nHost: x\r\n\r\n", 10),
+        (b"GET /login?token=%FF%FE\xc0\xaf HTTP/1.1\r\nHost: x\r\n\r\n", 10),
+        # A body a byte short: the server waits for the rest, far longer than
+        # the test needs to see that the cut-off request is never taken.
+        (b"POST /login HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: 9\r\n\r\n"
+         b"token=%G", 1),
     ]
-    for raw in cases:
+    for raw, wait in cases:
         with endpoint.tls_connect(timeout=10) as s:
+            s.settimeout(wait)
             try:
                 # An oversized request is cut off while it is still being sent.
                 s.sendall(raw)
