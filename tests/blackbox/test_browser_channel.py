@@ -108,10 +108,11 @@ def test_page_that_never_answers_pings_is_dropped_after_the_pong_wait(halvane):
     (answering,) = connect_pages(p, 1)
     silent, _ = raw_page(p)
     wait_for_pages(p, 2)
-    # The silent page goes; the one that answers pings stays for many more pong waits.
+    # The silent page goes; the one that answers pings stays on: by the end it
+    # has lived through more than two pong waits (6 s each), renewed by its pongs.
     wait_for_pages(p, 1)
     assert read_until_closed(silent)
-    time.sleep(12)
+    time.sleep(8)
     assert transfer(p, "still here") == (200, b"")
     assert broadcast_lines(p)[-1] == "[INFO] Reached 1 by broadcast "
     messages = answering.recv_all(1)
