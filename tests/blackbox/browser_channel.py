@@ -3,85 +3,35 @@
 handshake and then stay silent."""
 import asyncio
 import base64
-import http.client
 import os
 import socket
 import ssl
 import threading
-import urllib.parse
 
 import websockets
 
-import harness
 
-# The test build of the program whose browser-channel timers are shortened:
-# pong wait 6 s, ping period 2 s, write wait 2 s.
-SHORT_TIMERS_BINARY = os.path.join(os.path.dirname(harness.BINARY), "halvane_short_ws_timers")
-
-
-class Program:
-    """The program with its HTTPS port in the ini, serving "/ws"."""
-
-    def __init__(self, halvane, pki, env=None, binary=None):
-        self.pki = pki
-        self.https_port = harness.free_port()
-        kwargs = {"binary": binary} if binary else {}
-        self.h = halvane(args=["-disable-update-check"], env=env, **kwargs)
-        self.h.write_ini(f"[ports]\nlistening=1\nhttpsPort={self.https_port}\ntcpPort={harness.free_port()}\n")
-        self.h.start(wait_for="[START] https listener")
-        assert harness.wait_until(self._listening), self.h.log()
-
-    def _listening(self):
-        with socket.socket() as s:
-            return s.connect_ex(("127.0.0.1", self.https_port)) == 0
-
-    def connection(self, timeout=60):
-        return http.client.HTTPSConnection("localhost", self.https_port, context=self.pki.client_context(),
-                                           timeout=timeout)
-
-    def request(self, path, method="GET", form=None, query=None, headers=None, timeout=60):
-        """One request on a new connection; returns (status, body bytes, headers)."""
-        conn = self.connection(timeout)
-        try:
-            return request_on(conn, path, method, form, query, headers)
-        finally:
-            conn.close()
-
-    def page(self, **kwargs):
-        return Page(self.https_port, self.pki, **kwargs)
-
-    def raw_page(self, rcvbuf=None):
-        return raw_page(self.https_port, self.pki, rcvbuf)
-
-    def broadcast_lines(self):
-        return [l for l in self.h.log_lines() if "by broadcast" in l]
+def start(halvane, env=None, binary=None):
+    """The program with ports of its own, serving "/ws"."""
+    return halvane(args=["-disable-update-check"], env=env, binary=binary).listen().start()
 
 
-def request_on(conn, path, method="GET", form=None, query=None, headers=None):
-    if query is not None:
-        path += "?" + urllib.parse.urlencode(query)
-    body = None
-    headers = dict(headers or {})
-    if form is not None:
-        body = urllib.parse.urlencode(form)
-        headers["Content-Type"] = "application/x-www-form-urlencoded"
-    conn.request(method, path, body=body, headers=headers)
-    resp = conn.getresponse()
-    return resp.status, resp.read(), dict(resp.getheaders())
+def broadcast_lines(program):
+    return [l for l in program.log_lines() if "by broadcast" in l]
 
 
 class Page:
     """A WebSocket page; every call waits for its result."""
 
-    def __init__(self, port, pki, **connect_args):
+    def __init__(self, program, **connect_args):
         self.loop = asyncio.new_event_loop()
         self.thread = threading.Thread(target=self.loop.run_forever, daemon=True)
         self.thread.start()
-        url = f"wss://localhost:{port}/ws"
+        url = f"wss://localhost:{program.https_port}/ws"
 
         async def connect():
-            return await websockets.connect(url, ssl=pki.client_context(), compression=None, max_size=None, max_queue=None,
-                                            **connect_args)
+            return await websockets.connect(url, ssl=program.pki.client_context(), compression=None, max_size=None,
+                                            max_queue=None, **connect_args)
         self.ws = self._run(connect())
 
     def _run(self, coro, timeout=60):
@@ -121,15 +71,11 @@ class Page:
             self.loop.call_soon_threadsafe(self.loop.stop)
 
 
-def raw_page(port, pki, rcvbuf=None, request_headers=None):
+def raw_page(program, rcvbuf=None, request_headers=None):
     """A TLS connection that completes the WebSocket handshake and then reads
     only when the test says so; `rcvbuf` makes its receive buffer small."""
-    sock = socket.socket()
-    if rcvbuf:
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf)
-    sock.connect(("127.0.0.1", port))
-    tls = pki.client_context().wrap_socket(sock, server_hostname="localhost")
-    headers = {"Host": f"localhost:{port}", "Upgrade": "websocket", "Connection": "Upgrade",
+    tls = program.tls_connect(timeout=None, rcvbuf=rcvbuf)
+    headers = {"Host": f"localhost:{program.https_port}", "Upgrade": "websocket", "Connection": "Upgrade",
                "Sec-WebSocket-Key": base64.b64encode(os.urandom(16)).decode(), "Sec-WebSocket-Version": "13"}
     headers.update(request_headers or {})
     head = "GET /ws HTTP/1.1\r\n" + "".join(f"{k}: {v}\r\n" for k, v in headers.items()) + "\r\n"

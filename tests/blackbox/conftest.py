@@ -5,6 +5,7 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(__file__))
 import harness  # noqa: E402
+import program  # noqa: E402
 
 
 @pytest.fixture(scope="session")
@@ -29,7 +30,8 @@ def central(pki):
 
 @pytest.fixture
 def halvane(tmp_path, pki, central):
-    """Makes programs wired to the fake central services; all are killed at the end."""
+    """Makes programs (program.Program) wired to the fake central services and
+    the test PKI; all are killed at the end."""
     made = []
 
     def make(env=None, args=(), **kwargs):
@@ -37,7 +39,7 @@ def halvane(tmp_path, pki, central):
                 "HALVANE_CA_FILE": pki.ca_cert,
                 "HALVANE_TLS_CERT_FILE": pki.cert, "HALVANE_TLS_KEY_FILE": pki.key}
         base.update(env or {})
-        h = harness.Halvane(tmp_path / f"run{len(made)}", env=base, args=args, **kwargs)
+        h = program.Program(tmp_path / f"run{len(made)}", env=base, args=args, pki=pki, **kwargs)
         made.append(h)
         return h
 

@@ -1,8 +1,10 @@
-"""Headless Chromium driven over its DevTools protocol: a page that a test can
-click through, read from and photograph.
+"""Headless Chromium: started for a page that runs by itself, or driven over
+its DevTools protocol as a page that a test can click through, read from and
+photograph.
 """
 import asyncio
 import base64
+import contextlib
 import json
 import os
 import subprocess
@@ -12,6 +14,10 @@ import urllib.request
 import websockets
 
 CHROMIUM = "/usr/bin/chromium"
+# Nothing of the browser's own runs in the background or reaches out.
+HEADLESS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+            "--disable-background-networking", "--disable-component-update", "--disable-sync",
+            "--disable-dev-shm-usage"]
 
 
 def trust_flag(cert):
@@ -25,6 +31,24 @@ def trust_flag(cert):
     return "--ignore-certificate-errors-spki-list=" + base64.b64encode(digest).decode()
 
 
+def launch(url, profile_dir, flags=(), stderr=subprocess.DEVNULL):
+    """A headless Chromium showing `url` with a profile of its own; the caller ends it."""
+    os.makedirs(profile_dir, exist_ok=True)
+    return subprocess.Popen([CHROMIUM, *HEADLESS, f"--user-data-dir={profile_dir}", *flags, url],
+                            stdout=subprocess.DEVNULL, stderr=stderr)
+
+
+@contextlib.contextmanager
+def chromium(url, profile_dir, flags=(), stderr=subprocess.DEVNULL):
+    """launch() for the length of a with block."""
+    browser = launch(url, profile_dir, flags, stderr)
+    try:
+        yield browser
+    finally:
+        browser.kill()
+        browser.wait()
+
+
 class Page:
     """One tab of a headless Chromium showing `url`. `flags` are extra
     command-line flags (the certificate ones, for instance)."""
@@ -32,13 +56,8 @@ class Page:
     def __init__(self, url, profile_dir, flags=(), size=(1400, 1000)):
         self.loop = asyncio.new_event_loop()
         self.next_id = 0
-        os.makedirs(profile_dir, exist_ok=True)
-        self.browser = subprocess.Popen(
-            [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-             "--disable-background-networking", "--disable-component-update", "--disable-sync",
-             "--disable-dev-shm-usage", "--hide-scrollbars", f"--window-size={size[0]},{size[1]}",
-             f"--user-data-dir={profile_dir}", "--remote-debugging-port=0", *flags, url],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.browser = launch(url, profile_dir, ["--hide-scrollbars", f"--window-size={size[0]},{size[1]}",
+                                                 "--remote-debugging-port=0", *flags])
         try:
             port = self._devtools_port(profile_dir)
             address = self._page_socket(port, url)

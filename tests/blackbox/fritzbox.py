@@ -189,13 +189,9 @@ cgi.assign = ("/x_voip" => "/bin/sh")
 """)
         self.proc = subprocess.Popen([binary, "-D", "-f", conf], stdout=subprocess.DEVNULL,
                                      stderr=open(os.path.join(self.dir, "stderr.txt"), "wb"))
-        if not harness.wait_until(self._listening, 10.0):
+        if not harness.wait_until(lambda: harness.listening(self.port), 10.0):
             self.close()
             raise RuntimeError("lighttpd did not start: " + self.errors())
-
-    def _listening(self):
-        with socket.socket() as s:
-            return s.connect_ex(("127.0.0.1", self.port)) == 0
 
     def errors(self):
         text = ""

@@ -2,14 +2,12 @@
 
 Shared by every black-box test: a test PKI made with openssl at test time,
 HTTPS and plain HTTP fake peers that record what they receive, a fake
-error-report service, and a runner for the program with a temporary HOME,
-APPDATA and HOSTS_PATH.
+error-report service, and small waiting helpers. The program itself is
+started through program.Program.
 """
 import http.server
 import json
 import os
-import re
-import signal
 import socket
 import ssl
 import subprocess
@@ -23,6 +21,12 @@ def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
         return s.getsockname()[1]
+
+
+def listening(port):
+    """True when something accepts connections on 127.0.0.1:`port`."""
+    with socket.socket() as s:
+        return s.connect_ex(("127.0.0.1", port)) == 0
 
 
 def wait_until(predicate, timeout=10.0, interval=0.02):
@@ -184,103 +188,12 @@ class FakeErrorReports(FakePeer):
             out.append(json.loads(lines[2]))
         return out
 
-
-# ---------------------------------------------------------------- the program
-
-class Halvane:
-    """The program running in a temporary profile.
-
-    home, appdata and the hosts file live under `root`; `env` adds or
-    overrides settings (HALVANE_*).
-    """
-
-    def __init__(self, root, env=None, args=(), binary=BINARY, cwd=None):
-        self.root = str(root)
-        self.home = os.path.join(self.root, "home")
-        self.appdata = os.path.join(self.root, "appdata")
-        self.hosts = os.path.join(self.root, "hosts")
-        os.makedirs(self.home, exist_ok=True)
-        os.makedirs(self.appdata, exist_ok=True)
-        if not os.path.exists(self.hosts):
-            with open(self.hosts, "w") as f:
-                f.write("127.0.0.1 localhost\n")
-        self.log_path = os.path.join(self.home, "halvane.log")
-        self.env = {
-            "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
-            "HOME": self.home,
-            "APPDATA": self.appdata,
-            "HOSTS_PATH": self.hosts,
-            "HALVANE_SETTINGS": os.path.join(self.root, "no-settings.json"),
-            "HALVANE_CENTRAL_HOST": "127.0.0.1:9",
-            "HALVANE_API_HOST": "127.0.0.1:9",
-            "HALVANE_LOCAL_HOST": "localhost",
-            "HALVANE_IRISPLUS_HOST": "irisplus.localhost",
-            "LANG": "C.UTF-8",
-        }
-        self.env.update(env or {})
-        self.args = list(args)
-        self.binary = binary
-        self.cwd = cwd or self.root
-        self.proc = None
-
-    def write_ini(self, text):
-        with open(os.path.join(self.home, "halvane.ini"), "w") as f:
-            f.write(text)
-
-    def start(self, wait_for="loaded configuration: ", stdout=None):
-        """`stdout` replaces the file that standard output goes to (a pipe's end, say)."""
-        self.stdout_path = os.path.join(self.root, "stdout.txt")
-        self.stderr_path = os.path.join(self.root, "stderr.txt")
-        self.proc = subprocess.Popen([self.binary] + self.args, env=self.env, cwd=self.cwd,
-                                     stdout=stdout if stdout is not None else open(self.stdout_path, "wb"),
-                                     stderr=open(self.stderr_path, "wb"),
-                                     stdin=subprocess.DEVNULL)
-        # Start-up under a sanitizer on a loaded machine can take long; the
-        # wait ends as soon as the line is there.
-        if wait_for:
-            assert self.wait_for_log(wait_for, timeout=60), (
-                f"no line with {wait_for!r} (exit status {self.proc.poll()}):\n{self.log()}\n{self.stderr()}")
-        return self
-
-    def run(self, timeout=20):
-        """Runs to its end; returns the exit code."""
-        self.start(wait_for=None)
-        return self.proc.wait(timeout=timeout)
-
-    def log(self):
-        try:
-            with open(self.log_path, "rb") as f:
-                return f.read().decode("utf-8", "replace")
-        except FileNotFoundError:
-            return ""
-
-    def log_lines(self):
-        return [line[20:] for line in self.log().split("\n") if line]
-
-    def stderr(self):
-        with open(self.stderr_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def stdout(self):
-        with open(self.stdout_path, "rb") as f:
-            return f.read().decode("utf-8", "replace")
-
-    def wait_for_log(self, pattern, timeout=15.0):
-        """Waits for a line holding `pattern` (a text or a compiled regex)."""
-        def found():
-            for line in self.log_lines():
-                if (pattern.search(line) if isinstance(pattern, re.Pattern) else pattern in line):
-                    return line
-            return None
-        return wait_until(found, timeout)
-
-    def stop(self, timeout=10):
-        """SIGTERM, as the tray's close entry; returns the exit code."""
-        if self.proc.poll() is None:
-            self.proc.send_signal(signal.SIGTERM)
-        return self.proc.wait(timeout=timeout)
-
-    def kill(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
+    def texts(self):
+        """The texts of the reports received so far: an exception's value or a message."""
+        texts = []
+        for event in self.events():
+            if "exception" in event:
+                texts.append(event["exception"]["values"][0]["value"])
+            else:
+                texts.append(event["message"]["formatted"])
+        return texts

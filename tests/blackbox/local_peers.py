@@ -1,15 +1,11 @@
 """Fakes of the local programs that take booking data over plain TCP
-(IRIS.plus's TCP port, Shopholidays), a sender for the TCP intake, and a
-client for the program's own HTTPS endpoint.
+(IRIS.plus's TCP port, Shopholidays), and a sender for the TCP intake.
 
 Fixed ports (13000, 4747, 5322) may be taken by something else on the
 machine: the `claim_*` helpers give None then, and the tests skip.
 """
 import socket
 import threading
-import urllib.error
-import urllib.parse
-import urllib.request
 
 import harness
 
@@ -105,32 +101,3 @@ def deliver(port, data, timeout=120.0):
         while chunk := conn.recv(65536):
             answer += chunk
         return answer
-
-
-def https_get(pki, port, path):
-    """GET on the program's HTTPS endpoint; returns (status, body)."""
-    return _https(pki, urllib.request.Request(f"https://localhost:{port}{path}"))
-
-
-def https_post_form(pki, port, path, fields):
-    """POST of a form-encoded body on the program's HTTPS endpoint; returns (status, body)."""
-    body = urllib.parse.urlencode(fields).encode()
-    request = urllib.request.Request(f"https://localhost:{port}{path}", data=body,
-                                     headers={"Content-Type": "application/x-www-form-urlencoded"})
-    return _https(pki, request)
-
-
-def _https(pki, request):
-    try:
-        with urllib.request.urlopen(request, context=pki.client_context(), timeout=120) as answer:
-            return answer.status, answer.read()
-    except urllib.error.HTTPError as error:
-        return error.code, error.read()
-
-
-def ports_ini(tcp_port, https_port, **destinations):
-    """An ini text with the listening ports and destination ports."""
-    lines = ["[ports]", "listening=1", f"tcpPort={tcp_port}", f"httpsPort={https_port}"]
-    lines += [f"{name}={port}" for name, port in destinations.items()]
-    return "\n".join(lines) + "\n"
-

@@ -12,7 +12,6 @@ import urllib.parse
 import pytest
 
 import harness
-from endpoint import Endpoint
 
 FORM = {"Content-Type": "application/x-www-form-urlencoded"}
 PAGE = b"<html><body>Anwendung gestartet</body></html>"
@@ -53,7 +52,7 @@ class Starters:
     """A program whose starters find fakes: bin (first on PATH, with
     xdg-open), HOMEDRIVE, PROGRAMFILES, browser and Galileo settings."""
 
-    def __init__(self, halvane, pki, central, tmp_path, env=None):
+    def __init__(self, halvane, central, tmp_path, env=None):
         self.central = central
         self.root = str(tmp_path)
         self.bin = os.path.join(self.root, "bin")
@@ -73,13 +72,11 @@ class Starters:
             "HALVANE_WEBSITE_HOST": "www.halvane.test",
         }
         base.update(env or {})
-        self.endpoint = Endpoint(halvane, pki, env=base)
-        self.h = self.endpoint.h
-        self.endpoint.start()
+        self.h = halvane(args=["-disable-update-check"], env=base).listen().start()
 
     def start_app(self, query="", body=None, method=None):
         method = method or ("POST" if body is not None else "GET")
-        return self.endpoint.request("/start-app" + query, method, FORM if body is not None else None, body)
+        return self.h.request("/start-app" + query, method, FORM if body is not None else None, body)
 
     def start(self, identifier, token):
         return self.start_app(body=urllib.parse.urlencode({"identifier": identifier, "token": token}))
@@ -95,8 +92,8 @@ class Starters:
 
 
 @pytest.fixture
-def starters(halvane, pki, central, tmp_path):
-    return lambda env=None: Starters(halvane, pki, central, tmp_path, env)
+def starters(halvane, central, tmp_path):
+    return lambda env=None: Starters(halvane, central, tmp_path, env)
 
 
 # ---------------------------------------------------------------- /start-app
@@ -226,8 +223,8 @@ def make_pe(path, file_version):
 def test_bistro_version_answers_the_file_version_or_a_structured_error(starters):
     s = starters()
     error = b"[BPortal Version] GetFileVersionInfoSize failed"
-    first = s.endpoint.request("/bistro/version")
-    second = s.endpoint.request("/bistro/version", "POST")
+    first = s.h.request("/bistro/version")
+    second = s.h.request("/bistro/version", "POST")
     for a in (first, second):
         assert a.status == 200
         assert a.body.startswith(error + b"\0")
@@ -239,7 +236,7 @@ def test_bistro_version_answers_the_file_version_or_a_structured_error(starters)
 
     os.makedirs(os.path.join(s.program_files, "BistroPortal"))
     make_pe(os.path.join(s.program_files, "BistroPortal", "BPortal.exe"), "4,1,0,12")
-    a = s.endpoint.request("/bistro/version")
+    a = s.h.request("/bistro/version")
     assert (a.status, a.body) == (200, b'{"version":"4.1.0.12"}')
     assert a.header("Content-Type") == "text/plain; charset=utf-8"
     assert "BPortal" not in s.log()
@@ -368,7 +365,7 @@ def test_amadeus_runs_the_browser_with_only_the_bridge_address(starters):
     s = starters()
     fake_program(s.browser)
     assert s.start("amadeus", "").status == 200
-    port = s.endpoint.https_port
+    port = s.h.https_port
     assert wait_for_calls(s.browser) == ["[https://localhost:%d/amadeus-bridge?port=%d&open=true]" % (port, port)]
     assert s.sign_on_requests() == []
     assert s.h.wait_for_log("[INFO] starting local amadeus bridge.. https://localhost:%d/" % port)

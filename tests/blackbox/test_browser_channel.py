@@ -7,7 +7,8 @@ import time
 import pytest
 
 import harness
-from browser_channel import SHORT_TIMERS_BINARY, Program, raw_page, read_frame, read_until_closed, request_on
+from browser_channel import Page, broadcast_lines, raw_page, read_frame, read_until_closed, start
+from program import SHORT_WS_TIMERS_BINARY
 
 BIG = 16 * 1024 * 1024  # more than loopback buffers hold, so a silent page's writer stays busy
 
@@ -17,7 +18,7 @@ def connect_pages(program, count):
     come back, then the ones of the pages after it, so nothing is left over."""
     pages = []
     for i in range(count):
-        page = program.page()
+        page = Page(program)
         page.send(f"ready:{i}")
         assert page.recv_all(1) == [f"ready:{i}"]
         pages.append(page)
@@ -29,9 +30,7 @@ def connect_pages(program, count):
 
 
 def transfer(program, payload, conn=None):
-    if conn is None:
-        return program.request("/ws-transfer", method="POST", form={"payload": payload})[:2]
-    return request_on(conn, "/ws-transfer", method="POST", form={"payload": payload})[:2]
+    return program.request("/ws-transfer", "POST", form={"payload": payload}, conn=conn)[:2]
 
 
 def reports_naming(reports, text):
@@ -41,41 +40,40 @@ def reports_naming(reports, text):
 def wait_for_pages(program, count):
     """Broadcasts probes until one reaches `count` pages."""
     line = f"[INFO] Reached {count} by broadcast "
-    start = len(program.broadcast_lines())
+    start = len(broadcast_lines(program))
 
     def probe():
         transfer(program, "probe")
-        return line in program.broadcast_lines()[start:]
-    assert harness.wait_until(probe, timeout=30, interval=0.2), program.broadcast_lines()[-5:]
+        return line in broadcast_lines(program)[start:]
+    assert harness.wait_until(probe, timeout=30, interval=0.2), broadcast_lines(program)[-5:]
 
 
-def test_broadcast_reaches_every_page_unchanged(halvane, pki):
-    p = Program(halvane, pki)
+def test_broadcast_reaches_every_page_unchanged(halvane):
+    p = start(halvane)
     assert p.request("/ws-transfer", query={"payload": "nobody"})[:2] == (204, b"")
     assert p.request("/ws-transfer", query={"payload": ""})[:2] == (204, b"")
-    assert p.broadcast_lines() == ["[INFO] Nobody reached by broadcast "]
+    assert broadcast_lines(p) == ["[INFO] Nobody reached by broadcast "]
 
     a, b = connect_pages(p, 2)
     assert transfer(p, "line 1\nline 2 ") == (200, b"")
     assert a.recv() == b.recv() == "line 1\nline 2 "
-    assert p.broadcast_lines()[-1] == "[INFO] Reached 2 by broadcast "
-    assert p.request("/ws-transfer", method="PUT", query={"payload": "x"})[:2] == \
-        (400, b"Only POST and GET requests allowed")
+    assert broadcast_lines(p)[-1] == "[INFO] Reached 2 by broadcast "
+    assert p.request("/ws-transfer", "PUT", query={"payload": "x"})[:2] == (400, b"Only POST and GET requests allowed")
 
 
-def test_page_message_is_trimmed_and_relayed_to_every_page_with_the_sender(halvane, pki):
-    p = Program(halvane, pki)
+def test_page_message_is_trimmed_and_relayed_to_every_page_with_the_sender(halvane):
+    p = start(halvane)
     a, b = connect_pages(p, 2)
     a.send("  TOMA:line 1\nline 2\n\t")
     assert a.recv() == b.recv() == "TOMA:line 1 line 2"
     b.send("\u00a0\u3000")
     assert a.recv() == b.recv() == ""
     # Relays from pages write no broadcast line.
-    assert p.broadcast_lines() == []
+    assert broadcast_lines(p) == []
 
 
-def test_largest_message_is_relayed_and_a_larger_one_closes_with_1009(halvane, pki):
-    p = Program(halvane, pki)
+def test_largest_message_is_relayed_and_a_larger_one_closes_with_1009(halvane):
+    p = start(halvane)
     a, b = connect_pages(p, 2)
     a.send("x" * 51200)
     assert b.recv() == "x" * 51200
@@ -83,12 +81,12 @@ def test_largest_message_is_relayed_and_a_larger_one_closes_with_1009(halvane, p
     assert a.wait_closed() == 1009
     assert transfer(p, "marker") == (200, b"")
     assert b.recv() == "marker"
-    assert not [l for l in p.h.log_lines() if l.startswith("error: ")]
+    assert not [l for l in p.log_lines() if l.startswith("error: ")]
 
 
-def test_messages_that_pile_up_arrive_in_one_frame(halvane, pki):
-    p = Program(halvane, pki)
-    page, _ = p.raw_page(rcvbuf=4096)
+def test_messages_that_pile_up_arrive_in_one_frame(halvane):
+    p = start(halvane)
+    page, _ = raw_page(p, rcvbuf=4096)
     wait_for_pages(p, 1)
     # The page reads nothing yet: its writer is busy with the big message
     # while the next two wait in its queue.
@@ -105,34 +103,35 @@ def test_messages_that_pile_up_arrive_in_one_frame(halvane, pki):
     assert read_frame(page) == (1, b"m1\nm2")
 
 
-def test_page_that_never_answers_pings_is_dropped_after_the_pong_wait(halvane, pki):
-    p = Program(halvane, pki, binary=SHORT_TIMERS_BINARY)
+def test_page_that_never_answers_pings_is_dropped_after_the_pong_wait(halvane):
+    p = start(halvane, binary=SHORT_WS_TIMERS_BINARY)
     (answering,) = connect_pages(p, 1)
-    silent, _ = p.raw_page()
+    silent, _ = raw_page(p)
     wait_for_pages(p, 2)
-    # The silent page goes; the one that answers pings stays for many more pong waits.
+    # The silent page goes; the one that answers pings stays on: by the end it
+    # has lived through more than two pong waits (6 s each), renewed by its pongs.
     wait_for_pages(p, 1)
     assert read_until_closed(silent)
-    time.sleep(12)
+    time.sleep(8)
     assert transfer(p, "still here") == (200, b"")
-    assert p.broadcast_lines()[-1] == "[INFO] Reached 1 by broadcast "
+    assert broadcast_lines(p)[-1] == "[INFO] Reached 1 by broadcast "
     messages = answering.recv_all(1)
     while messages[-1] != "still here":
         messages = answering.recv_all(1)
-    assert not [l for l in p.h.log_lines() if l.startswith("error: ")]
+    assert not [l for l in p.log_lines() if l.startswith("error: ")]
 
 
-def test_slow_page_with_a_full_queue_is_dropped_while_others_keep_receiving(halvane, pki):
-    p = Program(halvane, pki)
+def test_slow_page_with_a_full_queue_is_dropped_while_others_keep_receiving(halvane):
+    p = start(halvane)
     (fast,) = connect_pages(p, 1)
-    slow, _ = p.raw_page(rcvbuf=4096)
+    slow, _ = raw_page(p, rcvbuf=4096)
     wait_for_pages(p, 2)
-    before = len(p.broadcast_lines())
+    before = len(broadcast_lines(p))
     with contextlib.closing(p.connection()) as conn:
         assert transfer(p, "B" * BIG, conn) == (200, b"")
         for i in range(300):
             assert transfer(p, f"n{i}", conn) == (200, b"")
-    lines = p.broadcast_lines()[before:]
+    lines = broadcast_lines(p)[before:]
     # The slow page was counted until its queue of 256 overflowed (that pass
     # still counted it), and never after: its writer was stuck all along.
     reached_two = lines.count("[INFO] Reached 2 by broadcast ")
@@ -152,24 +151,24 @@ def test_slow_page_with_a_full_queue_is_dropped_while_others_keep_receiving(halv
     ({"Sec-WebSocket-Version": "12"}, "426"),
     ({"Origin": "https://foreign.example"}, "403"),
 ])
-def test_refused_upgrades(halvane, pki, reports, headers, status):
-    p = Program(halvane, pki, env={"HALVANE_ERROR_DSN": reports.dsn})
-    tls, answer = raw_page(p.https_port, pki, request_headers=headers)
+def test_refused_upgrades(halvane, reports, headers, status):
+    p = start(halvane, env={"HALVANE_ERROR_DSN": reports.dsn})
+    tls, answer = raw_page(p, request_headers=headers)
     assert answer.split(" ")[1] == status, answer
     tls.close()
     if status == "403":
         return  # refused before the channel sees it
-    warning = harness.wait_until(lambda: [l for l in p.h.log_lines() if l.startswith("[WARNING] ") and
+    warning = harness.wait_until(lambda: [l for l in p.log_lines() if l.startswith("[WARNING] ") and
                                           "websocket" in l.lower()])
-    assert warning, p.h.log()
+    assert warning, p.log()
     text = warning[0][len("[WARNING] "):-1]
     assert harness.wait_until(lambda: len(reports_naming(reports, text)) == 1)
 
 
-def test_plain_request_to_ws_is_refused_logged_and_reported(halvane, pki, reports):
-    p = Program(halvane, pki, env={"HALVANE_ERROR_DSN": reports.dsn})
+def test_plain_request_to_ws_is_refused_logged_and_reported(halvane, reports):
+    p = start(halvane, env={"HALVANE_ERROR_DSN": reports.dsn})
     status, body, _ = p.request("/ws")
     assert status == 400 and body
-    assert p.h.wait_for_log("[WARNING] " + body.decode())
+    assert p.wait_for_log("[WARNING] " + body.decode())
     assert harness.wait_until(lambda: len(reports_naming(reports, body.decode())) == 1)
-    assert p.request("/ws", method="POST", headers={"Connection": "Upgrade", "Upgrade": "websocket"})[0] == 405
+    assert p.request("/ws", "POST", headers={"Connection": "Upgrade", "Upgrade": "websocket"}).status == 405

@@ -1,15 +1,10 @@
-import base64
 import json
 import os
-import shutil
-import subprocess
 
 import pytest
 
 import harness
-from endpoint import Endpoint
-
-CHROMIUM = "/usr/bin/chromium"
+from devtools import CHROMIUM, chromium, trust_flag
 
 PAGE = """<!doctype html><html><body><script>
 const base = "https://localhost:%d";
@@ -28,34 +23,16 @@ async function get(path) {
 </script></body></html>"""
 
 
-def spki_hash(cert):
-    pub = subprocess.run(["openssl", "x509", "-in", cert, "-pubkey", "-noout"], capture_output=True, check=True).stdout
-    der = subprocess.run(["openssl", "pkey", "-pubin", "-outform", "der"], input=pub, capture_output=True,
-                         check=True).stdout
-    digest = subprocess.run(["openssl", "dgst", "-sha256", "-binary"], input=der, capture_output=True,
-                            check=True).stdout
-    return base64.b64encode(digest).decode()
-
-
 def open_page(url, pki, profile, peer):
     """Runs the page in headless Chromium until it posts its results to `peer`."""
-    browser = subprocess.Popen(
-        [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
-         "--disable-background-networking", "--disable-component-update", "--disable-sync",
-         "--disable-dev-shm-usage", f"--user-data-dir={profile}",
-         f"--ignore-certificate-errors-spki-list={spki_hash(pki.cert)}", url],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    try:
+    with chromium(url, profile, [trust_flag(pki.cert)]):
         assert harness.wait_until(lambda: peer.received("/result"), timeout=90), "the page posted no results"
         return json.loads(peer.received("/result")[0].body)
-    finally:
-        browser.kill()
-        browser.wait()
 
 
 @pytest.mark.skipif(not os.path.exists(CHROMIUM), reason="chromium is not installed")
 def test_page_of_allowed_origin_reads_endpoints_and_foreign_page_gets_nothing(halvane, pki, central, tmp_path):
-    e = Endpoint(halvane, pki).start()
+    e = halvane(args=["-disable-update-check"]).listen().start()
     result_route = lambda rec: (200, {}, b"")
     # The central service host is an allowed origin by default.
     central.routes["/page.html"] = lambda rec: (200, {"Content-Type": "text/html"}, PAGE % (e.https_port, "from-page"))

@@ -14,8 +14,8 @@ NO_DIRECTORIES = "[WARNING] [CRS TRANSFER] got some errors for directories, no d
 
 
 @pytest.fixture
-def crs(halvane, central, pki, reports):
-    return Crs(halvane, central, pki, env={"HALVANE_ERROR_DSN": reports.dsn})
+def crs(halvane, central, reports):
+    return Crs(halvane, central, env={"HALVANE_ERROR_DSN": reports.dsn})
 
 
 def names(uploads):

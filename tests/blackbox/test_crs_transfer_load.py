@@ -12,8 +12,8 @@ FILES_PER_DIRECTORY = 500
 
 
 @pytest.fixture
-def crs(halvane, central, pki):
-    return Crs(halvane, central, pki)
+def crs(halvane, central):
+    return Crs(halvane, central)
 
 
 def test_each_of_1000_new_files_reaches_the_archive_once(crs):

@@ -8,7 +8,6 @@ import subprocess
 import pytest
 
 import harness
-from endpoint import Endpoint
 
 
 def test_start_logs_configuration_and_exits_0_on_sigterm(halvane):
@@ -62,7 +61,7 @@ def test_bad_settings_file_warns_and_keeps_environment(halvane, tmp_path):
 
 def test_headless_run_maps_no_desktop_tray(halvane):
     h = halvane(args=["-disable-update-check"]).start()
-    with open(f"/proc/{h.proc.pid}/maps") as f:
+    with open(f"/proc/{h.pid}/maps") as f:
         maps = f.read()
     assert "halvane-tray-desktop" not in maps
     assert "libgtk" not in maps
@@ -113,17 +112,17 @@ def test_desktop_tray_keeps_its_icon_in_a_private_folder(halvane, tmp_path, virt
     assert harness.wait_until(icons), (os.listdir(tmp), h.stderr())
     folder = icons()[0].parent
     assert folder.stat().st_mode & 0o777 == 0o700
-    assert folder.name != f"halvane-tray-{h.proc.pid}"
+    assert folder.name != f"halvane-tray-{h.pid}"
     assert icons()[0].read_bytes()[:4] == b"\0\0\1\0"
     assert h.stop() == 0
     assert os.listdir(tmp) == []
 
 
-def test_full_standard_output_never_holds_the_program(halvane, pki):
-    e = Endpoint(halvane, pki)
+def test_full_standard_output_never_holds_the_program(halvane):
+    e = halvane(args=["-disable-update-check"]).listen()
     read_end, write_end = os.pipe()
     try:
-        e.h.start(wait_for="[START] https listener", stdout=write_end)
+        e.start(stdout=write_end)
         os.close(write_end)
         # Nobody reads the pipe. Every refused handshake writes a log line,
         # far more than the pipe holds.
@@ -132,6 +131,6 @@ def test_full_standard_output_never_holds_the_program(halvane, pki):
                 s.sendall(b"GET / HTTP/1.1\r\n\r\n")
                 s.recv(100)
         assert e.request("/ping").status == 200
-        assert harness.wait_until(lambda: e.h.log().count("TLS handshake error") == 1500)
+        assert harness.wait_until(lambda: e.log().count("TLS handshake error") == 1500)
     finally:
         os.close(read_end)

@@ -10,7 +10,6 @@ import threading
 import time
 
 import harness
-import local_peers
 
 CONFIG_PATH = "/halvane/config/0000.json"
 TOKEN = "sign-on-77"
@@ -97,25 +96,22 @@ class Run:
     """One program whose central service is a hanging peer."""
 
     def __init__(self, halvane, pki, mode):
-        self.pki = pki
         self.peer = HangingPeer(pki, mode)
-        self.https_port = harness.free_port()
-        self.h = halvane(args=["-disable-update-check"], env={"HALVANE_CENTRAL_HOST": self.peer.host})
-        self.h.write_ini(local_peers.ports_ini(harness.free_port(), self.https_port))
+        self.h = halvane(args=["-disable-update-check"], env={"HALVANE_CENTRAL_HOST": self.peer.host}).listen()
         self.crs = os.path.join(self.h.root, "crs")
         os.makedirs(self.crs)
 
     def post(self, path, fields):
-        return local_peers.https_post_form(self.pki, self.https_port, path, fields)
+        return self.h.request(path, "POST", form=fields)
 
     def prepare(self):
         # A mute central holds the configuration request too: start-up waits its connect limit.
-        assert self.h.wait_for_log(f"[START] https listener {self.https_port} ", timeout=60), self.h.log()
-        assert local_peers.https_get(self.pki, self.https_port, f"/login?token={TOKEN}")[0] == 200
+        assert self.h.wait_for_log(f"[START] https listener {self.h.https_port} ", timeout=60), self.h.log()
+        assert self.h.request(f"/login?token={TOKEN}").status == 200
         # The directory watch is set up before the count: it keeps its thread and descriptors.
         assert self.post("/crs-transfer", {"agencyId": "17", "paths": "T:" + self.crs})[0] == 200
         time.sleep(1)
-        self.before = resources(self.h.proc.pid)
+        self.before = resources(self.h.pid)
 
     def hang(self):
         """Starts the three exchanges at once; returns what each gave and when it ended."""
@@ -134,7 +130,7 @@ class Run:
         return answer, ended
 
     def settled(self):
-        return harness.wait_until(lambda: resources(self.h.proc.pid) == self.before, timeout=10)
+        return harness.wait_until(lambda: resources(self.h.pid) == self.before, timeout=10)
 
 
 def test_held_exchanges_end_at_their_limit_and_give_back_threads_and_descriptors(halvane, pki):
@@ -144,7 +140,7 @@ def test_held_exchanges_end_at_their_limit_and_give_back_threads_and_descriptors
     runs = {mode: Run(halvane, pki, mode) for mode in limits}
     try:
         for run in runs.values():
-            run.h.start(wait_for=None)
+            run.h.start(wait_for="")
         with ThreadPoolExecutor(len(runs)) as pool:
             list(pool.map(Run.prepare, runs.values()))
             results = dict(zip(runs, pool.map(Run.hang, runs.values())))
@@ -161,7 +157,7 @@ def test_held_exchanges_end_at_their_limit_and_give_back_threads_and_descriptors
             if mode != "mute":
                 assert {"/ostra/import/", f"/webstart/v1/sso/cosmo/{TOKEN}", "/blackbox/upload"} <= set(
                     run.peer.received()), mode
-            assert run.settled(), (mode, run.before, resources(run.h.proc.pid))
+            assert run.settled(), (mode, run.before, resources(run.h.pid))
             assert os.path.exists(os.path.join(run.crs, "booking.txt"))
     finally:
         for run in runs.values():

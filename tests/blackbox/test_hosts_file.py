@@ -1,14 +1,10 @@
 """Start-up adds the local host names to the hosts file named by HOSTS_PATH."""
 import os
 
-import harness
-
 
 def make(halvane, **kwargs):
     """A program on ports of its own, so that tests may run side by side."""
-    h = halvane(args=["-disable-update-check"], **kwargs)
-    h.write_ini(f"[ports]\nlistening=1\nhttpsPort={harness.free_port()}\ntcpPort={harness.free_port()}\n")
-    return h
+    return halvane(args=["-disable-update-check"], **kwargs).listen()
 
 
 def read(path):

@@ -7,8 +7,8 @@ from test_telephony import SETTINGS_PATH, WEBHOOK_PATH, Phone
 SSO = "/webstart/v1/sso/"
 
 
-def test_init_phone_token_with_line_break_or_nul_sends_no_settings_request(halvane, central, pki):
-    p = Phone(halvane, central, pki)
+def test_init_phone_token_with_line_break_or_nul_sends_no_settings_request(halvane, central):
+    p = Phone(halvane, central)
     for token in ("t\r\nX-Injected: 1", "t\nX-Injected: 1", "t\rX-Injected: 1", "t\x00cut"):
         code, text = p.init(token=token)
         assert code == 400, (token, text)
@@ -24,8 +24,8 @@ def test_init_phone_token_with_line_break_or_nul_sends_no_settings_request(halva
     assert not any(name.lower().startswith("x-injected") for name in settings.headers)
 
 
-def test_dot_tokens_stay_one_segment(halvane, central, pki, tmp_path):
-    s = Starters(halvane, pki, central, tmp_path,
+def test_dot_tokens_stay_one_segment(halvane, central, tmp_path):
+    s = Starters(halvane, central, tmp_path,
                  env={"HALVANE_SABRE_TOKEN_URL": "https://" + central.host,
                       "HALVANE_SABRE_INSTALLER_URL": "https://" + central.host,
                       "HALVANE_SABRE_ACCESS_KEY": "key"})
@@ -44,8 +44,8 @@ def test_dot_tokens_stay_one_segment(halvane, central, pki, tmp_path):
                                                      "/key/sabre-red/generate-token/terminalId")]
 
 
-def test_webhook_token_of_dots_stays_one_segment(halvane, central, pki):
-    p = Phone(halvane, central, pki)
+def test_webhook_token_of_dots_stays_one_segment(halvane, central):
+    p = Phone(halvane, central)
     assert p.init(token="..") == (200, "")
     assert p.monitor.wait_connections(1)
     p.monitor.send(b"24.05.24 10:00:00;RING;0;0301234;555;SIP0;")

@@ -69,18 +69,12 @@ def read_or_none(path):
         return None
 
 
-def report_texts(reports):
-    return [e["exception"]["values"][0]["value"] for e in reports.events()]
-
-
 def start(halvane, program, publisher, reports, args=(), key=True):
     env = {"HALVANE_ERROR_DSN": reports.dsn}
     if key:
         env["HALVANE_UPDATE_KEY_FILE"] = publisher.public
-    h = halvane(env=env, args=args, binary=str(program))
     # Own ports: a program that cannot listen ends, and the update with it.
-    h.write_ini(f"[ports]\nlistening=1\nhttpsPort={harness.free_port()}\ntcpPort={harness.free_port()}\n")
-    return h.start()
+    return halvane(env=env, args=args, binary=str(program)).listen().start()
 
 
 def test_signed_update_replaces_the_program_file(halvane, central, publisher, reports, program):
@@ -126,7 +120,7 @@ def test_update_that_cannot_be_trusted_is_not_applied(halvane, central, publishe
         assert f"[INFO] {url} " not in h.log_lines()
     else:
         assert f"[INFO] {url} " in h.log_lines()
-    assert harness.wait_until(lambda: warning in report_texts(reports))
+    assert harness.wait_until(lambda: warning in reports.texts())
     assert program.read_bytes() == original
     assert sorted(os.listdir(program.parent)) == ["halvane"]
 
@@ -140,7 +134,7 @@ def test_html_check_answer_warns_and_reports_once(halvane, central, publisher, r
     assert line and line.startswith("[WARNING] [UPDATE]  [json.exception.parse_error.101] parse error"), h.log()
     assert harness.wait_until(lambda: reports.events())
     time.sleep(1)
-    assert report_texts(reports) == [line[len("[WARNING] [UPDATE]  "):-1]]
+    assert reports.texts() == [line[len("[WARNING] [UPDATE]  "):-1]]
     assert program.read_bytes() == original
 
 

@@ -9,19 +9,13 @@ import time
 import pytest
 
 import harness
-from endpoint import Endpoint, ports_ini
 
 GET_PING = b"GET /ping HTTP/1.1\r\nHost: localhost\r\n\r\n"
 
 
 @pytest.fixture
-def endpoint(halvane, pki):
-    return Endpoint(halvane, pki).start()
-
-
-def tls_connect(endpoint):
-    plain = socket.create_connection(("127.0.0.1", endpoint.https_port), timeout=30)
-    return endpoint.pki.client_context().wrap_socket(plain, server_hostname="localhost")
+def endpoint(halvane):
+    return halvane(args=["-disable-update-check"]).listen().start()
 
 
 def wait_closed(sock, timeout=120):
@@ -53,19 +47,19 @@ def test_waiting_peers_are_dropped(endpoint):
         return wait_closed(s) - start
 
     def idle_after_handshake():
-        s = tls_connect(endpoint)
+        s = endpoint.tls_connect()
         start = time.monotonic()
         return wait_closed(s) - start
 
     def idle_after_answer():
-        s = tls_connect(endpoint)
+        s = endpoint.tls_connect()
         s.sendall(GET_PING)
         read_answer(s)
         start = time.monotonic()
         return wait_closed(s) - start
 
     def header_a_byte_a_second():
-        s = tls_connect(endpoint)
+        s = endpoint.tls_connect()
         start = time.monotonic()
         s.settimeout(1.0)
         for byte in b"GET /ping HTTP/1.1\r\nX-Slow: " + b"a" * 100:
@@ -96,30 +90,28 @@ def test_waiting_peers_are_dropped(endpoint):
     assert endpoint.request("/ping").body == b"1.26"
 
 
-def test_many_idle_connections_do_not_shut_out_the_pages(halvane, pki):
+def test_many_idle_connections_do_not_shut_out_the_pages(halvane):
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
     if hard != resource.RLIM_INFINITY and hard < 1400:
         pytest.skip(f"this process may open only {hard} descriptors")
     resource.setrlimit(resource.RLIMIT_NOFILE, (max(soft, min(hard, 4096)), hard))
     try:
         # The program starts with a low soft limit under a hard one of 1024.
-        e = Endpoint(halvane, pki)
-        e.h.binary = "/usr/bin/prlimit"
-        e.h.args = ["--nofile=512:1024", "--", harness.BINARY] + e.h.args
-        e.start()
-        with open(f"/proc/{e.h.proc.pid}/limits") as f:
+        e = halvane(binary="/usr/bin/prlimit",
+                    args=["--nofile=512:1024", "--", harness.BINARY, "-disable-update-check"]).listen().start()
+        with open(f"/proc/{e.pid}/limits") as f:
             assert [l.split()[3:5] for l in f if l.startswith("Max open files")] == [["1024", "1024"]]
 
         held = []
         try:
             for _ in range(1100):
                 try:
-                    held.append(tls_connect(e))
+                    held.append(e.tls_connect())
                 except (ssl.SSLError, ConnectionError, socket.timeout) as error:
                     pytest.fail(f"connection {len(held) + 1} refused: {error!r}")
             for _ in range(3):
                 assert e.request("/ping").body == b"1.26"
-            assert len(os.listdir(f"/proc/{e.h.proc.pid}/fd")) < 1024
+            assert len(os.listdir(f"/proc/{e.pid}/fd")) < 1024
             # The oldest made room; the newest are still served.
             wait_closed(held[0], timeout=10)
             held[-1].sendall(GET_PING)

@@ -20,24 +20,22 @@ def query(record):
 
 
 @pytest.fixture
-def program(halvane, pki):
+def program(halvane):
     """Starts the program with free listening ports and the given destination
-    ports; gives a function that calls "/handle"."""
-    class Program:
-        def __init__(self, env=None, sign_on=True, **destinations):
-            self.https_port = harness.free_port()
-            env = {"HALVANE_IRISPLUS_HOST": "localhost", **(env or {})}
-            self.h = halvane(args=["-disable-update-check"], env=env)
-            self.h.write_ini(local_peers.ports_ini(harness.free_port(), self.https_port, **destinations))
-            self.h.start(wait_for=f"[START] https listener {self.https_port} ")
-            if sign_on:
-                assert local_peers.https_get(pki, self.https_port, f"/login?token={TOKEN}")[0] == 200
+    ports, signed on unless told otherwise."""
+    def start(env=None, sign_on=True, **destinations):
+        env = {"HALVANE_IRISPLUS_HOST": "localhost", **(env or {})}
+        h = halvane(args=["-disable-update-check"], env=env).listen(**destinations).start()
+        if sign_on:
+            assert h.request(f"/login?token={TOKEN}").status == 200
+        return h
 
-        def handle(self, target, data):
-            return local_peers.https_post_form(pki, self.https_port, "/handle",
-                                               {"target": target, "data": data})[0]
+    return start
 
-    return Program
+
+def handle(program, target, data):
+    """The status of "/handle" for `data` to `target`."""
+    return program.request("/handle", "POST", form={"target": target, "data": data}).status
 
 
 def claimed(request, make, port):
@@ -53,8 +51,8 @@ def claimed(request, make, port):
 
 def test_ostra_without_sign_on_is_unauthorized_and_sends_nothing(program, central):
     p = program(sign_on=False)
-    assert p.handle("ostra", "<booking/>") == 401
-    assert p.h.wait_for_log("[WARNING] Error: Unauthorized ")
+    assert handle(p, "ostra", "<booking/>") == 401
+    assert p.wait_for_log("[WARNING] Error: Unauthorized ")
     assert central.received("/ostra/import/") == []
 
 
@@ -62,15 +60,15 @@ def test_ostra_posts_rewritten_form_and_any_answer_counts(program, central):
     central.routes["/ostra/import/"] = lambda rec: (500, {}, b"import broke")
     p = program()
     data = "<booking application='tour'><a application=\"x1\"/> a & b</booking>"
-    assert p.handle("OSTRA", data) == 200
+    assert handle(p, "OSTRA", data) == 200
     [record] = central.received("/ostra/import/")
     assert record.method == "POST"
     assert record.headers["Content-Type"] == "application/x-www-form-urlencoded"
     assert record.body.startswith(b"token=")
     assert form(record) == {"token": [TOKEN],
                             "xml": ["<booking application=\"ostra\"><a application=\"x1\"/> a & b</booking>"]}
-    assert "[INFO] OSTRA responded: import broke " in p.h.log_lines()
-    assert TOKEN not in p.h.log()
+    assert "[INFO] OSTRA responded: import broke " in p.log_lines()
+    assert TOKEN not in p.log()
 
 
 def test_ostra_unreachable_is_not_found_with_one_error_report(program, reports):
@@ -80,13 +78,13 @@ def test_ostra_unreachable_is_not_found_with_one_error_report(program, reports):
         # The central configuration fails as well; its report comes first.
         assert harness.wait_until(lambda: len(reports.events()) >= 1)
         before = len(reports.events())
-        assert p.handle("ostra", "<booking/>") == 404
-        assert p.h.wait_for_log("[WARNING] Error: Unable to connect to local Ostra ")
+        assert handle(p, "ostra", "<booking/>") == 404
+        assert p.wait_for_log("[WARNING] Error: Unable to connect to local Ostra ")
         assert harness.wait_until(lambda: len(reports.events()) > before)
         time.sleep(1)
         assert len(reports.events()) == before + 1
-        assert not any("OSTRA responded" in line for line in p.h.log_lines())
-        assert TOKEN not in p.h.log()
+        assert not any("OSTRA responded" in line for line in p.log_lines())
+        assert TOKEN not in p.log()
     finally:
         closed.close()
 
@@ -97,11 +95,11 @@ def test_irisplus_tcp_port_takes_data_as_it_came(request, program, central):
     tcp = claimed(request, local_peers.TcpReceiver, 13000)
     p = program()
     data = "<GATE2MX id='1'>a b & c\n</GATE2MX>"
-    assert p.handle("IrisPlus", data) == 200
+    assert handle(p, "IrisPlus", data) == 200
     assert tcp.wait_for(1)
     assert tcp.deliveries() == [data.encode() + b"\n"]
     assert central.received("/halvane/convert") == []
-    assert p.h.log_lines()[-1] == "[INFO] IRIS.plus compatibility for tcp/13000 "
+    assert p.log_lines()[-1] == "[INFO] IRIS.plus compatibility for tcp/13000 "
 
 
 def test_irisplus_gets_converter_error_page(request, program, central, pki):
@@ -113,7 +111,7 @@ def test_irisplus_gets_converter_error_page(request, program, central, pki):
     p = program(irisPlus=iris.port)
     data = "<GATE2MX a='1'>x & y</GATE2MX>"
 
-    assert p.handle("irisplus", data) == 200
+    assert handle(p, "irisplus", data) == 200
 
     [converted] = central.received("/halvane/convert")
     assert converted.method == "POST"
@@ -121,7 +119,7 @@ def test_irisplus_gets_converter_error_page(request, program, central, pki):
     [delivered] = iris.received()
     assert delivered.method == "GET"
     assert query(delivered) == {"request": [page]}
-    lines = p.h.log_lines()
+    lines = p.log_lines()
     assert f"[INFO] CONVERTER RESPONSE: {page} " in lines
     assert lines[-1] == "[INFO] transmitted successfully "
 
@@ -135,13 +133,13 @@ def test_irisplus_falls_through_to_uap_port(request, program, central):
     p = program(irisPlus=configured.port)
     data = "a b & c=d %41"
 
-    assert p.handle("irisplus", data) == 200
+    assert handle(p, "irisplus", data) == 200
 
     [delivered] = uap.received()
     assert delivered.path.startswith("/?request=")
     assert query(delivered) == {"request": [data]}
     assert central.received("/halvane/convert") == []
-    lines = p.h.log_lines()
+    lines = p.log_lines()
     start = lines.index("[INFO] IRIS.plus compatibility for tcp/13000 ")
     chain = lines[start:]
     want = [
@@ -165,10 +163,10 @@ def test_shopholidays_gets_data_and_one_more_line_feed(program):
     shop = local_peers.TcpReceiver()
     try:
         p = program(shopHolidays=shop.port)
-        assert p.handle("shopholidays", "<trip id='7'>a & b</trip>\n") == 200
+        assert handle(p, "shopholidays", "<trip id='7'>a & b</trip>\n") == 200
         assert shop.wait_for(1)
         assert shop.deliveries() == [b"<trip id='7'>a & b</trip>\n\n"]
     finally:
         shop.close()
-    assert p.handle("shopholidays", "<trip/>") == 404
-    assert p.h.wait_for_log("[WARNING] Error: Unable to connect to local Shopholidays ")
+    assert handle(p, "shopholidays", "<trip/>") == 404
+    assert p.wait_for_log("[WARNING] Error: Unable to connect to local Shopholidays ")

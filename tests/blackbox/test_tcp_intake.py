@@ -5,6 +5,7 @@ import pytest
 
 import harness
 import local_peers
+from program import ports_ini
 
 TOKEN = "sign-on-7f3a9c"
 
@@ -14,18 +15,15 @@ def form(record):
 
 
 @pytest.fixture
-def intake(halvane, central, pki):
+def intake(halvane, central):
     """Starts the program with free ports; gives (program, tcp port, https port)."""
     central.routes["/ostra/import/"] = lambda rec: (200, {}, b"imported")
 
     def start(env=None, sign_on=True):
-        tcp_port, https_port = harness.free_port(), harness.free_port()
-        h = halvane(args=["-disable-update-check"], env=env)
-        h.write_ini(local_peers.ports_ini(tcp_port, https_port))
-        h.start(wait_for=f"[START] https listener {https_port} ")
+        h = halvane(args=["-disable-update-check"], env=env).listen().start()
         if sign_on:
-            assert local_peers.https_get(pki, https_port, f"/login?token={TOKEN}")[0] == 200
-        return h, tcp_port, https_port
+            assert h.request(f"/login?token={TOKEN}").status == 200
+        return h, h.tcp_port, h.https_port
 
     return start
 
@@ -85,7 +83,7 @@ def test_silent_peer_blocks_nobody_and_limits_drop_deliveries(intake, central):
 def test_second_instance_on_taken_port_exits_1(intake, halvane):
     first, tcp_port, https_port = intake(sign_on=False)
     second = halvane(args=["-disable-update-check"])
-    second.write_ini(local_peers.ports_ini(tcp_port, harness.free_port()))
+    second.write_ini(ports_ini(harness.free_port(), tcp_port))
     assert second.run(timeout=30) == 1
     assert f"Error listening: listen tcp 127.0.0.1:{tcp_port}: Address already in use\n" in second.stdout()
     assert "Error listening" not in second.log()

@@ -3,9 +3,6 @@ import json
 from concurrent.futures import ThreadPoolExecutor
 import socket
 import time
-import urllib.error
-import urllib.parse
-import urllib.request
 import xml.etree.ElementTree as ET
 
 import pytest
@@ -27,19 +24,14 @@ RECONNECTED = "[INFO] FritzBox phone monitor reconnected "
 class Phone:
     """The program wired to the fake central services and a fake FRITZ!Box."""
 
-    def __init__(self, halvane, central, pki, env=None):
+    def __init__(self, halvane, central, env=None):
         self.central = central
-        self.pki = pki
         self.monitor = TcpPeer()
         self.box = Tr064(LOGIN, PASSWORD)
         self.settings_answer = (200, {"Content-Type": "application/json"}, json.dumps(self.settings()))
         central.routes[SETTINGS_PATH] = lambda rec: self.settings_answer
         central.routes[WEBHOOK_PATH + TOKEN_SEGMENT] = lambda rec: (200, {}, b"ok")
-        self.https_port = harness.free_port()
-        self.h = halvane(args=["-disable-update-check"], env=env)
-        self.h.write_ini(f"[ports]\nlistening=1\nhttpsPort={self.https_port}\ntcpPort={harness.free_port()}\n")
-        self.h.start(wait_for="[START] https listener")
-        assert harness.wait_until(self._listening), self.h.log()
+        self.h = halvane(args=["-disable-update-check"], env=env).listen().start()
 
     def settings(self, **changes):
         doc = {"fb_login": LOGIN, "fb_password": PASSWORD, "fb_host": "127.0.0.1",
@@ -50,24 +42,10 @@ class Phone:
     def answer_settings(self, status, body):
         self.settings_answer = (status, {}, body if isinstance(body, str) else json.dumps(body))
 
-    def _listening(self):
-        with socket.socket() as s:
-            return s.connect_ex(("127.0.0.1", self.https_port)) == 0
-
-    def request(self, path, method="POST", form=None, query=None, timeout=30):
-        """Sends a request to the local endpoint; returns (status, body text)."""
-        url = f"https://localhost:{self.https_port}{path}"
-        if query is not None:
-            url += "?" + urllib.parse.urlencode(query)
-        data = urllib.parse.urlencode(form).encode() if form is not None else None
-        req = urllib.request.Request(url, data=data, method=method)
-        if data is not None:
-            req.add_header("Content-Type", "application/x-www-form-urlencoded")
-        try:
-            with urllib.request.urlopen(req, context=self.pki.client_context(), timeout=timeout) as r:
-                return r.status, r.read().decode()
-        except urllib.error.HTTPError as e:
-            return e.code, e.read().decode()
+    def request(self, path, method="POST", form=None, query=None):
+        """(status, body text) of a request to the local endpoint."""
+        answer = self.h.request(path, method, form=form, query=query)
+        return answer.status, answer.text()
 
     def init(self, token=TOKEN):
         return self.request("/init-phone", form={"token": token})
@@ -87,11 +65,11 @@ class Phone:
 
 
 @pytest.fixture
-def phone(halvane, central, pki):
+def phone(halvane, central):
     made = []
 
     def make(env=None):
-        p = Phone(halvane, central, pki, env)
+        p = Phone(halvane, central, env)
         made.append(p)
         return p
 
