@@ -56,8 +56,8 @@ void Init() { handler_ = std::make_shared<server::HttpServer>(Routes()); }
 
 server::HttpServer& Handler() { return *handler_; }
 
-void Start() {
-  config::Config().LoadDefaultConfig();
+void Start(const net::HttpClient& http, log::Log& log) {
+  config::Config().LoadDefaultConfig(http, log);
 
   // Listen never returns: the intake lives on its own thread until the process ends.
   int tcp_port = config::Config().TcpPort();
@@ -67,7 +67,7 @@ void Start() {
   }).detach();
   log::Info({"[START] tcp listener", std::to_string(tcp_port)});
 
-  int https_port = config::Config().HTTPSPort();
+  int https_port = config::Config().HttpsPort();
   startHttps(https_port);
   log::Info({"[START] https listener", std::to_string(https_port)});
 }

@@ -2,6 +2,9 @@
 
 #include <memory>
 
+#include "log/log.h"
+#include "net/http_client.h"
+
 #include "server/http_server.h"
 
 namespace halvane::app {
@@ -20,6 +23,6 @@ server::HttpServer& Handler();
 // logged and the listener opens without a certificate; a port that cannot be
 // opened leaves the process without HTTPS, silently. The listeners outlive
 // the call.
-void Start();
+void Start(const net::HttpClient& http, log::Log& log);
 
 }  // namespace halvane::app

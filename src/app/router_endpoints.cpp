@@ -10,7 +10,7 @@ void HandlePing(const http::Request&, http::Response& response) { response.body 
 
 void HandleConfig(const http::Request&, http::Response& response) {
   std::string json;
-  base::Status status = config::Config().MarshalJSON(&json);
+  base::Status status = config::Config().MarshalJson(&json);
   if (!status.ok()) {
     report::CaptureError(status);
     response.body = status.text();

@@ -125,7 +125,7 @@ class AnswerReader : public json::json_sax_t {
 base::Status readSignOnAnswer(std::string_view body, const std::vector<ParamField>& fields) {
   AnswerReader reader(fields);
   if (!json::sax_parse(body, &reader, json::input_format_t::json, /*strict=*/false)) {
-    return base::Status::Error("json", reader.error());
+    return base::Status::Error(base::Code::kJson, reader.error());
   }
   return base::Status::Ok();
 }

@@ -18,7 +18,7 @@ base::Status Run(const std::string& identifier, const std::string& token) {
   if (identifier == "amadeus") return amadeus::Start(true);
   if (identifier == "galileo") return galileo::Start();
   if (identifier == "sabre-red") return sabre_red::Start(identifier, token);
-  return base::Status::Error("app-starter", "unknown application");
+  return base::Status::Error(base::Code::kAppStarter, "unknown application");
 }
 
 void HandleStartApp(const http::Request& request, http::Response& response) {

@@ -5,27 +5,58 @@
 
 namespace halvane::base {
 
+// What failed. The name of each code is the error's kind in error reports.
+enum class Code {
+  kOk,
+  kAppStarter,
+  kAuth,
+  kBistro,
+  kChecksum,
+  kChunk,
+  kForm,
+  kHosts,
+  kHttp,
+  kIni,
+  kIo,
+  kJson,
+  kListen,
+  kMd5,
+  kNet,
+  kOs,
+  kParse,
+  kPe,
+  kProcess,
+  kRequest,
+  kSettings,
+  kTcp,
+  kTls,
+  kUpdate,
+  kUser,
+  kWebSocket,
+};
+
+// The name of a code, e.g. "io" for kIo; "ok" for kOk.
+const char* CodeName(Code code);
+
 // The error value that travels back to callers. An ok Status carries nothing;
-// an error has a kind (what failed: "io", "http", "json", ...) and a text.
+// an error has a code and a text.
 class [[nodiscard]] Status {
  public:
   Status() = default;
   static Status Ok() { return Status(); }
-  static Status Error(std::string kind, std::string text) {
+  static Status Error(Code code, std::string text) {
     Status s;
-    s.ok_ = false;
-    s.kind_ = std::move(kind);
+    s.code_ = code;
     s.text_ = std::move(text);
     return s;
   }
 
-  bool ok() const { return ok_; }
-  const std::string& kind() const { return kind_; }
+  bool ok() const { return code_ == Code::kOk; }
+  Code code() const { return code_; }
   const std::string& text() const { return text_; }
 
  private:
-  bool ok_ = true;
-  std::string kind_;
+  Code code_ = Code::kOk;
   std::string text_;
 };
 

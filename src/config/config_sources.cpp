@@ -20,7 +20,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string ini_path_;
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -42,7 +41,7 @@ const json* findMember(const json& object, const std::string& key) {
 }
 
 base::Status wrongType(const std::string& key, const char* want) {
-  return base::Status::Error("json", "default configuration: \"" + key + "\" is not " + want);
+  return base::Status::Error(base::Code::kJson, "default configuration: \"" + key + "\" is not " + want);
 }
 
 bool isInt32(const json& value) {
@@ -99,36 +98,32 @@ bool readFile(const std::string& path, std::string* text) {
   return true;
 }
 
-void reportUpdateFailure(const base::Status& status) {
-  report::CaptureError(status);
-  log::Warning({"[UPDATE] ", status.text()});
+void reportUpdateFailure(log::Log& log, const base::Status& status) {
+  log.Problem(status, {"[UPDATE] ", status.text()});
 }
 
 }  // namespace
 
-void InitIniPath() { ini_path_ = platform::JoinPath(report::HomeDir(), "halvane.ini"); }
-
-const std::string& IniPath() { return ini_path_; }
 
 base::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values) {
   json doc = json::parse(body, nullptr, false);
-  if (doc.is_discarded()) return base::Status::Error("json", "default configuration: answer is not valid JSON");
-  if (!doc.is_object()) return base::Status::Error("json", "default configuration: answer is not a JSON object");
+  if (doc.is_discarded()) return base::Status::Error(base::Code::kJson, "default configuration: answer is not valid JSON");
+  if (!doc.is_object()) return base::Status::Error(base::Code::kJson, "default configuration: answer is not a JSON object");
   ConfigValues decoded = *values;
   base::Status first;
   auto keep = [&first](base::Status s) {
     if (!s.ok() && first.ok()) first = s;
   };
   // In the record's declaration order.
-  if (const json* m = findMember(doc, "version")) keep(decodeText(*m, "version", &decoded.Version));
-  if (const json* m = findMember(doc, "tcpPort")) keep(decodeInt(*m, "tcpPort", &decoded.TcpPort));
-  if (const json* m = findMember(doc, "httpsPort")) keep(decodeInt(*m, "httpsPort", &decoded.HTTPSPort));
+  if (const json* m = findMember(doc, "version")) keep(decodeText(*m, "version", &decoded.version));
+  if (const json* m = findMember(doc, "tcpPort")) keep(decodeInt(*m, "tcpPort", &decoded.tcp_port));
+  if (const json* m = findMember(doc, "httpsPort")) keep(decodeInt(*m, "httpsPort", &decoded.https_port));
   if (const json* m = findMember(doc, "destinationPorts")) {
-    keep(decodePorts(*m, "destinationPorts", &decoded.DestinationPorts));
+    keep(decodePorts(*m, "destinationPorts", &decoded.destination_ports));
   }
-  if (const json* m = findMember(doc, "token")) keep(decodeText(*m, "token", &decoded.Token));
+  if (const json* m = findMember(doc, "token")) keep(decodeText(*m, "token", &decoded.token));
   if (const json* m = findMember(doc, "startAmadeusOnDemand")) {
-    keep(decodeBool(*m, "startAmadeusOnDemand", &decoded.StartAmadeusOnDemand));
+    keep(decodeBool(*m, "startAmadeusOnDemand", &decoded.start_amadeus_on_demand));
   }
   *values = std::move(decoded);
   return first;
@@ -136,43 +131,43 @@ base::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values) {
 
 void ApplyIni(const IniFile& ini, ConfigValues* values) {
   if (auto v = ini.Value("amadeus", "startOnDemand")) {
-    if (auto b = ParseIniBool(*v)) values->StartAmadeusOnDemand = *b;
+    if (auto b = ParseIniBool(*v)) values->start_amadeus_on_demand = *b;
   }
   bool listening = ini.Has("ports", "listening");
   if (auto v = ini.Value("ports", "tcpPort"); v && listening) {
-    if (auto n = ParseIniInt(*v)) values->TcpPort = *n;
+    if (auto n = ParseIniInt(*v)) values->tcp_port = *n;
   }
   if (auto v = ini.Value("ports", "httpsPort"); v && listening) {
-    if (auto n = ParseIniInt(*v)) values->HTTPSPort = *n;
+    if (auto n = ParseIniInt(*v)) values->https_port = *n;
   }
   if (auto v = ini.Value("ports", "shopHolidays")) {
-    if (auto n = ParseIniInt(*v)) values->DestinationPorts["shopHolidays"] = *n;
+    if (auto n = ParseIniInt(*v)) values->destination_ports["shopHolidays"] = *n;
   }
   if (auto v = ini.Value("ports", "irisPlus")) {
-    if (auto n = ParseIniInt(*v)) values->DestinationPorts["irisPlus"] = *n;
+    if (auto n = ParseIniInt(*v)) values->destination_ports["irisPlus"] = *n;
   }
 }
 
-void Configuration::LoadDefaultConfig() {
+void Configuration::LoadDefaultConfig(const net::HttpClient& http, log::Log& log) {
   net::HttpRequest request;
   request.url = GetDefaultConfigUrl();
   net::HttpResponse response;
-  base::Status status = net::Fetch(request, &response);
+  base::Status status = http.Fetch(request, &response);
   if (!status.ok()) {
-    reportUpdateFailure(status);
+    reportUpdateFailure(log, status);
   } else {
     base::Status decoded;
     Update([&](ConfigValues& values) { decoded = DecodeDefaultConfig(response.body, &values); });
-    if (!decoded.ok()) reportUpdateFailure(decoded);
+    if (!decoded.ok()) reportUpdateFailure(log, decoded);
   }
 
   std::string text;
   IniFile ini;
-  if (readFile(IniPath(), &text) && IniFile::Parse(text, &ini).ok()) {
+  if (readFile(ini_path_, &text) && IniFile::Parse(text, &ini).ok()) {
     Update([&](ConfigValues& values) { ApplyIni(ini, &values); });
   }
 
-  WriteFiles(*this);
+  WriteFiles(*this, log);
 }
 
 }  // namespace halvane::config

@@ -9,11 +9,6 @@
 
 namespace halvane::config {
 
-// Computes the ini path (home directory joined with "halvane.ini"). Called
-// once at initialisation; LoadDefaultConfig reads the file at this path.
-void InitIniPath();
-const std::string& IniPath();
-
 // Decodes the central default configuration into `values`: members matched
 // by the record's JSON keys without regard to letter case (an exact match
 // wins), "destinationPorts" merged into the map, null and unknown members

@@ -7,7 +7,7 @@ namespace {
 
 ConfigValues builtIn() {
   ConfigValues v;
-  v.Version = "1.26";
+  v.version = "1.26";
   return v;
 }
 
@@ -18,21 +18,21 @@ TEST(DefaultConfigTest, MembersMatchWithoutRegardToCase) {
                                       "token": null})",
                                   &v)
                   .ok());
-  EXPECT_EQ(15443, v.HTTPSPort);
-  EXPECT_EQ(15002, v.TcpPort);
-  EXPECT_FALSE(v.StartAmadeusOnDemand);
+  EXPECT_EQ(15443, v.https_port);
+  EXPECT_EQ(15002, v.tcp_port);
+  EXPECT_FALSE(v.start_amadeus_on_demand);
   EXPECT_EQ((std::map<std::string, int32_t>{{"irisPlus", 13001}, {"other", 1}, {"shopHolidays", 12251}}),
-            v.DestinationPorts);
-  EXPECT_EQ("1.26", v.Version);
-  EXPECT_EQ("", v.Token);
+            v.destination_ports);
+  EXPECT_EQ("1.26", v.version);
+  EXPECT_EQ("", v.token);
 }
 
 TEST(DefaultConfigTest, ExactMatchWins) {
   ConfigValues v = builtIn();
   ASSERT_TRUE(DecodeDefaultConfig(R"({"httpsPort": 1, "HTTPSPORT": 2})", &v).ok());
-  EXPECT_EQ(1, v.HTTPSPort);
+  EXPECT_EQ(1, v.https_port);
   ASSERT_TRUE(DecodeDefaultConfig(R"({"HTTPSPORT": 2, "httpsPort": 3})", &v).ok());
-  EXPECT_EQ(3, v.HTTPSPort);
+  EXPECT_EQ(3, v.https_port);
 }
 
 TEST(DefaultConfigTest, WrongTypesAreSkippedAndTheRestApplied) {
@@ -51,20 +51,20 @@ TEST(DefaultConfigTest, WrongTypesAreSkippedAndTheRestApplied) {
     ConfigValues v = builtIn();
     base::Status status = DecodeDefaultConfig(c.body, &v);
     EXPECT_FALSE(status.ok()) << c.body;
-    EXPECT_EQ("json", status.kind()) << c.body;
-    EXPECT_EQ(1, v.TcpPort) << c.body;
-    EXPECT_EQ(c.https_port, v.HTTPSPort) << c.body;
-    EXPECT_EQ(c.iris_plus, v.DestinationPorts["irisPlus"]) << c.body;
-    EXPECT_TRUE(v.StartAmadeusOnDemand) << c.body;
+    EXPECT_EQ(base::Code::kJson, status.code()) << c.body;
+    EXPECT_EQ(1, v.tcp_port) << c.body;
+    EXPECT_EQ(c.https_port, v.https_port) << c.body;
+    EXPECT_EQ(c.iris_plus, v.destination_ports["irisPlus"]) << c.body;
+    EXPECT_TRUE(v.start_amadeus_on_demand) << c.body;
   }
 }
 
 TEST(DefaultConfigTest, NotAnObjectChangesNothing) {
   for (const char* body : {"", "<html><body>404 Not Found</body></html>", "[1,2]", "15443", "{\"httpsPort\": 1"}) {
     ConfigValues v = builtIn();
-    v.HTTPSPort = 16000;
+    v.https_port = 16000;
     EXPECT_FALSE(DecodeDefaultConfig(body, &v).ok()) << body;
-    EXPECT_EQ(16000, v.HTTPSPort) << body;
+    EXPECT_EQ(16000, v.https_port) << body;
   }
 }
 
@@ -77,28 +77,28 @@ IniFile ini(const char* text) {
 TEST(IniSourceTest, PortsNeedListening) {
   ConfigValues v = builtIn();
   ApplyIni(ini("[ports]\nhttpsPort=16443\ntcpPort=16001\nshopHolidays=12000\n"), &v);
-  EXPECT_EQ(14999, v.HTTPSPort);
-  EXPECT_EQ(15001, v.TcpPort);
-  EXPECT_EQ(12000, v.DestinationPorts["shopHolidays"]);
+  EXPECT_EQ(14999, v.https_port);
+  EXPECT_EQ(15001, v.tcp_port);
+  EXPECT_EQ(12000, v.destination_ports["shopHolidays"]);
 
   ApplyIni(ini("[PORTS]\nlistening=0\nhttpsPort=16443\ntcpPort=0x3E81\nIrisPlus=13001\n"), &v);
-  EXPECT_EQ(16443, v.HTTPSPort);
-  EXPECT_EQ(16001, v.TcpPort);
-  EXPECT_EQ(13001, v.DestinationPorts["irisPlus"]);
+  EXPECT_EQ(16443, v.https_port);
+  EXPECT_EQ(16001, v.tcp_port);
+  EXPECT_EQ(13001, v.destination_ports["irisPlus"]);
 }
 
 TEST(IniSourceTest, InvalidValuesAreSkipped) {
   ConfigValues v = builtIn();
-  v.DestinationPorts["irisPlus"] = 13005;  // as the central document set it
+  v.destination_ports["irisPlus"] = 13005;  // as the central document set it
   ApplyIni(ini("[ports]\nlistening\nirisPlus=abc\nhttpsPort=\n[amadeus]\nstartOnDemand=Y\n"), &v);
-  EXPECT_EQ(13005, v.DestinationPorts["irisPlus"]);
-  EXPECT_EQ(14999, v.HTTPSPort);
-  EXPECT_TRUE(v.StartAmadeusOnDemand);
+  EXPECT_EQ(13005, v.destination_ports["irisPlus"]);
+  EXPECT_EQ(14999, v.https_port);
+  EXPECT_TRUE(v.start_amadeus_on_demand);
 
   ApplyIni(ini("[amadeus]\nstartOnDemand=off\n"), &v);
-  EXPECT_FALSE(v.StartAmadeusOnDemand);
+  EXPECT_FALSE(v.start_amadeus_on_demand);
   ApplyIni(ini("[ports]\nstartOnDemand=on\n"), &v);
-  EXPECT_FALSE(v.StartAmadeusOnDemand) << "only under \"amadeus\"";
+  EXPECT_FALSE(v.start_amadeus_on_demand) << "only under \"amadeus\"";
 }
 
 }  // namespace

@@ -11,12 +11,10 @@
 
 namespace halvane::config {
 
-namespace {
-std::unique_ptr<Configuration> record_;
-
-}  // namespace
-
-Configuration::Configuration(std::string version) { values_.Version = std::move(version); }
+Configuration::Configuration(std::string version, std::string central_host, std::string ini_path)
+    : central_host_(std::move(central_host)), ini_path_(std::move(ini_path)) {
+  values_.version = std::move(version);
+}
 
 ConfigValues Configuration::Snapshot() const {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -28,45 +26,45 @@ void Configuration::Update(const std::function<void(ConfigValues&)>& change) {
   change(values_);
 }
 
-std::string Configuration::GetVersion() const { return Snapshot().Version; }
+std::string Configuration::GetVersion() const { return Snapshot().version; }
 int32_t Configuration::TcpPort() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return values_.TcpPort;
+  return values_.tcp_port;
 }
-int32_t Configuration::HTTPSPort() const {
+int32_t Configuration::HttpsPort() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return values_.HTTPSPort;
+  return values_.https_port;
 }
 int32_t Configuration::DestinationPort(const std::string& name) const {
   std::lock_guard<std::mutex> lock(mutex_);
-  auto it = values_.DestinationPorts.find(name);
-  return it == values_.DestinationPorts.end() ? 0 : it->second;
+  auto it = values_.destination_ports.find(name);
+  return it == values_.destination_ports.end() ? 0 : it->second;
 }
 std::string Configuration::Token() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return values_.Token;
+  return values_.token;
 }
 void Configuration::SetToken(std::string token) {
   std::lock_guard<std::mutex> lock(mutex_);
-  values_.Token = std::move(token);
+  values_.token = std::move(token);
 }
 bool Configuration::StartAmadeusOnDemand() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return values_.StartAmadeusOnDemand;
+  return values_.start_amadeus_on_demand;
 }
 
-base::Status Configuration::MarshalJSON(std::string* json, bool hide_token) const {
+base::Status Configuration::MarshalJson(std::string* json, bool hide_token) const {
   using nlohmann::ordered_json;
   ConfigValues v = Snapshot();
   ordered_json ports = ordered_json::object();
-  for (const auto& [name, port] : v.DestinationPorts) ports[name] = port;  // std::map: sorted by name
+  for (const auto& [name, port] : v.destination_ports) ports[name] = port;  // std::map: sorted by name
   ordered_json doc;
-  doc["version"] = v.Version;
-  doc["tcpPort"] = v.TcpPort;
-  doc["httpsPort"] = v.HTTPSPort;
-  doc["startAmadeusOnDemand"] = v.StartAmadeusOnDemand;
+  doc["version"] = v.version;
+  doc["tcpPort"] = v.tcp_port;
+  doc["httpsPort"] = v.https_port;
+  doc["startAmadeusOnDemand"] = v.start_amadeus_on_demand;
   doc["destinationPorts"] = ports;
-  doc["token"] = hide_token ? std::string() : v.Token;
+  doc["token"] = hide_token ? std::string() : v.token;
   std::shared_ptr<const CrsTransferSet> crs = CurrentCrsTransferSet();
   doc["crsTransferAgentId"] = crs ? crs->agent_id : 0;
   if (crs) {
@@ -87,11 +85,11 @@ base::Status Configuration::MarshalJSON(std::string* json, bool hide_token) cons
   return base::Status::Ok();
 }
 
-std::string CentralBaseUrl() { return "https://" + GetSettings().central_host; }
+std::string Configuration::CentralBaseUrl() const { return "https://" + central_host_; }
 
 std::string Configuration::GetDefaultConfigUrl() const { return CentralBaseUrl() + "/halvane/config/0000.json"; }
 
-std::string UpdateUrlFor(const std::string& version) {
+std::string Configuration::UpdateUrlFor(const std::string& version) const {
   return CentralBaseUrl() + "/cdn/halvane-xt/update.php?version=" + version;
 }
 
@@ -102,8 +100,22 @@ std::string Configuration::GetWebstartTokenUrl(const std::string& application, c
          net::PathSegmentEscape(token);
 }
 
-void InitConfig(const std::string& version) { record_ = std::make_unique<Configuration>(version); }
+namespace {
+Configuration* installed_ = nullptr;
+}  // namespace
 
-Configuration& Config() { return *record_; }
+void Install(Configuration* configuration) { installed_ = configuration; }
+
+void InitConfig(const std::string& version) {
+  static std::unique_ptr<Configuration> owned;
+  owned = std::make_unique<Configuration>(version, GetSettings().central_host, "");
+  installed_ = owned.get();
+}
+
+std::string CentralBaseUrl() { return Config().CentralBaseUrl(); }
+
+std::string UpdateUrlFor(const std::string& version) { return Config().UpdateUrlFor(version); }
+
+Configuration& Config() { return *installed_; }
 
 }  // namespace halvane::config

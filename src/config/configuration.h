@@ -7,24 +7,28 @@
 #include <string>
 
 #include "base/status.h"
+#include "log/log.h"
+#include "net/http_client.h"
 
 namespace halvane::config {
 
 // The values of the configuration record, in declaration order.
 struct ConfigValues {
-  std::string Version;
-  int32_t TcpPort = 15001;
-  int32_t HTTPSPort = 14999;
-  std::map<std::string, int32_t> DestinationPorts = {{"irisPlus", 13000}, {"shopHolidays", 12251}};
-  std::string Token;
-  bool StartAmadeusOnDemand = true;
+  std::string version;
+  int32_t tcp_port = 15001;
+  int32_t https_port = 14999;
+  std::map<std::string, int32_t> destination_ports = {{"irisPlus", 13000}, {"shopHolidays", 12251}};
+  std::string token;
+  bool start_amadeus_on_demand = true;
 };
 
 // The process-wide configuration record. Every access takes the one lock, so
 // readers always see a whole record.
 class Configuration {
  public:
-  explicit Configuration(std::string version);
+  // `central_host` names the central services; LoadDefaultConfig reads the
+  // ini file at `ini_path`.
+  Configuration(std::string version, std::string central_host, std::string ini_path);
 
   // A copy of all values at this moment.
   ConfigValues Snapshot() const;
@@ -33,7 +37,7 @@ class Configuration {
 
   std::string GetVersion() const;
   int32_t TcpPort() const;
-  int32_t HTTPSPort() const;
+  int32_t HttpsPort() const;
   // The port of a destination; 0 when the name is unknown.
   int32_t DestinationPort(const std::string& name) const;
   std::string Token() const;
@@ -42,32 +46,32 @@ class Configuration {
 
   // The compact JSON form, members in fixed order, "<", ">" and "&" escaped.
   // With `hide_token` the token is written as an empty text.
-  base::Status MarshalJSON(std::string* json, bool hide_token = false) const;
+  base::Status MarshalJson(std::string* json, bool hide_token = false) const;
 
   // Completes the record from the central document and the ini file, then
-  // writes the partner port files.
-  void LoadDefaultConfig();
+  // writes the partner port files. Failures are logged and reported.
+  void LoadDefaultConfig(const net::HttpClient& http, log::Log& log);
 
   // Addresses of the central services (always HTTPS).
+  std::string CentralBaseUrl() const;
   std::string GetDefaultConfigUrl() const;
+  // The update check address for this version, inserted unchanged.
+  std::string UpdateUrlFor(const std::string& version) const;
   std::string GetUpdateUrl() const;
   std::string GetWebstartTokenUrl(const std::string& application, const std::string& token) const;
 
  private:
+  const std::string central_host_;
+  const std::string ini_path_;
   mutable std::mutex mutex_;
   ConfigValues values_;  // GUARDED_BY(mutex_)
 };
 
-// Creates the process-wide record with the built-in values. Called once at start.
+// Transitional: the process's record, for code that does not receive it yet.
+void Install(Configuration* configuration);
 void InitConfig(const std::string& version);
-
-// The process-wide record; InitConfig must have run.
 Configuration& Config();
-
-// The base address of the central services: "https://" and the central service host.
 std::string CentralBaseUrl();
-
-// The update check address for this version, inserted unchanged.
 std::string UpdateUrlFor(const std::string& version);
 
 }  // namespace halvane::config

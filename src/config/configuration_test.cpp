@@ -10,9 +10,9 @@ namespace {
 
 TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
   PublishCrsTransferSet(nullptr);
-  Configuration record("1.26");
+  Configuration record("1.26", "central.example", "");
   std::string json;
-  ASSERT_TRUE(record.MarshalJSON(&json).ok());
+  ASSERT_TRUE(record.MarshalJson(&json).ok());
   EXPECT_EQ(
       "{\"version\":\"1.26\",\"tcpPort\":15001,\"httpsPort\":14999,\"startAmadeusOnDemand\":true,"
       "\"destinationPorts\":{\"irisPlus\":13000,\"shopHolidays\":12251},\"token\":\"\","
@@ -20,8 +20,8 @@ TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
       json);
 
   record.Update([](ConfigValues& v) {
-    v.DestinationPorts["aPort"] = 1;
-    v.StartAmadeusOnDemand = false;
+    v.destination_ports["aPort"] = 1;
+    v.start_amadeus_on_demand = false;
   });
   record.SetToken("a<b>&\"c\"\n\xff");
   auto set = std::make_shared<CrsTransferSet>();
@@ -29,7 +29,7 @@ TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
   set->directories.push_back(std::make_shared<CrsTransferDirectory>("amadeus", "C:\\crs", "UNKNOWN"));
   PublishCrsTransferSet(set);
   set->directories[0]->SetState("OBSERVING");
-  ASSERT_TRUE(record.MarshalJSON(&json).ok());
+  ASSERT_TRUE(record.MarshalJson(&json).ok());
   EXPECT_EQ(
       "{\"version\":\"1.26\",\"tcpPort\":15001,\"httpsPort\":14999,\"startAmadeusOnDemand\":false,"
       "\"destinationPorts\":{\"aPort\":1,\"irisPlus\":13000,\"shopHolidays\":12251},"
@@ -38,16 +38,13 @@ TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
       "[{\"type\":\"amadeus\",\"directory\":\"C:\\\\crs\",\"state\":\"OBSERVING\"}]}",
       json);
 
-  ASSERT_TRUE(record.MarshalJSON(&json, /*hide_token=*/true).ok());
+  ASSERT_TRUE(record.MarshalJson(&json, /*hide_token=*/true).ok());
   EXPECT_NE(std::string::npos, json.find("\"token\":\"\""));
   PublishCrsTransferSet(nullptr);
 }
 
 TEST(ConfigurationTest, CentralAddressesUseHttpsAndKeepTokenInOneSegment) {
-  Settings settings;
-  settings.central_host = "central.test:8443";
-  InstallSettings(settings);
-  Configuration record("1.26");
+  Configuration record("1.26", "central.test:8443", "");
   EXPECT_EQ("https://central.test:8443/halvane/config/0000.json", record.GetDefaultConfigUrl());
   EXPECT_EQ("https://central.test:8443/cdn/halvane-xt/update.php?version=1.26", record.GetUpdateUrl());
   EXPECT_EQ("https://central.test:8443/webstart/v1/sso/cosmo/a%2Fb%3Fc%20d",

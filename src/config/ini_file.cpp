@@ -52,7 +52,7 @@ base::Status IniFile::Parse(std::string_view text, IniFile* file) {
     if (line.front() == '[') {
       size_t close = line.find(']');
       if (close == std::string_view::npos) {
-        return base::Status::Error("ini", "ini: unclosed section name in line " + std::to_string(line_number));
+        return base::Status::Error(base::Code::kIni, "ini: unclosed section name in line " + std::to_string(line_number));
       }
       section = lowerCase(trim(line.substr(1, close - 1)));
       file->sections_[section];

@@ -18,17 +18,12 @@ namespace fs = std::filesystem;
 namespace {
 
 base::Status fileError(const std::string& what, const std::string& path, const std::error_code& ec) {
-  return base::Status::Error("io", what + " " + path + ": " + ec.message());
+  return base::Status::Error(base::Code::kIo, what + " " + path + ": " + ec.message());
 }
 
-void writeBistroFile(const std::string& dir, const char* name, int32_t port) {
+void writeBistroFile(log::Log& log, const std::string& dir, const char* name, int32_t port) {
   base::Status status = WriteFileAtomically(platform::JoinPath(dir, name), std::to_string(port));
-  if (!status.ok()) log::Warning({status.text()});
-}
-
-void warnAndReport(const base::Status& status) {
-  report::CaptureError(status);
-  log::Warning({status.text()});
+  if (!status.ok()) log.Warning({status.text()});
 }
 
 }  // namespace
@@ -55,7 +50,7 @@ base::Status WriteFileAtomically(const std::string& path, const std::string& con
     out.close();
     if (!out) {
       fs::remove(temp, ec);
-      return base::Status::Error("io", "write " + path + ": cannot write the file");
+      return base::Status::Error(base::Code::kIo, "write " + path + ": cannot write the file");
     }
   }
   fs::permissions(temp,
@@ -70,22 +65,25 @@ base::Status WriteFileAtomically(const std::string& path, const std::string& con
   return base::Status::Ok();
 }
 
-void WriteFiles(const Configuration& config) {
+void WriteFiles(const Configuration& config, log::Log& log) {
   ConfigValues values = config.Snapshot();
-  int32_t shop_holidays = values.DestinationPorts.count("shopHolidays") ? values.DestinationPorts["shopHolidays"] : 0;
+  int32_t shop_holidays = values.destination_ports.count("shopHolidays") ? values.destination_ports["shopHolidays"] : 0;
 
   std::string bistro = platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "TravelTainment"),
                                           "BistroPortal");
-  writeBistroFile(bistro, "sabreholidays_port.ini", shop_holidays);
-  writeBistroFile(bistro, "brelvikostra_port.ini", values.TcpPort);
+  writeBistroFile(log, bistro, "sabreholidays_port.ini", shop_holidays);
+  writeBistroFile(log, bistro, "brelvikostra_port.ini", values.tcp_port);
 
   std::string cruise = platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "CruiseCompass");
   std::error_code ec;
   if (!cruise.empty()) fs::create_directories(cruise, ec);
-  if (ec) warnAndReport(fileError("mkdir", cruise, ec));
+  if (ec) {
+    base::Status failed = fileError("mkdir", cruise, ec);
+    log.Problem(failed, {failed.text()});
+  }
   base::Status status = WriteFileAtomically(platform::JoinPath(cruise, "brelvikostra_port.ini"),
-                                              std::to_string(values.TcpPort));
-  if (!status.ok()) warnAndReport(status);
+                                              std::to_string(values.tcp_port));
+  if (!status.ok()) log.Problem(status, {status.text()});
 }
 
 }  // namespace halvane::config

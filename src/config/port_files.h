@@ -10,7 +10,7 @@ namespace halvane::config {
 // "brelvikostra_port.ini" in APPDATA/CruiseCompass, which is. Each file holds
 // the decimal digits only and is replaced atomically. Failures are logged as
 // warnings (the CruiseCompass ones also reported) and never stop the caller.
-void WriteFiles(const Configuration& config);
+void WriteFiles(const Configuration& config, log::Log& log);
 
 // Replaces the file at `path` with `content`: written to a temporary file
 // beside it, made readable by all and writable by the owner, then renamed

@@ -31,8 +31,8 @@ class PortFilesTest : public ::testing::Test {
     fs::create_directories(root_);
     ::setenv("APPDATA", root_.c_str(), 1);
     record_.Update([](ConfigValues& v) {
-      v.TcpPort = 16001;
-      v.DestinationPorts["shopHolidays"] = 12999;
+      v.tcp_port = 16001;
+      v.destination_ports["shopHolidays"] = 12999;
     });
   }
   void TearDown() override {
@@ -41,12 +41,12 @@ class PortFilesTest : public ::testing::Test {
   }
 
   fs::path root_;
-  Configuration record_{"1.26"};
+  Configuration record_{"1.26", "central.example", ""};
 };
 
 TEST_F(PortFilesTest, WithoutBistroPortalOnlyCruiseCompassIsWritten) {
   support::LogCapture log;
-  WriteFiles(record_);
+  WriteFiles(record_, log.log());
   EXPECT_FALSE(fs::exists(root_ / "TravelTainment"));
   EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
   std::vector<std::string> lines = log.lines();
@@ -64,7 +64,7 @@ TEST_F(PortFilesTest, ExistingFilesHoldOnlyTheDigitsAfterwards) {
   fs::create_directories(bistro);
   std::ofstream(bistro / "sabreholidays_port.ini") << "[old]\nport=1\n";
   support::LogCapture log;
-  WriteFiles(record_);
+  WriteFiles(record_, log.log());
   EXPECT_EQ("12999", readFile(bistro / "sabreholidays_port.ini"));
   EXPECT_EQ("16001", readFile(bistro / "brelvikostra_port.ini"));
   EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
@@ -79,7 +79,7 @@ TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
   std::ofstream(cruise / "brelvikostra_port.ini") << "15001";
   fs::permissions(cruise / "brelvikostra_port.ini", fs::perms::owner_read | fs::perms::others_read);
   support::LogCapture log;
-  WriteFiles(record_);
+  WriteFiles(record_, log.log());
   EXPECT_EQ("15001", readFile(cruise / "brelvikostra_port.ini"));
   EXPECT_EQ(fs::perms::owner_read | fs::perms::others_read, fs::status(cruise / "brelvikostra_port.ini").permissions());
   std::vector<std::string> lines = log.lines();
@@ -91,7 +91,7 @@ TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
 TEST_F(PortFilesTest, CruiseCompassFolderThatCannotBeMadeGivesTwoWarnings) {
   std::ofstream(root_ / "CruiseCompass") << "a file in the way";
   support::LogCapture log;
-  WriteFiles(record_);
+  WriteFiles(record_, log.log());
   std::vector<std::string> lines = log.lines();
   ASSERT_EQ(4u, lines.size());
   EXPECT_NE(std::string::npos, lines[2].find("mkdir " + (root_ / "CruiseCompass").string()));
@@ -104,7 +104,7 @@ TEST_F(PortFilesTest, EmptyAppDataMeansTheWorkingDirectory) {
   fs::current_path(root_);
   ::setenv("APPDATA", "", 1);
   support::LogCapture log;
-  WriteFiles(record_);
+  WriteFiles(record_, log.log());
   fs::current_path(before);
   EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
   EXPECT_NE(std::string::npos, log.lines().at(0).find("open TravelTainment/BistroPortal/sabreholidays_port.ini"));

@@ -82,12 +82,12 @@ base::Status applyFile(const std::string& path, Settings* settings) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return base::Status::Ok();
   std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Status::Error("settings", "cannot read settings file " + path);
+  if (!in) return base::Status::Error(base::Code::kSettings, "cannot read settings file " + path);
   std::stringstream content;
   content << in.rdbuf();
   auto doc = nlohmann::json::parse(content.str(), nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
-    return base::Status::Error("settings", "settings file " + path + " is not a JSON object");
+    return base::Status::Error(base::Code::kSettings, "settings file " + path + " is not a JSON object");
   }
   std::string bad;
   for (const Field& f : fields()) {
@@ -109,7 +109,7 @@ base::Status applyFile(const std::string& path, Settings* settings) {
       bad += bad.empty() ? f.name : std::string(", ") + f.name;
     }
   }
-  if (!bad.empty()) return base::Status::Error("settings", "settings file " + path + ": wrong type of " + bad);
+  if (!bad.empty()) return base::Status::Error(base::Code::kSettings, "settings file " + path + ": wrong type of " + bad);
   return base::Status::Ok();
 }
 

@@ -49,7 +49,7 @@ void handleFile(const std::string& path) {
   std::error_code error;
   std::filesystem::rename(path, target, error);
   if (error) {
-    report::CaptureError(base::Status::Error("io", "rename " + path + " " + target + ": " + error.message()));
+    report::CaptureError(base::Status::Error(base::Code::kIo, "rename " + path + " " + target + ": " + error.message()));
     log::Warning({"[CRS TRANSFER] file has been processed but move to processed failed"});
   }
 }

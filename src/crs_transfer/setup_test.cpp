@@ -66,7 +66,7 @@ TEST_F(InitTest, WatchesWhatExistsAndHandsWaitingFilesOverInOrderBeforeReturning
   EXPECT_TRUE(fs::exists(path("crs/x")));  // skipped files wait
 
   std::string json;
-  ASSERT_TRUE(config::Config().MarshalJSON(&json).ok());
+  ASSERT_TRUE(config::Config().MarshalJson(&json).ok());
   EXPECT_NE(std::string::npos,
             json.find("\"crsTransferAgentId\":0,\"crsTransferDirectories\":[{\"type\":\"T\",\"directory\":\"" +
                       path("crs") + "\",\"state\":\"OBSERVING\"},{\"type\":\"U\""))

@@ -17,7 +17,7 @@ namespace halvane::crs_transfer {
 namespace {
 
 base::Status fileError(const std::string& what, const std::string& path, int error_number) {
-  return base::Status::Error("io", what + " " + path + ": " + std::generic_category().message(error_number));
+  return base::Status::Error(base::Code::kIo, what + " " + path + ": " + std::generic_category().message(error_number));
 }
 
 // The body is streamed from the file, so make sure now that it can be read at all.
@@ -36,7 +36,7 @@ base::Status checkReadable(const std::string& path) {
 base::Status checkHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
     if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-      return base::Status::Error("http", "invalid header field value for " + name);
+      return base::Status::Error(base::Code::kHttp, "invalid header field value for " + name);
     }
   }
   return base::Status::Ok();

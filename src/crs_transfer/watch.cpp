@@ -112,7 +112,7 @@ void Watch::onCreated(const std::string& path) {
   fs::file_status status = fs::status(path, error);
   if (error || status.type() == fs::file_type::not_found) {
     base::Status failed = base::Status::Error(
-        "io", "stat " + path + ": " + (error ? error.message() : std::string("No such file or directory")));
+        base::Code::kIo, "stat " + path + ": " + (error ? error.message() : std::string("No such file or directory")));
     report::CaptureError(failed);
     log::Warning({"[CRS TRANSFER] unable to get file stat", failed.text()});
     return;

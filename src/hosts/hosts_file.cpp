@@ -73,8 +73,8 @@ HostsFile::Line* HostsFile::firstEntryOf(std::string_view address) {
 }
 
 base::Status HostsFile::Add(const std::string& address, const std::string& name) {
-  if (!isField(address)) return base::Status::Error("hosts", "invalid address \"" + address + "\"");
-  if (!isField(name)) return base::Status::Error("hosts", "invalid host name \"" + name + "\"");
+  if (!isField(address)) return base::Status::Error(base::Code::kHosts, "invalid address \"" + address + "\"");
+  if (!isField(name)) return base::Status::Error(base::Code::kHosts, "invalid host name \"" + name + "\"");
   if (Line* line = firstEntryOf(address)) {
     line->names.push_back(name);
     return base::Status::Ok();

@@ -65,7 +65,7 @@ base::Status ParseQuery(std::string_view text, Pairs* pairs) {
     std::string_view raw_value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
     std::string key, value;
     if (!PercentDecode(raw_key, true, &key) || !PercentDecode(raw_value, true, &value)) {
-      if (first_error.ok()) first_error = base::Status::Error("form", "invalid escape in \"" + std::string(item) + "\"");
+      if (first_error.ok()) first_error = base::Status::Error(base::Code::kForm, "invalid escape in \"" + std::string(item) + "\"");
       continue;
     }
     pairs->emplace_back(std::move(key), std::move(value));

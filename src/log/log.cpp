@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 
-#include "report/home_dir.h"
 #include "report/error_report.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
@@ -18,12 +17,7 @@ namespace halvane::log {
 
 namespace {
 
-std::mutex mutex_;
-std::FILE* file_ = nullptr;  // GUARDED_BY(mutex_); null while lines go to standard error only.
-// The copy must never hold a logging thread: a reader that stops reading loses lines instead.
-std::unique_ptr<platform::StandardOutput> stdout_;  // GUARDED_BY(mutex_); set with file_
-
-// Unbuffered: a line reaches the operating system before send returns.
+// Unbuffered: a line reaches the operating system before Send returns.
 void writeAll(std::FILE* out, const std::string& data) {
   std::fwrite(data.data(), 1, data.size(), out);
   std::fflush(out);
@@ -39,10 +33,17 @@ std::string timestamp() {
 
 }  // namespace
 
-void InitAt(const std::string& path) {
+Log::Log(report::Reporter* reporter) : reporter_(reporter) {}
+
+Log::~Log() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+void Log::Open(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "w+e");
   if (file == nullptr) {
-    report::CaptureError(base::Status::Error("io", "open " + path + ": " + std::strerror(errno)));
+    base::Status failed = base::Status::Error(base::Code::kIo, "open " + path + ": " + std::strerror(errno));
+    if (reporter_ != nullptr) reporter_->CaptureError(failed);
     return;
   }
   std::setvbuf(file, nullptr, _IONBF, 0);
@@ -60,8 +61,6 @@ void InitAt(const std::string& path) {
   stdout_ = std::move(copy);
 }
 
-void Init() { InitAt(platform::JoinPath(report::HomeDir(), "halvane.log")); }
-
 std::string FormatLine(std::string_view level, std::initializer_list<std::string_view> parts) {
   std::string message(level);
   for (std::string_view part : parts) {
@@ -71,11 +70,16 @@ std::string FormatLine(std::string_view level, std::initializer_list<std::string
   return message;
 }
 
-void Info(std::initializer_list<std::string_view> parts) { send(FormatLine("[INFO] ", parts)); }
+void Log::Info(std::initializer_list<std::string_view> parts) { Send(FormatLine("[INFO] ", parts)); }
 
-void Warning(std::initializer_list<std::string_view> parts) { send(FormatLine("[WARNING] ", parts)); }
+void Log::Warning(std::initializer_list<std::string_view> parts) { Send(FormatLine("[WARNING] ", parts)); }
 
-void send(std::string_view message) {
+void Log::Problem(const base::Status& error, std::initializer_list<std::string_view> parts, std::source_location where) {
+  if (reporter_ != nullptr) reporter_->CaptureError(error, where);
+  Warning(parts);
+}
+
+void Log::Send(std::string_view message) {
   std::lock_guard<std::mutex> lock(mutex_);
   std::string line = timestamp();
   line += message;
@@ -87,5 +91,20 @@ void send(std::string_view message) {
   writeAll(file_, line);
   stdout_->Write(line);
 }
+
+namespace {
+// Transitional: the process's log for code that does not yet receive one.
+Log* installed_ = nullptr;
+Log& current() {
+  static Log fallback(nullptr);
+  return installed_ != nullptr ? *installed_ : fallback;
+}
+}  // namespace
+
+void Install(Log* log) { installed_ = log; }
+void InitAt(const std::string& path) { current().Open(path); }
+void Info(std::initializer_list<std::string_view> parts) { current().Info(parts); }
+void Warning(std::initializer_list<std::string_view> parts) { current().Warning(parts); }
+void send(std::string_view message) { current().Send(message); }
 
 }  // namespace halvane::log

@@ -15,11 +15,6 @@ namespace halvane::net {
 
 namespace {
 
-std::once_flag global_init_;
-std::mutex ca_mutex_;
-std::string extra_ca_pem_;    // GUARDED_BY(ca_mutex_)
-X509_STORE* roots_ = nullptr;  // GUARDED_BY(ca_mutex_); built on first use, dropped by SetExtraCaFile
-
 size_t onBody(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
@@ -91,16 +86,6 @@ X509_STORE* buildRoots(CURL* c, const std::string& extra_pem) {
   return store;
 }
 
-// Every exchange shares one store: parsing the system's bundle anew costs
-// milliseconds of CPU per exchange, and with many exchanges at once their
-// connect time. Returns a reference the caller frees.
-X509_STORE* sharedRoots(CURL* c) {
-  std::lock_guard<std::mutex> lock(ca_mutex_);
-  if (roots_ == nullptr) roots_ = buildRoots(c, extra_ca_pem_);
-  if (roots_ != nullptr) X509_STORE_up_ref(roots_);
-  return roots_;
-}
-
 CURLcode useRoots(CURL*, void* ssl_ctx, void* store) {
   SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
   return CURLE_OK;
@@ -124,8 +109,8 @@ bool holdsLineBreakOrNul(const std::string& text) {
 // of its own; a NUL would cut the line short when it is handed to libcurl.
 base::Status checkHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
-    if (holdsLineBreakOrNul(name)) return base::Status::Error("http", "invalid header field name");
-    if (holdsLineBreakOrNul(value)) return base::Status::Error("http", "invalid header field value for " + name);
+    if (holdsLineBreakOrNul(name)) return base::Status::Error(base::Code::kHttp, "invalid header field name");
+    if (holdsLineBreakOrNul(value)) return base::Status::Error(base::Code::kHttp, "invalid header field value for " + name);
   }
   return base::Status::Ok();
 }
@@ -145,35 +130,47 @@ std::string originOf(const std::string& url) {
   return origin;
 }
 
-}  // namespace
-
-void SetExtraCaFile(const std::string& path) {
+std::string readPem(const std::string& path) {
   std::string pem;
-  if (!path.empty()) {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (file) {
-      char buffer[4096];
-      size_t n;
-      while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) pem.append(buffer, n);
-    }
-  }
-  std::lock_guard<std::mutex> lock(ca_mutex_);
-  extra_ca_pem_ = std::move(pem);
-  // Exchanges under way keep their reference to the old store.
-  X509_STORE_free(roots_);
-  roots_ = nullptr;
+  if (path.empty()) return pem;
+  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+  if (!file) return pem;
+  char buffer[4096];
+  size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) pem.append(buffer, n);
+  return pem;
 }
 
-base::Status Fetch(const HttpRequest& request, HttpResponse* response) {
+}  // namespace
+
+HttpClient::HttpClient(const std::string& extra_ca_file) : extra_ca_pem_(readPem(extra_ca_file)) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+HttpClient::~HttpClient() {
+  X509_STORE_free(static_cast<X509_STORE*>(roots_));
+  curl_global_cleanup();
+}
+
+// Every exchange shares one store: parsing the system's bundle anew costs
+// milliseconds of CPU per exchange, and with many exchanges at once their
+// connect time. Returns a reference the caller frees.
+void* HttpClient::sharedRoots(void* curl) const {
+  std::lock_guard<std::mutex> lock(roots_mutex_);
+  if (roots_ == nullptr) roots_ = buildRoots(static_cast<CURL*>(curl), extra_ca_pem_);
+  if (roots_ != nullptr) X509_STORE_up_ref(static_cast<X509_STORE*>(roots_));
+  return roots_;
+}
+
+base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* response) const {
   if (base::Status s = checkHeaders(request.headers); !s.ok()) {
-    return base::Status::Error(s.kind(), request.method + " " + originOf(request.url) + ": " + s.text());
+    return base::Status::Error(s.code(), request.method + " " + originOf(request.url) + ": " + s.text());
   }
-  std::call_once(global_init_, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return base::Status::Error("http", "cannot create an HTTP client");
+  if (!curl) return base::Status::Error(base::Code::kHttp, "cannot create an HTTP client");
   CURL* c = curl.get();
 
-  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> roots(sharedRoots(c), X509_STORE_free);
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> roots(static_cast<X509_STORE*>(sharedRoots(c)), X509_STORE_free);
 
   Exchange exchange;
   exchange.idle_limit = request.idle_timeout;
@@ -220,7 +217,7 @@ base::Status Fetch(const HttpRequest& request, HttpResponse* response) {
   std::unique_ptr<std::FILE, FileCloser> upload;
   if (request.body_file) {
     upload.reset(std::fopen(request.body_file->c_str(), "rb"));
-    if (!upload) return base::Status::Error("io", "open " + *request.body_file + " failed");
+    if (!upload) return base::Status::Error(base::Code::kIo, "open " + *request.body_file + " failed");
     std::fseek(upload.get(), 0, SEEK_END);
     long size = std::ftell(upload.get());
     std::fseek(upload.get(), 0, SEEK_SET);
@@ -248,11 +245,33 @@ base::Status Fetch(const HttpRequest& request, HttpResponse* response) {
     // libcurl would only say that a callback ended the exchange.
     if (exchange.idled) text = "no byte moved for " + durationText(request.idle_timeout);
     // The path may carry a token, so the error names only scheme, host and port.
-    return base::Status::Error("http", request.method + " " + originOf(request.url) + ": " + text);
+    return base::Status::Error(base::Code::kHttp, request.method + " " + originOf(request.url) + ": " + text);
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &exchange.answer.status);
   *response = std::move(exchange.answer);
   return base::Status::Ok();
+}
+
+namespace {
+// Transitional: the process's client for code that does not yet receive one.
+std::mutex default_mutex_;
+std::shared_ptr<HttpClient> default_;  // GUARDED_BY(default_mutex_)
+
+std::shared_ptr<HttpClient> defaultClient() {
+  std::lock_guard<std::mutex> lock(default_mutex_);
+  if (!default_) default_ = std::make_shared<HttpClient>();
+  return default_;
+}
+}  // namespace
+
+void SetExtraCaFile(const std::string& path) {
+  auto client = std::make_shared<HttpClient>(path);
+  std::lock_guard<std::mutex> lock(default_mutex_);
+  default_ = std::move(client);
+}
+
+base::Status Fetch(const HttpRequest& request, HttpResponse* response) {
+  return defaultClient()->Fetch(request, response);
 }
 
 }  // namespace halvane::net

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,13 +43,33 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// Sends the request and waits for the whole answer. An error means that no
-// answer arrived (refused header, connection, TLS, time-out); any status is an
-// answer. The path of the URL is sent as it is, never normalised.
-base::Status Fetch(const HttpRequest& request, HttpResponse* response);
+// The outgoing HTTP(S) client of the program. It holds libcurl's global state
+// and one store of trusted roots (the system's plus the PEM certificates of an
+// extra file), which every exchange shares. Safe from any thread.
+class HttpClient {
+ public:
+  // An empty `extra_ca_file` adds no roots.
+  explicit HttpClient(const std::string& extra_ca_file = "");
+  ~HttpClient();
+  HttpClient(const HttpClient&) = delete;
+  HttpClient& operator=(const HttpClient&) = delete;
 
-// Adds the PEM certificates of this file to the trusted roots of every later
-// exchange. An empty path adds nothing.
+  // Sends the request and waits for the whole answer. An error means that no
+  // answer arrived (refused header, connection, TLS, time-out); any status is
+  // an answer. The path of the URL is sent as it is, never normalised.
+  base::Status Fetch(const HttpRequest& request, HttpResponse* response) const;
+
+ private:
+  void* sharedRoots(void* curl) const;
+
+  const std::string extra_ca_pem_;
+  mutable std::mutex roots_mutex_;
+  mutable void* roots_ = nullptr;  // GUARDED_BY(roots_mutex_); an X509_STORE, built on first use
+};
+
+// Transitional forwarding to a process-wide client, for code that does not
+// receive its client yet.
+base::Status Fetch(const HttpRequest& request, HttpResponse* response);
 void SetExtraCaFile(const std::string& path);
 
 // "a=1&b=2" from pairs, each name and value form-encoded

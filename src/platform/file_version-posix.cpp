@@ -30,14 +30,14 @@ uint32_t FileVersionInfoSize(const std::string& path) {
 
 base::Status ReadFileVersionInfo(const std::string& path, uint32_t size, std::string* data) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Status::Error("io", "cannot open " + path);
+  if (!in) return base::Status::Error(base::Code::kIo, "cannot open " + path);
   ResourceLocation location;
   if (base::Status s = locate(in, &location); !s.ok()) return s;
   data->resize(std::min(size, location.size));
   in.clear();
   in.seekg(static_cast<std::streamoff>(location.offset));
   if (!in.read(data->data(), static_cast<std::streamsize>(data->size()))) {
-    return base::Status::Error("io", "cannot read the version resource of " + path);
+    return base::Status::Error(base::Code::kIo, "cannot read the version resource of " + path);
   }
   return base::Status::Ok();
 }

@@ -27,26 +27,27 @@ TEST(ErrorReportTest, DsnForms) {
   }
 }
 
-// One test walks the whole life of the client: the queue is process-wide.
 TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
+  net::HttpClient http;
   support::FakeHttpServer service;
   service.setHang(true);
-  SetDsn(dsnFor(service.port()));
+  Reporter reporter(&http, dsnFor(service.port()), std::chrono::milliseconds(500));
 
-  CaptureError(base::Status::Error("io", "first"));
+  reporter.CaptureError(base::Status::Error(base::Code::kIo, "first"));
   ASSERT_TRUE(service.waitForRequests(1, 10));
   // The service holds the first report unanswered; capturing again returns
   // all the same, while the first delivery is still waiting.
-  CaptureError(base::Status::Error("io", "second"));
-  CaptureMessage("a message");
+  reporter.CaptureError(base::Status::Error(base::Code::kIo, "second"));
+  reporter.CaptureMessage("a message");
   EXPECT_EQ(1u, service.received().size());
+  // The held report times out, then the queued ones follow.
+  ASSERT_TRUE(service.waitForRequests(3, 30));
 
   support::FakeHttpServer working;
-  SetDsn(dsnFor(working.port()));
+  Reporter second(&http, dsnFor(working.port()));
   const unsigned line = __LINE__ + 1;
-  CaptureError(base::Status::Error("json", "unexpected end of input"));
-  // The held report times out, then the queued ones go to the new address.
-  ASSERT_TRUE(working.waitForRequests(3, 30));
+  second.CaptureError(base::Status::Error(base::Code::kJson, "unexpected end of input"));
+  ASSERT_TRUE(working.waitForRequests(1, 30));
   auto requests = working.received();
   const auto& last = requests.back();
   EXPECT_EQ("POST", last.method);
@@ -66,9 +67,10 @@ TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
 }
 
 TEST(ErrorReportTest, MalformedDsnDropsReports) {
-  SetDsn("not a dsn");
-  CaptureError(base::Status::Error("io", "dropped"));
-  CaptureMessage("dropped too");
+  net::HttpClient http;
+  Reporter reporter(&http, "not a dsn");
+  reporter.CaptureError(base::Status::Error(base::Code::kIo, "dropped"));
+  reporter.CaptureMessage("dropped too");
 }
 
 }  // namespace

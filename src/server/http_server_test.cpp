@@ -122,7 +122,7 @@ TEST_F(RouterTest, ForeignOriginsAreRefusedBeforeAnyHandler) {
 }
 
 TEST_F(RouterTest, OriginOfTheLocalHostFollowsTheConfiguredPort) {
-  config::Config().Update([](config::ConfigValues& v) { v.HTTPSPort = 16443; });
+  config::Config().Update([](config::ConfigValues& v) { v.https_port = 16443; });
   EXPECT_EQ(200, serve("GET", "/ping", {{"Origin", "https://local.example:16443"}}).status);
   EXPECT_EQ(403, serve("GET", "/ping", {{"Origin", "https://local.example:14999"}}).status);
 }

@@ -51,7 +51,7 @@ bool transferEncodingAccepted(const beast_http::fields& header) {
 }  // namespace
 
 HttpsConnection::HttpsConnection(asio::ip::tcp::socket&& socket, asio::ssl::context& tls,
-                                 std::shared_ptr<const HttpServer> handler, BlockingPool& pool,
+                                 std::shared_ptr<const HttpServer> handler, base::BlockingPool& pool,
                                  ConnectionLimit& limit, const Deadlines& deadlines)
     : executor_(socket.get_executor()),
       hello_(std::move(socket)),

@@ -12,7 +12,7 @@
 #include <boost/beast/http/parser.hpp>
 
 #include "server/beast_message.h"
-#include "server/blocking_pool.h"
+#include "base/blocking_pool.h"
 #include "server/connection_limit.h"
 #include "server/http_server.h"
 #include "server/upgrade.h"
@@ -37,7 +37,7 @@ struct Deadlines {
 class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
  public:
   HttpsConnection(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& tls,
-                  std::shared_ptr<const HttpServer> handler, BlockingPool& pool, ConnectionLimit& limit,
+                  std::shared_ptr<const HttpServer> handler, base::BlockingPool& pool, ConnectionLimit& limit,
                   const Deadlines& deadlines);
 
   // Takes a place in the limit, evicting the longest-idle connection when
@@ -73,7 +73,7 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   std::optional<TlsStream> stream_;
   boost::asio::ssl::context& tls_;
   std::shared_ptr<const HttpServer> handler_;
-  BlockingPool& pool_;
+  base::BlockingPool& pool_;
   ConnectionLimit& limit_;
   const Deadlines& deadlines_;
   ConnectionLimit::Place place_;

@@ -40,7 +40,7 @@ HttpsServer::~HttpsServer() {
 base::Status HttpsServer::Listen(const std::string& address, int port) {
   boost::system::error_code ec;
   asio::ip::address ip = asio::ip::make_address(address, ec);
-  if (ec) return base::Status::Error("listen", "listen: invalid address " + address + ": " + ec.message());
+  if (ec) return base::Status::Error(base::Code::kListen, "listen: invalid address " + address + ": " + ec.message());
   tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
   std::string where = "listen tcp " + address + ":" + std::to_string(port) + ": ";
   acceptor_.open(endpoint.protocol(), ec);
@@ -50,7 +50,7 @@ base::Status HttpsServer::Listen(const std::string& address, int port) {
   if (ec) {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
-    return base::Status::Error("listen", where + ec.message());
+    return base::Status::Error(base::Code::kListen, where + ec.message());
   }
   return base::Status::Ok();
 }

@@ -11,7 +11,7 @@
 #include <boost/asio/steady_timer.hpp>
 
 #include "base/status.h"
-#include "server/blocking_pool.h"
+#include "base/blocking_pool.h"
 #include "server/connection_limit.h"
 #include "server/http_server.h"
 #include "server/https_connection.h"
@@ -63,7 +63,7 @@ class HttpsServer {
   ConnectionLimit limit_;
   boost::asio::io_context io_;
   // Destroyed before io_: a running handler may still post to io_.
-  BlockingPool pool_;
+  base::BlockingPool pool_;
   boost::asio::ip::tcp::acceptor acceptor_;
   boost::asio::steady_timer retry_;
   boost::asio::steady_timer burst_check_;

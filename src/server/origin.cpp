@@ -19,7 +19,7 @@ std::string lowerCase(std::string text) {
 bool isAllowedOrigin(const std::string& origin) {
   const config::Settings& settings = config::GetSettings();
   std::string wanted = lowerCase(origin);
-  if (wanted == lowerCase("https://" + settings.local_host + ":" + std::to_string(config::Config().HTTPSPort()))) {
+  if (wanted == lowerCase("https://" + settings.local_host + ":" + std::to_string(config::Config().HttpsPort()))) {
     return true;
   }
   if (wanted == lowerCase("https://" + settings.central_host)) return true;

@@ -56,7 +56,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
     if (error) {
       finishReading();
       if (!timed_out_ && error != asio::error::operation_aborted) {
-        base::Status status = base::Status::Error("tcp", "read " + peer_ + ": " + error.message());
+        base::Status status = base::Status::Error(base::Code::kTcp, "read " + peer_ + ": " + error.message());
         report::CaptureError(status);
         log::Warning({status.text()});
       }
@@ -104,7 +104,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
         asio::post(socket.get_executor(), [self = std::move(self)] { self->close(); });
       }).detach();
     } catch (const std::system_error& e) {
-      base::Status status = base::Status::Error("tcp", "hand over from " + peer_ + ": " + e.what());
+      base::Status status = base::Status::Error(base::Code::kTcp, "hand over from " + peer_ + ": " + e.what());
       report::CaptureError(status);
       log::Warning({status.text()});
       close();

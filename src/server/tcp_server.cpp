@@ -21,7 +21,7 @@ using boost::system::error_code;
 namespace {
 
 base::Status listenError(const std::string& address, const std::string& text) {
-  return base::Status::Error("tcp", "listen tcp " + address + ": " + text);
+  return base::Status::Error(base::Code::kTcp, "listen tcp " + address + ": " + text);
 }
 
 }  // namespace
@@ -95,7 +95,7 @@ void TcpServer::doAccept() {
   acceptor_.async_accept([this](error_code error, tcp::socket connection) {
     if (error == asio::error::operation_aborted) return;
     if (error) {
-      base::Status status = base::Status::Error("tcp", "accept: " + error.message());
+      base::Status status = base::Status::Error(base::Code::kTcp, "accept: " + error.message());
       report::CaptureError(status);
       log::Warning({"Error accepting: ", status.text()});
     } else {

@@ -23,9 +23,9 @@ std::unique_ptr<ssl::context> emptyContext() {
 }
 
 base::Status readFile(const std::string& what, const std::string& path, std::string* text) {
-  if (path.empty()) return base::Status::Error("tls", "tls: no " + what + " file configured");
+  if (path.empty()) return base::Status::Error(base::Code::kTls, "tls: no " + what + " file configured");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Status::Error("tls", "tls: open " + path + ": " + std::strerror(errno));
+  if (!in) return base::Status::Error(base::Code::kTls, "tls: open " + path + ": " + std::strerror(errno));
   std::ostringstream content;
   content << in.rdbuf();
   *text = content.str();
@@ -40,11 +40,11 @@ base::Status loadKeyPair(ssl::context& context, const std::string& cert_file, co
   if (!status.ok()) return status;
   boost::system::error_code ec;
   context.use_certificate(boost::asio::buffer(cert), ssl::context::pem, ec);
-  if (ec) return base::Status::Error("tls", "tls: certificate " + cert_file + ": " + ec.message());
+  if (ec) return base::Status::Error(base::Code::kTls, "tls: certificate " + cert_file + ": " + ec.message());
   context.use_private_key(boost::asio::buffer(key), ssl::context::pem, ec);
-  if (ec) return base::Status::Error("tls", "tls: private key " + key_file + ": " + ec.message());
+  if (ec) return base::Status::Error(base::Code::kTls, "tls: private key " + key_file + ": " + ec.message());
   if (SSL_CTX_check_private_key(context.native_handle()) != 1) {
-    return base::Status::Error("tls", "tls: private key does not match public key");
+    return base::Status::Error(base::Code::kTls, "tls: private key does not match public key");
   }
   return base::Status::Ok();
 }

@@ -31,7 +31,7 @@ void menuTask(platform::Tray& tray, const std::string& version, const std::funct
 void onReady(platform::Tray& tray, const std::string& version, std::function<void(int)> exit) {
   std::string json;
   // The sign-on token never reaches the log.
-  if (config::Config().MarshalJSON(&json, /*hide_token=*/true).ok()) {
+  if (config::Config().MarshalJson(&json, /*hide_token=*/true).ok()) {
     log::Info({"loaded configuration: " + json});
   }
   tray.SetIcon(Icon());

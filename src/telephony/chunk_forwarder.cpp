@@ -8,7 +8,7 @@ namespace halvane::telephony {
 namespace {
 
 base::Status dropped(const std::string& reason) {
-  return base::Status::Error("chunk", "FritzBox phone monitor dropped a chunk: " + reason);
+  return base::Status::Error(base::Code::kChunk, "FritzBox phone monitor dropped a chunk: " + reason);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ std::string parseErrorText(const std::string& body) {
   return recorder.text();
 }
 
-base::Status decodeError(const std::string& text) { return base::Status::Error("json", text); }
+base::Status decodeError(const std::string& text) { return base::Status::Error(base::Code::kJson, text); }
 
 
 }  // namespace
@@ -111,18 +111,18 @@ base::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config)
   net::HttpResponse response;
   base::Status fetched = net::Fetch(request, &response);
   if (!fetched.ok()) {
-    return base::Status::Error("http", "Error getting fritz box config from api: " + fetched.text());
+    return base::Status::Error(base::Code::kHttp, "Error getting fritz box config from api: " + fetched.text());
   }
 
   fritzboxConfig decoded = newFritzboxConfig();
   base::Status status = decodeFritzboxConfig(response.body, &decoded);
   if (!status.ok()) {
     if (response.body.find("Invalid access key") != std::string::npos) {
-      return base::Status::Error("auth", "invalid access key");
+      return base::Status::Error(base::Code::kAuth, "invalid access key");
     }
     return decodeError("error decoding fritz box config from api: " + status.text());
   }
-  decoded.Token = token;
+  decoded.token = token;
   *config = std::move(decoded);
   return base::Status::Ok();
 }
@@ -134,10 +134,10 @@ base::Status telephonyClient::GetRequest(const std::string& control_path, const 
                                            const std::string& body, net::HttpRequest* request) const {
   std::string url = url_ + "/" + control_path;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  if (!parsed) return base::Status::Error("http", "cannot build the request: out of memory");
+  if (!parsed) return base::Status::Error(base::Code::kHttp, "cannot build the request: out of memory");
   CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
   if (code != CURLUE_OK) {
-    return base::Status::Error("http", "cannot build the request for " + url + ": " + curl_url_strerror(code));
+    return base::Status::Error(base::Code::kHttp, "cannot build the request for " + url + ": " + curl_url_strerror(code));
   }
   net::HttpRequest built;
   built.method = "POST";

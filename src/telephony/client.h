@@ -16,7 +16,7 @@ struct fritzboxConfig {
   std::string Host;
   std::string Port;
   std::string MonitorPort;
-  std::string Token;  // the API token of the start request, never from the answer
+  std::string token;  // the API token of the start request, never from the answer
 };
 
 // The record before decoding: the FRITZ!Box host setting, TR-064 port "49000",

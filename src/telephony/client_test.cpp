@@ -37,7 +37,7 @@ TEST_F(TelephonyClientTest, DecodesOnlyTheFritzBoxKeysOverTheDefaults) {
     EXPECT_EQ(c.want.Host, got.Host) << c.body;
     EXPECT_EQ(c.want.Port, got.Port) << c.body;
     EXPECT_EQ(c.want.MonitorPort, got.MonitorPort) << c.body;
-    EXPECT_EQ("", got.Token) << c.body;
+    EXPECT_EQ("", got.token) << c.body;
   }
 }
 

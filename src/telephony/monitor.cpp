@@ -26,7 +26,7 @@ using boost::system::error_code;
 constexpr size_t kReadBufferSize = 4096;
 
 base::Status connectionError(const std::string& text) {
-  return base::Status::Error("net", "error establishing connection to FRITZ!Box: " + text);
+  return base::Status::Error(base::Code::kNet, "error establishing connection to FRITZ!Box: " + text);
 }
 
 // Splits "host:port" at the last ":"; a bracketed IPv6 host loses its brackets.

@@ -27,7 +27,7 @@ std::shared_ptr<const telephonyClient> client_;  // GUARDED_BY(client_mutex_); w
 // REQUIRES: start_mutex_ is held.
 base::Status startLocked(const fritzboxConfig& config) {
   if (started_) return base::Status::Ok();
-  base::Status status = Monitor(config.Token, config.Host, config.MonitorPort, &monitor_);
+  base::Status status = Monitor(config.token, config.Host, config.MonitorPort, &monitor_);
   if (!status.ok()) {
     log::Warning({status.text()});
     return status;
@@ -54,7 +54,7 @@ void HandleInitPhone(const http::Request& request, http::Response& response) {
 base::Status StartFromHttpRequest(const http::Request& request) {
   if (started_) return base::Status::Ok();
   std::optional<std::string> token = request.FormValue("token");
-  if (!token) return base::Status::Error("request", "Missing api token.");
+  if (!token) return base::Status::Error(base::Code::kRequest, "Missing api token.");
 
   std::lock_guard<std::mutex> lock(start_mutex_);
   if (started_) return base::Status::Ok();

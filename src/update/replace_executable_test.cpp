@@ -37,7 +37,7 @@ class ReplaceExecutableTest : public testing::Test {
   // A rename that refuses to move the file at `refused` and does the others.
   static RenameFunction refusing(std::string refused) {
     return [refused](const std::string& from, const std::string& to) {
-      if (from == refused) return base::Status::Error("os", "moving " + from + " refused");
+      if (from == refused) return base::Status::Error(base::Code::kOs, "moving " + from + " refused");
       return renameFile(from, to);
     };
   }
@@ -79,7 +79,7 @@ TEST_F(ReplaceExecutableTest, FailedMovesLeaveTheProgramUnderItsName) {
 TEST_F(ReplaceExecutableTest, FailedMoveBackKeepsOldFileAndNamesBothErrors) {
   int moves_to_program = 0;
   auto refuse_program = [&](const std::string& from, const std::string& to) {
-    if (to == program_) return base::Status::Error("os", "refused " + std::to_string(++moves_to_program));
+    if (to == program_) return base::Status::Error(base::Code::kOs, "refused " + std::to_string(++moves_to_program));
     return renameFile(from, to);
   };
   base::Status status = replaceExecutable(program_, "new program", refuse_program);

@@ -16,7 +16,7 @@ namespace {
 
 bool isSuccess(long status) { return status >= 200 && status <= 299; }
 
-base::Status updateError(std::string text) { return base::Status::Error("update", std::move(text)); }
+base::Status updateError(std::string text) { return base::Status::Error(base::Code::kUpdate, std::move(text)); }
 
 base::Status get(const std::string& url, net::HttpResponse* response) {
   net::HttpRequest request;

@@ -91,7 +91,7 @@ base::Status readUpdateResponse(std::string_view body, UpdateResponse* response)
   Reader reader;
   // Not strict: the end of the input is not checked after the first value.
   if (!json::sax_parse(body, &reader, json::input_format_t::json, false)) {
-    return base::Status::Error("json", reader.error());
+    return base::Status::Error(base::Code::kJson, reader.error());
   }
   response->UpdateBinary = reader.updateBinary();
   return base::Status::Ok();

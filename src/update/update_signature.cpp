@@ -17,7 +17,7 @@ constexpr size_t kSignatureSize = 64;
 
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
-base::Status updateError(std::string text) { return base::Status::Error("update", std::move(text)); }
+base::Status updateError(std::string text) { return base::Status::Error(base::Code::kUpdate, std::move(text)); }
 
 base::Status loadKey(const std::string& key_file, KeyPtr* key) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(key_file.c_str(), "rb"), &std::fclose);

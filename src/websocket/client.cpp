@@ -72,7 +72,7 @@ class Client : public std::enable_shared_from_this<Client> {
 
   void onAccept(beast::error_code ec) {
     if (ec) {
-      report::CaptureError(base::Status::Error("websocket", ec.message()));
+      report::CaptureError(base::Status::Error(base::Code::kWebSocket, ec.message()));
       log::Warning({ec.message()});
       hub_.unregisterClient(send_, nullptr);
       closeConnection();

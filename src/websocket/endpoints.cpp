@@ -60,7 +60,7 @@ void HandleWsWithoutUpgrade(const http::Request& request, http::Response& respon
     reason = "websocket handshake refused: unsupported request";
   }
   response.body = reason;
-  report::CaptureError(base::Status::Error("websocket", reason));
+  report::CaptureError(base::Status::Error(base::Code::kWebSocket, reason));
   log::Warning({reason});
 }
 

@@ -68,7 +68,7 @@ class FakeHttp {
         return base::Status::Ok();
       }
     }
-    return base::Status::Error("http", "Connection refused");
+    return base::Status::Error(base::Code::kHttp, "Connection refused");
   }
 
   std::mutex mutex_;

@@ -24,10 +24,14 @@ LogCapture::LogCapture() {
   path_ = (std::filesystem::temp_directory_path() /
            ("halvane-log-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".log"))
               .string();
-  log::InitAt(path_);
+  log_.Open(path_);
+  log::Install(&log_);
 }
 
-LogCapture::~LogCapture() { std::remove(path_.c_str()); }
+LogCapture::~LogCapture() {
+  log::Install(nullptr);
+  std::remove(path_.c_str());
+}
 
 std::vector<std::string> LogCapture::lines() const {
   std::ifstream file(path_, std::ios::binary);

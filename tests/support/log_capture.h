@@ -3,10 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "log/log.h"
+
 namespace halvane::support {
 
-// Sends the log to a fresh temporary file from construction on; lines()
-// gives the messages written since, without the date and time.
+// A log written to a fresh temporary file; lines() gives the messages written
+// since construction, without the date and time. While it lives it is also
+// the process's log for code that does not receive one.
 class LogCapture {
  public:
   LogCapture();
@@ -14,12 +17,14 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
+  log::Log& log() { return log_; }
   std::vector<std::string> lines() const;
   // True when some line equals `line`.
   bool has(const std::string& line) const;
 
  private:
   std::string path_;
+  log::Log log_{nullptr};
 };
 
 }  // namespace halvane::support

@@ -20,7 +20,7 @@ void runBrowser(const std::string& browser, const std::string& address) {
 }  // namespace
 
 std::string bridgeAddress(bool open) {
-  std::string port = std::to_string(config::Config().HTTPSPort());
+  std::string port = std::to_string(config::Config().HttpsPort());
   std::string address =
       "https://" + config::GetSettings().local_host + ":" + port + "/amadeus-bridge?port=" + port;
   if (open) address += "&open=true";

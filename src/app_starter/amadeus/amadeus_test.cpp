@@ -20,7 +20,7 @@ TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
                        "[https://local.halvane.test:14999/amadeus-bridge?port=14999]",
                    }));
 
-  config::Config().Update([](config::ConfigValues& v) { v.HTTPSPort = 443; });
+  config::Config().Update([](config::ConfigValues& v) { v.https_port = 443; });
   EXPECT_EQ(bridgeAddress(false), "https://local.halvane.test:443/amadeus-bridge?port=443");
 }
 

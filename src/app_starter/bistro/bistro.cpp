@@ -16,7 +16,7 @@ namespace halvane::bistro {
 namespace {
 
 base::Status versionError(std::string_view text) {
-  return base::Status::Error("bistro", NewStructuredError(text));
+  return base::Status::Error(base::Code::kBistro, NewStructuredError(text));
 }
 
 }  // namespace
@@ -56,7 +56,7 @@ base::Status GetVersionInfo(BistroPortalVersion* version) {
   char text[64];
   std::snprintf(text, sizeof text, "%u.%u.%u.%u", info.FileVersionMS >> 16, info.FileVersionMS & 0xFFFF,
                 info.FileVersionLS >> 16, info.FileVersionLS & 0xFFFF);
-  version->Version = text;
+  version->version = text;
   return base::Status::Ok();
 }
 
@@ -66,7 +66,7 @@ void HandleVersion(const http::Request&, http::Response& response) {
     response.body = s.text();
     return;
   }
-  response.body = nlohmann::json{{"version", version.Version}}.dump();
+  response.body = nlohmann::json{{"version", version.version}}.dump();
 }
 
 }  // namespace halvane::bistro

@@ -15,7 +15,7 @@ struct BistroParams {
 
 // The installed program's file version, "major.minor.build.revision".
 struct BistroPortalVersion {
-  std::string Version;
+  std::string version;
 };
 
 // Makes the sign-on check and hands "bistroportal://webstart|<agency>|<hash>"

@@ -25,7 +25,7 @@ void SabreRedParams::GetWebserviceToken() {
     log::Warning({"[SABRE RED] unable to get token:", s.text()});
     return;
   }
-  Token = std::move(response.body);
+  token = std::move(response.body);
 }
 
 base::Status validateToken(const std::string& identifier, const std::string& token, SabreRedParams* params) {
@@ -33,7 +33,7 @@ base::Status validateToken(const std::string& identifier, const std::string& tok
                                         {{"terminal", &params->Terminal},
                                          {"username", &params->Username},
                                          {"pcc", &params->Pcc},
-                                         {"Token", &params->Token}});
+                                         {"Token", &params->token}});
 }
 
 namespace {
@@ -71,7 +71,7 @@ base::Status startWithParams(SabreRedParams params, const std::string& workspace
     if (base::Status s = renewStarter(starter); !s.ok()) return s;
   }
   log::Info({"[SABRE RED] execute:", starter + install_flag});
-  base::Status s = platform::RunProgram(starter, {params.Token, install_flag});
+  base::Status s = platform::RunProgram(starter, {params.token, install_flag});
   if (!s.ok()) log::Warning({"[SABRE RED] unable to execute", s.text()});
   return s;
 }

@@ -13,7 +13,7 @@ struct SabreRedParams {
   std::string Terminal;
   std::string Username;
   std::string Pcc;
-  std::string Token;
+  std::string token;
 
   // Fetches the web-service token for Terminal from the token service and
   // stores the answer body, byte for byte, in Token. When no answer arrives

@@ -43,7 +43,7 @@ TEST_F(SabreRedTest, WebserviceTokenIsTheWholeAnswerBody) {
   token_service_.setAnswer(500, "tok/en \n");
   SabreRedParams params{"T 1/2", "", "", "from sign-on"};
   params.GetWebserviceToken();
-  EXPECT_EQ(params.Token, "tok/en \n");
+  EXPECT_EQ(params.token, "tok/en \n");
   ASSERT_EQ(token_service_.received().size(), 1u);
   EXPECT_EQ(token_service_.received()[0].target,
             "/0123456789abcdef0123456789abcdef/sabre-red/generate-token/terminalId/T%201%2F2");
@@ -51,7 +51,7 @@ TEST_F(SabreRedTest, WebserviceTokenIsTheWholeAnswerBody) {
   settings_.sabre_token_url = "http://127.0.0.1:1";
   config::InstallSettings(settings_);
   params.GetWebserviceToken();
-  EXPECT_EQ(params.Token, "tok/en \n");
+  EXPECT_EQ(params.token, "tok/en \n");
   EXPECT_NE(log().find("[WARNING] [SABRE RED] unable to get token: "), std::string::npos);
   EXPECT_EQ(log().find("tok/en"), std::string::npos);
 }

@@ -31,7 +31,7 @@ struct DigestFree {
 };
 
 base::Status ioError(const std::string& what, const std::string& path, int error_number) {
-  return base::Status::Error("io", what + " " + path + ": " + std::strerror(error_number));
+  return base::Status::Error(base::Code::kIo, what + " " + path + ": " + std::strerror(error_number));
 }
 
 std::string installerUrl(const std::string& path) { return config::GetSettings().sabre_installer_url + path; }
@@ -80,7 +80,7 @@ base::Status fileDigest(const std::string& path, std::string* hex) {
   if (!file) return ioError("open", path, errno);
   std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-    return base::Status::Error("md5", "cannot start an MD5 digest");
+    return base::Status::Error(base::Code::kMd5, "cannot start an MD5 digest");
   }
   char buffer[64 * 1024];
   size_t n;
@@ -138,14 +138,14 @@ base::Status install(const std::string& starter, std::string* downloaded) {
 base::Status checkAgainstChecksum(const std::string& path) {
   std::string digest;
   if (base::Status s = fileDigest(path, &digest); !s.ok()) {
-    return base::Status::Error("checksum", "cannot compute the digest of the download: " + s.text());
+    return base::Status::Error(base::Code::kChecksum, "cannot compute the digest of the download: " + s.text());
   }
   std::string checksum;
   if (base::Status s = fetchChecksum(&checksum); !s.ok()) {
-    return base::Status::Error("checksum", "cannot get the published checksum: " + s.text());
+    return base::Status::Error(base::Code::kChecksum, "cannot get the published checksum: " + s.text());
   }
   if (checksum != digest) {
-    return base::Status::Error("checksum", "MD5 digest " + digest + " of the download differs from the published checksum " +
+    return base::Status::Error(base::Code::kChecksum, "MD5 digest " + digest + " of the download differs from the published checksum " +
                                                  shownChecksum(checksum));
   }
   return base::Status::Ok();
@@ -155,7 +155,7 @@ base::Status putInPlace(const std::string& downloaded, const std::string& starte
   if (base::Status s = platform::MakeOwnerExecutable(downloaded); !s.ok()) return s;
   std::error_code ec;
   std::filesystem::rename(downloaded, starter, ec);
-  if (ec) return base::Status::Error("io", "rename " + downloaded + " to " + starter + ": " + ec.message());
+  if (ec) return base::Status::Error(base::Code::kIo, "rename " + downloaded + " to " + starter + ": " + ec.message());
   return base::Status::Ok();
 }
 

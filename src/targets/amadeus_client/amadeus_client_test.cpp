@@ -66,7 +66,7 @@ TEST_F(AmadeusClientTest, PageThatConnectsAfterTheStartGetsTheSecondBroadcast) {
 }
 
 TEST_F(AmadeusClientTest, NoPageAfterTheWaitIs404) {
-  config::Config().Update([](config::ConfigValues& v) { v.StartAmadeusOnDemand = false; });
+  config::Config().Update([](config::ConfigValues& v) { v.start_amadeus_on_demand = false; });
   AmadeusClient target(hub_, [&](bool open) { starts_.push_back(open); });
   std::optional<targets::Error> error = target.Handle("", "data");
   ASSERT_TRUE(error);

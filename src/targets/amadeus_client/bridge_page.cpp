@@ -33,7 +33,7 @@ std::string bridgePage(const std::string& central_host, int https_port) {
 }
 
 void HandleAmadeusBridge(const http::Request&, http::Response& response) {
-  response.body = bridgePage(config::GetSettings().central_host, config::Config().HTTPSPort());
+  response.body = bridgePage(config::GetSettings().central_host, config::Config().HttpsPort());
   response.SetHeader("Content-Type", "text/html; charset=utf-8");
 }
 

@@ -10,7 +10,7 @@ namespace {
 
 TEST(BridgePageTest, ServesThePageForTheConfiguredPort) {
   config::InitConfig("1.0");
-  config::Config().Update([](config::ConfigValues& v) { v.HTTPSPort = 15555; });
+  config::Config().Update([](config::ConfigValues& v) { v.https_port = 15555; });
   http::Response response;
   HandleAmadeusBridge({}, response);
   EXPECT_EQ(response.status, 200);

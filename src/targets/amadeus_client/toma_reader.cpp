@@ -89,7 +89,7 @@ class TomaConnection {
     if (!ec) beast::get_lowest_layer(ws_).connect(endpoints, ec);
     if (!ec) ws_.next_layer().handshake(ssl::stream_base::client, ec);
     if (!ec) ws_.handshake(address_.host + ":" + std::to_string(address_.port), "/ws", ec);
-    if (ec) return base::Status::Error("websocket", ec.message());
+    if (ec) return base::Status::Error(base::Code::kWebSocket, ec.message());
     return base::Status::Ok();
   }
 
@@ -124,7 +124,7 @@ class TomaConnection {
   void onRead(beast::error_code ec) {
     if (finished_) return;
     if (ec) {
-      report::CaptureError(base::Status::Error("websocket", ec.message()));
+      report::CaptureError(base::Status::Error(base::Code::kWebSocket, ec.message()));
       log::Warning({"[GET-TOMA]", ec.message()});
       return;
     }
@@ -175,7 +175,7 @@ std::string GetToma(websocket::Hub& hub, const ChannelAddress& address) {
 
 std::string GetToma(websocket::Hub& hub) {
   const config::Settings& settings = config::GetSettings();
-  return GetToma(hub, {settings.local_host, config::Config().HTTPSPort(), settings.ca_file});
+  return GetToma(hub, {settings.local_host, config::Config().HttpsPort(), settings.ca_file});
 }
 
 void HandleGetToma(websocket::Hub& hub, const http::Request&, http::Response& response) {

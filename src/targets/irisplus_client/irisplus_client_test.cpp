@@ -29,7 +29,7 @@ class IrisPlusClientTest : public testing::Test {
     settings.irisplus_host = "irisplus.test";
     config::InstallSettings(settings);
     config::InitConfig("1.0");
-    config::Config().Update([](config::ConfigValues& v) { v.DestinationPorts["irisPlus"] = 13001; });
+    config::Config().Update([](config::ConfigValues& v) { v.destination_ports["irisPlus"] = 13001; });
   }
 
   // A target whose TCP port refuses, so that every call takes the HTTP way.

@@ -12,9 +12,9 @@ void setPort(std::optional<int> port) {
   config::InitConfig("1.0");
   config::Config().Update([&](config::ConfigValues& v) {
     if (port) {
-      v.DestinationPorts["shopHolidays"] = *port;
+      v.destination_ports["shopHolidays"] = *port;
     } else {
-      v.DestinationPorts.erase("shopHolidays");
+      v.destination_ports.erase("shopHolidays");
     }
   });
 }

@@ -7,7 +7,7 @@
 #include <functional>
 #include <mutex>
 
-namespace halvane::server {
+namespace halvane::base {
 
 // Runs tasks that may block for long. A task never waits for another: when
 // no thread is idle, a new one starts. Threads that stay idle for
@@ -37,4 +37,4 @@ class BlockingPool {
   bool stopping_ = false;                    // GUARDED_BY(mutex_)
 };
 
-}  // namespace halvane::server
+}  // namespace halvane::base

@@ -1,4 +1,4 @@
-#include "server/blocking_pool.h"
+#include "base/blocking_pool.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <future>
 #include <thread>
 
-namespace halvane::server {
+namespace halvane::base {
 namespace {
 
 using namespace std::chrono_literals;
@@ -55,4 +55,4 @@ TEST(BlockingPoolTest, DestructorWaitsForRunningTasks) {
 }
 
 }  // namespace
-}  // namespace halvane::server
+}  // namespace halvane::base

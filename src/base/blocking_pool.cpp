@@ -1,8 +1,8 @@
-#include "server/blocking_pool.h"
+#include "base/blocking_pool.h"
 
 #include <thread>
 
-namespace halvane::server {
+namespace halvane::base {
 
 BlockingPool::BlockingPool(std::chrono::milliseconds idle_lifetime) : idle_lifetime_(idle_lifetime) {}
 
@@ -55,4 +55,4 @@ void BlockingPool::work() {
   ended_.notify_all();
 }
 
-}  // namespace halvane::server
+}  // namespace halvane::base

@@ -1,0 +1,61 @@
+#include "app/app.h"
+
+#include <thread>
+
+#include "app/listeners.h"
+#include "app/registry.h"
+#include "config/config_sources.h"
+#include "config/configuration.h"
+#include "hosts/update.h"
+#include "platform/descriptor_limit.h"
+#include "platform/environment.h"
+#include "report/home_dir.h"
+#include "systray/systray.h"
+#include "update/self_update.h"
+
+namespace halvane::app {
+
+App::App(config::Settings settings, const base::Status& settings_status, platform::Tray& tray)
+    : tray_(tray),
+      settings_(std::move(settings)),
+      http_(settings_.ca_file),
+      reporter_(&http_, settings_.error_dsn),
+      log_(&reporter_),
+      configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(), "halvane.ini")) {
+  report::Install(&reporter_);
+  log::Install(&log_);
+  config::InstallSettings(settings_);
+  config::Install(&configuration_);
+  net::SetExtraCaFile(settings_.ca_file);
+
+  hosts::Init({settings_.local_host, settings_.irisplus_host});
+  Init();
+  InitTransfer(Handler());
+
+  log_.Open(platform::JoinPath(report::HomeDir(), "halvane.log"));
+  if (!settings_status.ok()) log_.Warning({settings_status.text()});
+}
+
+App::~App() {
+  config::Install(nullptr);
+  log::Install(nullptr);
+  report::Install(nullptr);
+}
+
+void App::Run(const Options& options) {
+  // Before any listener: the HTTPS connection cap is taken from this limit.
+  base::Status limit_status = platform::RaiseDescriptorLimit();
+  if (!limit_status.ok()) log_.Warning({limit_status.text()});
+
+  hosts::UpdateHostsFile();
+  if (!options.disable_update_check) {
+    // The check's outcome is logged and reported by itself; nobody waits for it.
+    std::thread([] { static_cast<void>(update::checkForUpdate()); }).detach();
+  }
+
+  std::thread([this] { Start(http_, log_); }).detach();
+
+  systray::Run(tray_, HALVANE_VERSION, platform::ExitProcess);
+}
+
+}  // namespace halvane::app

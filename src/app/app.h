@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include "app/command_line.h"
+#include "base/blocking_pool.h"
+#include "config/configuration.h"
+#include "config/settings.h"
+#include "log/log.h"
+#include "net/http_client.h"
+#include "platform/tray.h"
+#include "report/error_report.h"
+
+namespace halvane::app {
+
+// The program: owns every component, built in start order and destroyed in
+// the reverse order. `main` parses the command line, builds one App and runs it.
+class App {
+ public:
+  App(config::Settings settings, const base::Status& settings_status, platform::Tray& tray);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Starts the listeners and runs the tray until its close entry ends the
+  // process.
+  void Run(const Options& options);
+
+ private:
+  platform::Tray& tray_;
+  const config::Settings settings_;
+  net::HttpClient http_;
+  report::Reporter reporter_;
+  log::Log log_;
+  config::Configuration configuration_;
+  base::BlockingPool blocking_;
+};
+
+}  // namespace halvane::app

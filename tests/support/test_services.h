@@ -1,0 +1,50 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+
+#include "base/blocking_pool.h"
+#include "config/configuration.h"
+#include "config/services.h"
+#include "config/settings.h"
+#include "net/http_client.h"
+#include "report/error_report.h"
+#include "support/log_capture.h"
+
+namespace halvane::support {
+
+// What the App gives every feature, for a test: the given settings, a record
+// of version "1.26" whose ini file is `ini_path`, a captured log, error
+// reports to `settings.error_dsn` (none when empty), an outgoing client that
+// trusts `settings.ca_file` too, and a blocking pool.
+class TestServices {
+ public:
+  explicit TestServices(config::Settings settings = {}, std::string ini_path = "")
+      : settings_(std::move(settings)),
+        http_(settings_.ca_file),
+        reporter_(&http_, settings_.error_dsn),
+        configuration_("1.26", settings_.central_host, std::move(ini_path)),
+        services_{settings_, configuration_, log_.log(), reporter_, http_, blocking_} {
+    config::Install(&configuration_);
+  }
+  ~TestServices() { config::Install(nullptr); }
+  TestServices(const TestServices&) = delete;
+  TestServices& operator=(const TestServices&) = delete;
+
+  const config::Services& services() const { return services_; }
+  config::Configuration& configuration() { return configuration_; }
+  LogCapture& log() { return log_; }
+  const net::HttpClient& http() const { return http_; }
+
+ private:
+  const config::Settings settings_;
+  net::HttpClient http_;
+  report::Reporter reporter_;
+  LogCapture log_;
+  config::Configuration configuration_;
+  base::BlockingPool blocking_;
+  const config::Services services_;
+};
+
+}  // namespace halvane::support
