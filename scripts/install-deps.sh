@@ -13,6 +13,8 @@ PACKAGES=(
 # Tools that only the tests and benchmarks use.
 if [[ "${1:-}" == "--test" ]]; then
   PACKAGES+=(clang libclang-rt-14-dev)
+  # The format and naming checks of scripts/check_style.sh.
+  PACKAGES+=(clang-format clang-tidy)
   # A web server with Digest authentication, the peer of the dial request's interoperability test.
   PACKAGES+=(lighttpd)
   # Resource compiler and linkers that make small PE files for the version reader's tests.
