@@ -4,7 +4,7 @@
 Every *.h and *.cpp under src/ belongs to its top folder (src/<layer>/...). A
 quoted include names a file relative to src/; its first folder is the layer it
 reaches. A file may include its own layer or a lower one; tests (*_test.cpp,
-*_fuzz.cpp) may also include the shared fakes under support/ and GoogleTest.
+*_fuzz.cpp and test_*.h fixtures) may also include the shared fakes under support/ and GoogleTest.
 
   scripts/check_layers.py [--root DIR]   DIR holds src/ (default: this checkout)
 
@@ -18,13 +18,13 @@ import sys
 
 # Lowest layer first: a layer may include only itself and the layers above it in this list.
 LAYERS = [
-    "base",          # status values, text helpers; depends on nothing of ours
+    "base",          # status values, text helpers, the blocking pool; depends on nothing of ours
     "platform",      # operating-system services behind one header each
-    "log",           # the program's log
-    "net",           # sockets, TLS and outgoing connections
+    "net",           # the outgoing HTTP client
     "report",        # error reports to the report service
-    "http",          # HTTP messages, parsing and the outgoing client
-    "server",        # the listeners and their sessions
+    "log",           # the program's log
+    "http",          # requests, answers, handlers and form parsing
+    "server",        # the HTTPS transport and the TCP intake, knowing no feature
     "config",        # settings, INI files and configuration sources
     "hosts",         # hosts-file entries
     "websocket",     # the browser channel
@@ -45,7 +45,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
 
 def is_test(path):
-    return path.name.endswith(("_test.cpp", "_fuzz.cpp"))
+    return path.name.endswith(("_test.cpp", "_fuzz.cpp")) or path.name.startswith("test_")
 
 
 def offences(root):

@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <algorithm>
 #include <thread>
 
 #include "app/listeners.h"
@@ -21,7 +22,11 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       http_(settings_.ca_file),
       reporter_(&http_, settings_.error_dsn),
       log_(&reporter_),
-      configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(), "halvane.ini")) {
+      configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(), "halvane.ini")),
+      network_work_(boost::asio::make_work_guard(network_)),
+      services_{settings_, configuration_, log_, reporter_, http_, blocking_} {
+  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
   report::Install(&reporter_);
   log::Install(&log_);
   config::InstallSettings(settings_);
@@ -37,6 +42,9 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
 }
 
 App::~App() {
+  network_work_.reset();
+  network_.stop();
+  for (std::thread& thread : network_threads_) thread.join();
   config::Install(nullptr);
   log::Install(nullptr);
   report::Install(nullptr);

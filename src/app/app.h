@@ -1,10 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 
 #include "app/command_line.h"
 #include "base/blocking_pool.h"
 #include "config/configuration.h"
+#include "config/services.h"
 #include "config/settings.h"
 #include "log/log.h"
 #include "net/http_client.h"
@@ -33,7 +39,14 @@ class App {
   report::Reporter reporter_;
   log::Log log_;
   config::Configuration configuration_;
+  // The two executors: network work runs on `network_`'s threads, work that
+  // may block for long on `blocking_`.
   base::BlockingPool blocking_;
+  boost::asio::io_context network_;
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> network_work_;
+  std::vector<std::thread> network_threads_;
+  const config::Services services_;
+  // Components, in start order.
 };
 
 }  // namespace halvane::app
