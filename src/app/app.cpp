@@ -22,7 +22,7 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       http_(settings_.ca_file),
       reporter_(&http_, settings_.error_dsn),
       log_(&reporter_),
-      configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(), "halvane.ini")),
+      configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(reporter_), "halvane.ini")),
       network_work_(boost::asio::make_work_guard(network_)),
       services_{settings_, configuration_, log_, reporter_, http_, blocking_} {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
@@ -37,7 +37,7 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
   Init();
   InitTransfer(Handler());
 
-  log_.Open(platform::JoinPath(report::HomeDir(), "halvane.log"));
+  log_.Open(platform::JoinPath(report::HomeDir(reporter_), "halvane.log"));
   if (!settings_status.ok()) log_.Warning({settings_status.text()});
 }
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 
 namespace halvane::config {
 namespace {
@@ -25,10 +26,6 @@ std::string readFile(const fs::path& path) {
 class PortFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() /
-            ("halvane-ports-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     ::setenv("APPDATA", root_.c_str(), 1);
     record_.Update([](ConfigValues& v) {
       v.tcp_port = 16001;
@@ -37,10 +34,10 @@ class PortFilesTest : public ::testing::Test {
   }
   void TearDown() override {
     ::unsetenv("APPDATA");
-    fs::remove_all(root_);
   }
 
-  fs::path root_;
+  support::TempDir dir_;
+  fs::path root_{dir_.path()};
   Configuration record_{"1.26", "central.example", ""};
 };
 

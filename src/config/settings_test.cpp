@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <fstream>
 
+#include "support/temp_dir.h"
+
 namespace halvane::config {
 namespace {
 
@@ -14,10 +16,10 @@ class SettingsTest : public ::testing::Test {
   void TearDown() override {
     unsetenv("HALVANE_CENTRAL_HOST");
     unsetenv("HALVANE_ALLOWED_ORIGINS");
-    std::remove(path_.c_str());
   }
   void write(const std::string& text) { std::ofstream(path_) << text; }
-  std::string path_ = ::testing::TempDir() + "halvane-settings-test.json";
+  support::TempDir dir_;
+  std::string path_ = dir_.file("halvane-settings-test.json");
 };
 
 TEST_F(SettingsTest, EnvironmentWinsOverFileOverDefaults) {

@@ -8,6 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "net/http_client.h"
+#include "report/error_report.h"
+#include "support/fake_http_server.h"
+#include "support/log_capture.h"
+#include "support/temp_dir.h"
+
 namespace halvane::log {
 namespace {
 
@@ -25,13 +31,15 @@ TEST(LogTest, PartsAreEachFollowedByOneBlank) {
 }
 
 TEST(LogTest, FileIsEmptiedAndLinesFromManyTasksStayWhole) {
-  std::string path = ::testing::TempDir() + "halvane-log-test.log";
+  support::TempDir dir;
+  std::string path = dir.file("halvane.log");
   std::ofstream(path) << "line of an earlier run\n";
-  InitAt(path);
+  Log log(nullptr);
+  log.Open(path);
   std::vector<std::thread> tasks;
   for (int t = 0; t < 4; ++t) {
-    tasks.emplace_back([t] {
-      for (int i = 0; i < 200; ++i) Warning({"task", std::to_string(t), std::string(100, 'x')});
+    tasks.emplace_back([t, &log] {
+      for (int i = 0; i < 200; ++i) log.Warning({"task", std::to_string(t), std::string(100, 'x')});
     });
   }
   for (auto& task : tasks) task.join();
@@ -45,6 +53,20 @@ TEST(LogTest, FileIsEmptiedAndLinesFromManyTasksStayWhole) {
     ++count;
   }
   EXPECT_EQ(800, count);
+}
+
+TEST(LogTest, ProblemReportsTheErrorAndWritesTheWarning) {
+  support::FakeHttpServer service;
+  net::HttpClient http;
+  report::Reporter reporter(&http, "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@127.0.0.1:" +
+                                       std::to_string(service.port()) + "/7");
+  support::LogCapture capture;
+  Log log(&reporter);
+  log.Open(capture.path());
+  log.Problem(base::Status::Error(base::Code::kIo, "disk full"), {"[CRS TRANSFER] upload failed:", "disk full"});
+  EXPECT_TRUE(capture.has("[WARNING] [CRS TRANSFER] upload failed: disk full "));
+  ASSERT_TRUE(service.waitForRequests(1, 10));
+  EXPECT_NE(std::string::npos, service.received()[0].body.find("disk full"));
 }
 
 }  // namespace

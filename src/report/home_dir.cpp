@@ -1,15 +1,14 @@
 #include "report/home_dir.h"
 
-#include "report/error_report.h"
 #include "platform/user_dirs.h"
 
 namespace halvane::report {
 
-std::string HomeDir() {
+std::string HomeDir(Reporter& reporter) {
   std::string dir;
   base::Status s = platform::UserHomeDir(&dir);
   if (!s.ok()) {
-    report::CaptureError(s);
+    reporter.CaptureError(s);
     return "";
   }
   return dir;

@@ -8,19 +8,6 @@
 
 namespace halvane::support {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "halvane-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) std::abort();
-  path_ = pattern;
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
-
 void WriteFakeProgram(const std::string& path, int exit_code, const std::string& extra) {
   {
     std::ofstream out(path, std::ios::trunc);

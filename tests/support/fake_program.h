@@ -4,23 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.h"
+
 namespace halvane::support {
-
-// A temporary directory, removed with everything in it when destroyed.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return path_; }
-  // path() joined with a relative name.
-  std::string file(const std::string& name) const;
-
- private:
-  std::string path_;
-};
 
 // Writes an executable shell script at `path` that appends one line per call
 // to `path` + ".calls" (each argument as "[arg]"), runs `extra` (shell text,

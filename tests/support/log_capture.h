@@ -18,6 +18,7 @@ class LogCapture {
   LogCapture& operator=(const LogCapture&) = delete;
 
   log::Log& log() { return log_; }
+  const std::string& path() const { return path_; }
   std::vector<std::string> lines() const;
   // True when some line equals `line`.
   bool has(const std::string& line) const;
