@@ -7,12 +7,11 @@
 #include "app/registry.h"
 #include "config/config_sources.h"
 #include "config/configuration.h"
-#include "hosts/update.h"
 #include "platform/descriptor_limit.h"
 #include "platform/environment.h"
 #include "report/home_dir.h"
-#include "systray/systray.h"
-#include "update/self_update.h"
+#include "app_starter/amadeus/amadeus.h"
+#include "app/routes.h"
 
 namespace halvane::app {
 
@@ -24,7 +23,11 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       log_(&reporter_),
       configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(reporter_), "halvane.ini")),
       network_work_(boost::asio::make_work_guard(network_)),
-      services_{settings_, configuration_, log_, reporter_, http_, blocking_} {
+      services_{settings_, configuration_, log_, reporter_, http_, blocking_},
+      hosts_(services_),
+      self_update_(services_),
+      app_starter_(services_),
+      systray_(services_, tray, HALVANE_VERSION, platform::ExitProcess) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
   report::Install(&reporter_);
@@ -33,9 +36,9 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
   config::Install(&configuration_);
   net::SetExtraCaFile(settings_.ca_file);
 
-  hosts::Init({settings_.local_host, settings_.irisplus_host});
-  Init();
-  InitTransfer(Handler());
+  Init(Routes(app_starter_));
+  // The starter always answers ok at once; the browser task logs its own failures.
+  InitTransfer(Handler(), [this](bool open) { static_cast<void>(amadeus::Start(services_, open)); });
 
   log_.Open(platform::JoinPath(report::HomeDir(reporter_), "halvane.log"));
   if (!settings_status.ok()) log_.Warning({settings_status.text()});
@@ -55,15 +58,15 @@ void App::Run(const Options& options) {
   base::Status limit_status = platform::RaiseDescriptorLimit();
   if (!limit_status.ok()) log_.Warning({limit_status.text()});
 
-  hosts::UpdateHostsFile();
+  hosts_.Update();
   if (!options.disable_update_check) {
     // The check's outcome is logged and reported by itself; nobody waits for it.
-    std::thread([] { static_cast<void>(update::checkForUpdate()); }).detach();
+    blocking_.Post([this] { static_cast<void>(self_update_.CheckForUpdate()); });
   }
 
   std::thread([this] { Start(http_, log_); }).detach();
 
-  systray::Run(tray_, HALVANE_VERSION, platform::ExitProcess);
+  systray_.Run();
 }
 
 }  // namespace halvane::app

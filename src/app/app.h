@@ -12,6 +12,10 @@
 #include "config/configuration.h"
 #include "config/services.h"
 #include "config/settings.h"
+#include "app_starter/start_app.h"
+#include "hosts/update.h"
+#include "systray/systray.h"
+#include "update/self_update.h"
 #include "log/log.h"
 #include "net/http_client.h"
 #include "platform/tray.h"
@@ -47,6 +51,10 @@ class App {
   std::vector<std::thread> network_threads_;
   const config::Services services_;
   // Components, in start order.
+  hosts::LocalHostNames hosts_;
+  update::SelfUpdate self_update_;
+  app_starter::AppStarter app_starter_;
+  systray::Systray systray_;
 };
 
 }  // namespace halvane::app

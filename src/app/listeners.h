@@ -5,13 +5,14 @@
 #include "log/log.h"
 #include "net/http_client.h"
 
+#include "app/routes.h"
 #include "server/http_server.h"
 
 namespace halvane::app {
 
 // Makes the one HTTPS request handler (New of http-server). Called once at
 // initialisation, before the log and the configuration exist.
-void Init();
+void Init(std::map<std::string, http::Handler> routes);
 
 // The request handler made by Init.
 server::HttpServer& Handler();

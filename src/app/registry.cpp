@@ -20,10 +20,10 @@ struct Transfer {
   Targets targets;
 };
 
-Transfer* makeTransfer() {
+Transfer* makeTransfer(amadeus_client::Starter start_amadeus) {
   auto* t = new Transfer;
   t->hub = websocket::NewHub();
-  auto amadeus = amadeus_client::New(*t->hub);
+  auto amadeus = std::make_unique<amadeus_client::AmadeusClient>(*t->hub, std::move(start_amadeus));
   t->amadeus = amadeus.get();
   // One line per target: key, instance.
   t->targets.emplace("ostra", ostra_client::New());
@@ -35,14 +35,15 @@ Transfer* makeTransfer() {
 }
 
 // Made on first use and kept until the process ends: the hub task never ends.
-Transfer& transfer() {
-  static Transfer* t = makeTransfer();
+Transfer& transfer(amadeus_client::Starter start_amadeus = nullptr) {
+  static Transfer* t = makeTransfer(std::move(start_amadeus));
   return *t;
 }
 
 }  // namespace
 
-void InitTransfer(server::HttpServer& server) {
+void InitTransfer(server::HttpServer& server, amadeus_client::Starter start_amadeus) {
+  transfer(std::move(start_amadeus));
   websocket::Hub& hub = BrowserHub();
   server.SetUpgradeHandler([&hub](server::TlsStream&& stream, server::UpgradeRequest&& request) {
     websocket::ServeWs(hub, std::move(stream), std::move(request));

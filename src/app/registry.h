@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@ class Hub;
 }
 namespace halvane::amadeus_client {
 class AmadeusClient;
+using Starter = std::function<void(bool open)>;
 }
 
 namespace halvane::server {
@@ -28,7 +30,7 @@ using Targets = std::map<std::string, std::unique_ptr<targets::Interface>>;
 // starts the hub task and hands the WebSocket upgrades of "/ws" on `server`
 // to the hub. Called once at initialisation, right after New; it neither
 // logs nor reads the configuration.
-void InitTransfer(server::HttpServer& server);
+void InitTransfer(server::HttpServer& server, amadeus_client::Starter start_amadeus);
 
 // The registry: "ostra", "shopholidays", "irisplus" and "amadeus", one
 // instance each, never changed after it is made. Safe from any task.

@@ -1,7 +1,5 @@
 #include "app/routes.h"
 
-#include "app_starter/bistro/bistro.h"
-#include "app_starter/start_app.h"
 #include "targets/amadeus_client/amadeus_client.h"
 #include "targets/amadeus_client/bridge_page.h"
 #include "targets/amadeus_client/toma_reader.h"
@@ -15,9 +13,9 @@
 
 namespace halvane::app {
 
-const std::map<std::string, http::Handler>& Routes() {
+std::map<std::string, http::Handler> Routes(app_starter::AppStarter& app_starter) {
   // One line per endpoint: exact path, handler.
-  static const std::map<std::string, http::Handler> routes = {
+  return {
       {"/ping", HandlePing},
       {"/config", HandleConfig},
       {"/login", HandleLogin},
@@ -29,10 +27,9 @@ const std::map<std::string, http::Handler>& Routes() {
       {"/init-phone", telephony::HandleInitPhone},
       {"/call", telephony::HandleCall},
       {"/crs-transfer", crs_transfer::HandleCrsTransfer},
-      {"/start-app", app_starter::HandleStartApp},
-      {"/bistro/version", bistro::HandleVersion},
+      {"/start-app", [&app_starter](const http::Request& q, http::Response& r) { app_starter.HandleStartApp(q, r); }},
+      {"/bistro/version", [&app_starter](const http::Request& q, http::Response& r) { app_starter.HandleBistroVersion(q, r); }},
   };
-  return routes;
 }
 
 }  // namespace halvane::app

@@ -7,6 +7,7 @@
 #include "http/form.h"
 #include "server/http_server.h"
 #include "support/log_capture.h"
+#include "support/test_services.h"
 
 namespace halvane::app {
 namespace {
@@ -23,8 +24,11 @@ class RoutesTest : public ::testing::Test {
 };
 
 TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
+  // Made before `log`, whose capture then holds the process's log.
+  support::TestServices services;
+  app_starter::AppStarter starter(services.services());
   support::LogCapture log;
-  server::HttpServer router(Routes());
+  server::HttpServer router(Routes(starter));
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;

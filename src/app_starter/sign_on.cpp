@@ -11,9 +11,9 @@ namespace halvane::app_starter {
 
 namespace {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
-bool equalFold(std::string_view a, std::string_view b) {
+bool EqualFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -24,7 +24,7 @@ bool equalFold(std::string_view a, std::string_view b) {
 
 // Follows the events of the first value only: members of the answer object
 // are matched to fields, anything nested below an unknown key is skipped.
-class AnswerReader : public json::json_sax_t {
+class AnswerReader : public Json::json_sax_t {
  public:
   explicit AnswerReader(const std::vector<ParamField>& fields) : fields_(fields) {}
 
@@ -32,13 +32,13 @@ class AnswerReader : public json::json_sax_t {
 
   // A null leaves a field as it is; a null answer reads as an object without members.
   bool null() override { return true; }
-  bool boolean(bool) override { return scalar("a boolean"); }
-  bool number_integer(number_integer_t) override { return scalar("a number"); }
-  bool number_unsigned(number_unsigned_t) override { return scalar("a number"); }
-  bool number_float(number_float_t, const string_t&) override { return scalar("a number"); }
-  bool binary(binary_t&) override { return scalar("binary data"); }
+  bool boolean(bool) override { return Scalar("a boolean"); }
+  bool number_integer(number_integer_t) override { return Scalar("a number"); }
+  bool number_unsigned(number_unsigned_t) override { return Scalar("a number"); }
+  bool number_float(number_float_t, const string_t&) override { return Scalar("a number"); }
+  bool binary(binary_t&) override { return Scalar("binary data"); }
   bool string(string_t& value) override {
-    if (depth_ == 0) return wrongKind("a text");
+    if (depth_ == 0) return WrongKind("a text");
     if (depth_ == 1 && target_ != nullptr) {
       // A value under the exact key wins over values under keys that differ only in case.
       bool exact = target_key_ == key_;
@@ -49,22 +49,22 @@ class AnswerReader : public json::json_sax_t {
   }
 
   bool start_object(std::size_t) override {
-    if (depth_ == 1 && target_ != nullptr) return wrongKind("an object");
+    if (depth_ == 1 && target_ != nullptr) return WrongKind("an object");
     ++depth_;
     return true;
   }
   bool start_array(std::size_t) override {
-    if (depth_ <= 1 && (depth_ == 0 || target_ != nullptr)) return wrongKind("an array");
+    if (depth_ <= 1 && (depth_ == 0 || target_ != nullptr)) return WrongKind("an array");
     ++depth_;
     return true;
   }
-  bool end_object() override { return close(); }
-  bool end_array() override { return close(); }
+  bool end_object() override { return Close(); }
+  bool end_array() override { return Close(); }
 
   bool key(string_t& name) override {
     if (depth_ == 1) {
       key_ = name;
-      target_ = findField(name, &target_key_);
+      target_ = FindField(name, &target_key_);
     }
     return true;
   }
@@ -75,7 +75,7 @@ class AnswerReader : public json::json_sax_t {
   }
 
  private:
-  std::string* findField(const std::string& name, std::string_view* field_key) const {
+  std::string* FindField(const std::string& name, std::string_view* field_key) const {
     for (const ParamField& f : fields_) {
       if (f.key == name) {
         *field_key = f.key;
@@ -83,7 +83,7 @@ class AnswerReader : public json::json_sax_t {
       }
     }
     for (const ParamField& f : fields_) {
-      if (equalFold(f.key, name)) {
+      if (EqualFold(f.key, name)) {
         *field_key = f.key;
         return f.value;
       }
@@ -92,17 +92,17 @@ class AnswerReader : public json::json_sax_t {
   }
 
   // A value that is neither text nor null: wrong for the answer itself and for a field.
-  bool scalar(const char* kind) {
-    if (depth_ == 0 || (depth_ == 1 && target_ != nullptr)) return wrongKind(kind);
+  bool Scalar(const char* kind) {
+    if (depth_ == 0 || (depth_ == 1 && target_ != nullptr)) return WrongKind(kind);
     return true;
   }
 
-  bool close() {
+  bool Close() {
     --depth_;
     return true;
   }
 
-  bool wrongKind(const char* kind) {
+  bool WrongKind(const char* kind) {
     if (depth_ == 0) {
       error_ = std::string("sign-on answer is ") + kind + ", not an object";
     } else {
@@ -122,21 +122,21 @@ class AnswerReader : public json::json_sax_t {
 
 }  // namespace
 
-base::Status readSignOnAnswer(std::string_view body, const std::vector<ParamField>& fields) {
+base::Status ReadSignOnAnswer(std::string_view body, const std::vector<ParamField>& fields) {
   AnswerReader reader(fields);
-  if (!json::sax_parse(body, &reader, json::input_format_t::json, /*strict=*/false)) {
+  if (!Json::sax_parse(body, &reader, Json::input_format_t::json, /*strict=*/false)) {
     return base::Status::Error(base::Code::kJson, reader.error());
   }
   return base::Status::Ok();
 }
 
-base::Status fetchSignOnParams(const std::string& identifier, const std::string& token,
-                                 const std::vector<ParamField>& fields) {
+base::Status FetchSignOnParams(const config::Services& services, const std::string& identifier,
+                               const std::string& token, const std::vector<ParamField>& fields) {
   net::HttpRequest request;
-  request.url = config::Config().GetWebstartTokenUrl(identifier, token);
+  request.url = services.configuration.GetWebstartTokenUrl(identifier, token);
   net::HttpResponse response;
-  if (base::Status s = net::Fetch(request, &response); !s.ok()) return s;
-  return readSignOnAnswer(response.body, fields);
+  if (base::Status s = services.http.Fetch(request, &response); !s.ok()) return s;
+  return ReadSignOnAnswer(response.body, fields);
 }
 
 }  // namespace halvane::app_starter

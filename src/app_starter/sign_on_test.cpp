@@ -7,7 +7,7 @@ namespace {
 
 struct Record {
   std::string username, password, expedient, token;
-  std::vector<ParamField> fields() {
+  std::vector<ParamField> Fields() {
     return {{"username", &username}, {"password", &password}, {"expedient", &expedient}, {"Token", &token}};
   }
 };
@@ -31,7 +31,7 @@ TEST(ReadSignOnAnswerTest, FillsFieldsByKeyWithoutRegardToCase) {
   };
   for (const Case& c : cases) {
     Record r;
-    base::Status s = readSignOnAnswer(c.body, r.fields());
+    base::Status s = ReadSignOnAnswer(c.body, r.Fields());
     EXPECT_TRUE(s.ok()) << c.body << ": " << s.text();
     EXPECT_EQ(r.username, c.username) << c.body;
     EXPECT_EQ(r.password, c.password) << c.body;
@@ -59,7 +59,7 @@ TEST(ReadSignOnAnswerTest, FailsOnWhatIsNotAnObjectOfTexts) {
   };
   for (const Case& c : cases) {
     Record r;
-    base::Status s = readSignOnAnswer(c.body, r.fields());
+    base::Status s = ReadSignOnAnswer(c.body, r.Fields());
     EXPECT_FALSE(s.ok()) << c.body;
     EXPECT_NE(s.text().find(c.error), std::string::npos) << c.body << ": " << s.text();
   }

@@ -1,37 +1,53 @@
 #include "app_starter/start_app.h"
 
-#include <thread>
-
 #include "app_starter/amadeus/amadeus.h"
-#include "app_starter/bistro/bistro.h"
 #include "app_starter/cosmo/cosmo.h"
 #include "app_starter/galileo/galileo.h"
-#include "app_starter/sabre_red/sabre_red.h"
-#include "log/log.h"
 
 namespace halvane::app_starter {
 
-base::Status Run(const std::string& identifier, const std::string& token) {
-  log::Info({"[APP STARTER] incoming request:", identifier});
-  if (identifier == "cosmo") return cosmo::Start(identifier, token);
-  if (identifier == "bistro") return bistro::Start(identifier, token);
-  if (identifier == "amadeus") return amadeus::Start(true);
-  if (identifier == "galileo") return galileo::Start();
-  if (identifier == "sabre-red") return sabre_red::Start(identifier, token);
+AppStarter::AppStarter(const config::Services& services)
+    : services_(services), bistro_(services), sabre_red_(services) {}
+
+AppStarter::~AppStarter() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  ended_.wait(lock, [this] { return running_ == 0; });
+}
+
+base::Status AppStarter::Run(const std::string& identifier, const std::string& token) {
+  services_.log.Info({"[APP STARTER] incoming request:", identifier});
+  if (identifier == "cosmo") return cosmo::Start(services_, identifier, token);
+  if (identifier == "bistro") return bistro_.Start(identifier, token);
+  if (identifier == "amadeus") return amadeus::Start(services_, true);
+  if (identifier == "galileo") return galileo::Start(services_);
+  if (identifier == "sabre-red") return sabre_red_.Start(identifier, token);
   return base::Status::Error(base::Code::kAppStarter, "unknown application");
 }
 
-void HandleStartApp(const http::Request& request, http::Response& response) {
+void AppStarter::HandleStartApp(const http::Request& request, http::Response& response) {
   std::optional<std::string> identifier = request.FormValue("identifier");
   std::optional<std::string> token = request.FormValue("token");
   if (!identifier || !token) {
     response.status = 401;
     return;
   }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ++running_;
+  }
   // The starters log their own failures; the result has nobody to go to.
-  std::thread([identifier = *identifier, token = *token] { (void)Run(identifier, token); }).detach();
+  services_.blocking.Post([this, identifier = *identifier, token = *token] {
+    static_cast<void>(Run(identifier, token));
+    std::lock_guard<std::mutex> lock(mutex_);
+    --running_;
+    ended_.notify_all();
+  });
   response.SetHeader("Content-Type", "text/html; charset=utf-8");
   response.body = "<html><body>Anwendung gestartet</body></html>";
+}
+
+void AppStarter::HandleBistroVersion(const http::Request& request, http::Response& response) {
+  bistro_.HandleVersion(request, response);
 }
 
 }  // namespace halvane::app_starter

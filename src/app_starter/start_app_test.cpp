@@ -11,9 +11,17 @@ namespace {
 using support::FakeProgramCalls;
 using support::WriteFakeProgram;
 
-using StartAppTest = StarterTest;
+class StartAppTest : public StarterTest {
+ protected:
+  AppStarter& starter() {
+    if (!starter_) starter_ = std::make_unique<AppStarter>(services());
+    return *starter_;
+  }
 
-http::Request formRequest(http::Pairs form) {
+  std::unique_ptr<AppStarter> starter_;
+};
+
+http::Request FormRequest(http::Pairs form) {
   http::Request request;
   request.method = "POST";
   request.path = "/start-app";
@@ -30,7 +38,7 @@ TEST_F(StartAppTest, WithoutIdentifierOrTokenAnswers401AndDoesNothing) {
   };
   for (const http::Pairs& form : cases) {
     http::Response response;
-    HandleStartApp(formRequest(form), response);
+    starter().HandleStartApp(FormRequest(form), response);
     EXPECT_EQ(response.status, 401);
     EXPECT_TRUE(response.body.empty());
     EXPECT_TRUE(response.headers.empty());
@@ -44,13 +52,13 @@ TEST_F(StartAppTest, AnswersThePageBeforeTheStartEnds) {
                    "while [ ! -e '" + bin("release") + "' ] && [ -d '" + dir_.path() + "' ]; do sleep 0.05; done; "
                    "echo > '" + bin("ended") + "'");
   http::Response response;
-  HandleStartApp(formRequest({{"identifier", "galileo"}, {"token", ""}, {"identifier", "cosmo"}}), response);
+  starter().HandleStartApp(FormRequest({{"identifier", "galileo"}, {"token", ""}, {"identifier", "cosmo"}}), response);
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "<html><body>Anwendung gestartet</body></html>");
   EXPECT_EQ(response.body.size(), 45u);
   EXPECT_EQ(response.headers, (http::Pairs{{"Content-Type", "text/html; charset=utf-8"}}));
 
-  EXPECT_EQ(waitForCalls(bin("viewpoint"), 1).size(), 1u);
+  EXPECT_EQ(WaitForCalls(bin("viewpoint"), 1).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(bin("ended")));
   std::ofstream(bin("release")) << "";
   for (int i = 0; i < 1000 && !std::filesystem::exists(bin("ended")); ++i) {
@@ -61,7 +69,7 @@ TEST_F(StartAppTest, AnswersThePageBeforeTheStartEnds) {
 
 TEST_F(StartAppTest, RunDispatchesOnTheExactIdentifier) {
   for (const char* identifier : {"Cosmo", "unknown", "", "sabre_red"}) {
-    EXPECT_EQ(app_starter::Run(identifier, "secret-token").text(), "unknown application") << identifier;
+    EXPECT_EQ(starter().Run(identifier, "secret-token").text(), "unknown application") << identifier;
   }
   EXPECT_EQ(log().find("secret-token"), std::string::npos);
   EXPECT_NE(log().find("[INFO] [APP STARTER] incoming request: Cosmo \n"), std::string::npos);
@@ -69,11 +77,11 @@ TEST_F(StartAppTest, RunDispatchesOnTheExactIdentifier) {
   EXPECT_TRUE(FakeProgramCalls(bin("xdg-open")).empty());
 
   WriteFakeProgram(bin("viewpoint"), 0);
-  EXPECT_TRUE(app_starter::Run("galileo", "").ok());
+  EXPECT_TRUE(starter().Run("galileo", "").ok());
   EXPECT_EQ(FakeProgramCalls(bin("viewpoint")).size(), 1u);
   WriteFakeProgram(bin("browser"), 0);
-  EXPECT_TRUE(app_starter::Run("amadeus", "").ok());
-  EXPECT_EQ(waitForCalls(bin("browser"), 1),
+  EXPECT_TRUE(starter().Run("amadeus", "").ok());
+  EXPECT_EQ(WaitForCalls(bin("browser"), 1),
             std::vector<std::string>{"[https://local.halvane.test:14999/amadeus-bridge?port=14999&open=true]"});
 }
 

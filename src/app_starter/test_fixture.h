@@ -3,21 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <thread>
 
-#include "config/configuration.h"
 #include "config/settings.h"
-#include "log/log.h"
 #include "support/fake_program.h"
+#include "support/test_services.h"
 
 namespace halvane::app_starter {
 
 // A temporary world for the starters: a bin directory first on PATH with a
 // fake default handler "xdg-open", fake programs beside it, settings that
-// point at them, a configuration record and a log file of its own.
+// point at them and the services made from those settings.
 class StarterTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -27,24 +25,28 @@ class StarterTest : public ::testing::Test {
     settings_.central_host = "central.halvane.test";
     settings_.browser = bin("browser");
     settings_.galileo_program = bin("viewpoint");
-    config::InstallSettings(settings_);
-    config::InitConfig("1.26");
-    log::InitAt(dir_.file("halvane.log"));
+    Rebuild();
   }
 
-  void TearDown() override { config::InstallSettings(config::Settings()); }
+  // Services made anew from `settings_`, with a fresh log.
+  void Rebuild() {
+    services_.reset();
+    services_ = std::make_unique<support::TestServices>(settings_);
+  }
+
+  const config::Services& services() const { return services_->services(); }
 
   std::string bin(const std::string& name) const { return dir_.file(name); }
 
+  // The log's messages, one per line.
   std::string log() const {
-    std::ifstream in(dir_.file("halvane.log"));
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
+    std::string out;
+    for (const std::string& line : services_->log().lines()) out += line + "\n";
+    return out;
   }
 
   // Waits generously for a program started by a background task.
-  static std::vector<std::string> waitForCalls(const std::string& program, size_t count) {
+  static std::vector<std::string> WaitForCalls(const std::string& program, size_t count) {
     for (int i = 0; i < 1000 && support::FakeProgramCalls(program).size() < count; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -54,6 +56,7 @@ class StarterTest : public ::testing::Test {
   support::TempDir dir_;
   support::ScopedEnv path_{"PATH", dir_.path() + ":/usr/bin:/bin"};
   config::Settings settings_;
+  std::unique_ptr<support::TestServices> services_;
 };
 
 }  // namespace halvane::app_starter

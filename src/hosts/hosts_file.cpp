@@ -22,11 +22,11 @@ std::vector<std::string> fields(std::string_view text) {
   return out;
 }
 
-bool isField(const std::string& text) { return !text.empty() && text.find_first_of(" \t#\r\n") == std::string::npos; }
+bool IsField(const std::string& text) { return !text.empty() && text.find_first_of(" \t#\r\n") == std::string::npos; }
 
 }  // namespace
 
-HostsFile::Line HostsFile::parseLine(std::string text) {
+HostsFile::Line HostsFile::ParseLine(std::string text) {
   Line line;
   size_t hash = text.find('#');
   std::vector<std::string> words = fields(std::string_view(text).substr(0, hash));
@@ -53,7 +53,7 @@ HostsFile HostsFile::Parse(std::string_view content) {
     std::string_view text = content.substr(0, end);
     content.remove_prefix(end == std::string_view::npos ? content.size() : end + 1);
     if (text.ends_with('\r')) text.remove_suffix(1);
-    file.lines_.push_back(parseLine(std::string(text)));
+    file.lines_.push_back(ParseLine(std::string(text)));
   }
   return file;
 }
@@ -65,7 +65,7 @@ bool HostsFile::Has(std::string_view address, std::string_view name) const {
   });
 }
 
-HostsFile::Line* HostsFile::firstEntryOf(std::string_view address) {
+HostsFile::Line* HostsFile::FirstEntryOf(std::string_view address) {
   for (Line& line : lines_) {
     if (line.entry && line.address == address) return &line;
   }
@@ -73,9 +73,9 @@ HostsFile::Line* HostsFile::firstEntryOf(std::string_view address) {
 }
 
 base::Status HostsFile::Add(const std::string& address, const std::string& name) {
-  if (!isField(address)) return base::Status::Error(base::Code::kHosts, "invalid address \"" + address + "\"");
-  if (!isField(name)) return base::Status::Error(base::Code::kHosts, "invalid host name \"" + name + "\"");
-  if (Line* line = firstEntryOf(address)) {
+  if (!IsField(address)) return base::Status::Error(base::Code::kHosts, "invalid address \"" + address + "\"");
+  if (!IsField(name)) return base::Status::Error(base::Code::kHosts, "invalid host name \"" + name + "\"");
+  if (Line* line = FirstEntryOf(address)) {
     line->names.push_back(name);
     return base::Status::Ok();
   }

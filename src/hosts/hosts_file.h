@@ -44,8 +44,8 @@ class HostsFile {
     std::string comment;  // what followed "#", as read
   };
 
-  static Line parseLine(std::string text);
-  Line* firstEntryOf(std::string_view address);
+  static Line ParseLine(std::string text);
+  Line* FirstEntryOf(std::string_view address);
 
   std::vector<Line> lines_;
 };

@@ -7,7 +7,6 @@
 
 #include "base/status.h"
 #include "hosts/hosts_file.h"
-#include "log/log.h"
 #include "platform/file_replace.h"
 #include "platform/hosts_location.h"
 #include "platform/posix_error.h"
@@ -18,10 +17,7 @@ namespace {
 
 constexpr char kLoopback[] = "127.0.0.1";
 
-// Host name -> address. Written once by Init before any task starts.
-std::vector<std::pair<std::string, std::string>> table_;
-
-base::Status readFile(const std::string& path, std::string* content) {
+base::Status ReadFile(const std::string& path, std::string* content) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
   if (!in) return platform::PosixError("open " + path, errno);
   char buffer[8192];
@@ -31,7 +27,7 @@ base::Status readFile(const std::string& path, std::string* content) {
   return base::Status::Ok();
 }
 
-std::string joined(const std::vector<std::string>& names) {
+std::string Joined(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += out.empty() ? name : ", " + name;
   return out;
@@ -39,17 +35,18 @@ std::string joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-void Init(const std::vector<std::string>& host_names) {
-  table_.clear();
-  for (const std::string& name : host_names) table_.emplace_back(name, kLoopback);
+LocalHostNames::LocalHostNames(const config::Services& services) : log_(services.log) {
+  for (const std::string& name : {services.settings.local_host, services.settings.irisplus_host}) {
+    table_.emplace_back(name, kLoopback);
+  }
 }
 
-void UpdateHostsFile() {
+void LocalHostNames::Update() {
   std::string path = platform::HostsFilePath();
   std::string content;
-  base::Status read = readFile(path, &content);
+  base::Status read = ReadFile(path, &content);
   if (!read.ok()) {
-    log::Warning({"Updating hosts file failed: ", read.text()});
+    log_.Warning({"Updating hosts file failed: ", read.text()});
     return;
   }
   HostsFile file = HostsFile::Parse(content);
@@ -59,7 +56,7 @@ void UpdateHostsFile() {
     if (file.Has(address, name)) continue;
     base::Status status = file.Add(address, name);
     if (!status.ok()) {
-      log::Warning({"Cannot add entry to hosts file: ", status.text()});
+      log_.Warning({"Cannot add entry to hosts file: ", status.text()});
       return;
     }
     added.push_back(name);
@@ -68,10 +65,10 @@ void UpdateHostsFile() {
 
   base::Status written = platform::ReplaceFileContent(path, file.Format());
   if (!written.ok()) {
-    log::Warning({"Cannot write entry to hosts file: ", written.text()});
+    log_.Warning({"Cannot write entry to hosts file: ", written.text()});
     return;
   }
-  log::Info({joined(added) + " added to hosts file"});
+  log_.Info({Joined(added) + " added to hosts file"});
 }
 
 }  // namespace halvane::hosts

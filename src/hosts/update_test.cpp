@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "log/log.h"
+#include "support/test_services.h"
 
 namespace halvane::hosts {
 namespace {
@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // A hosts file in a temporary folder, reached through "HOSTS_PATH" with an
-// environment reference in it, and a log file to read the lines back.
+// environment reference in it, and the names "a.test" and "b.test".
 class UpdateHostsFileTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -27,32 +27,40 @@ class UpdateHostsFileTest : public testing::Test {
     hosts_ = dir_ / "hosts";
     setenv("HOSTS_TEST_DIR", dir_.c_str(), 1);
     setenv("HOSTS_PATH", "${HOSTS_TEST_DIR}/hosts", 1);
-    log::InitAt((dir_ / "halvane.log").string());
-    Init({"a.test", "b.test"});
+    Rebuild();
   }
   void TearDown() override {
     unsetenv("HOSTS_PATH");
     fs::remove_all(dir_);
   }
 
-  void write(const std::string& content) { std::ofstream(hosts_, std::ios::binary) << content; }
-  std::string read() const { return readFile(hosts_); }
-  static std::string readFile(const fs::path& path) {
+  // Fresh services and log.
+  void Rebuild() {
+    names_.reset();
+    services_.reset();
+    config::Settings settings;
+    settings.local_host = "a.test";
+    settings.irisplus_host = "b.test";
+    services_ = std::make_unique<support::TestServices>(settings);
+    names_ = std::make_unique<LocalHostNames>(services_->services());
+  }
+  void Update() { names_->Update(); }
+
+  void Write(const std::string& content) { std::ofstream(hosts_, std::ios::binary) << content; }
+  std::string Read() const { return ReadFile(hosts_); }
+  static std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
   }
   // The log's lines without their date and time.
-  std::vector<std::string> logLines() const {
-    std::vector<std::string> lines;
-    std::stringstream log(readFile(dir_ / "halvane.log"));
-    for (std::string line; std::getline(log, line);) lines.push_back(line.substr(20));
-    return lines;
-  }
+  std::vector<std::string> LogLines() const { return services_->log().lines(); }
 
   fs::path dir_;
   fs::path hosts_;
+  std::unique_ptr<support::TestServices> services_;
+  std::unique_ptr<LocalHostNames> names_;
 };
 
 TEST_F(UpdateHostsFileTest, AddsMissingNamesToLoopbackEntry) {
@@ -73,28 +81,28 @@ TEST_F(UpdateHostsFileTest, AddsMissingNamesToLoopbackEntry) {
        "a.test, b.test"},
   };
   for (const Case& c : kCases) {
-    log::InitAt((dir_ / "halvane.log").string());
-    write(c.in);
-    UpdateHostsFile();
-    EXPECT_EQ(c.want, read()) << c.in;
-    EXPECT_EQ(std::vector<std::string>{std::string("[INFO] ") + c.added + " added to hosts file "}, logLines())
+    Rebuild();
+    Write(c.in);
+    Update();
+    EXPECT_EQ(c.want, Read()) << c.in;
+    EXPECT_EQ(std::vector<std::string>{std::string("[INFO] ") + c.added + " added to hosts file "}, LogLines())
         << c.in;
   }
 }
 
 TEST_F(UpdateHostsFileTest, SecondRunWritesAndLogsNothing) {
-  write("127.0.0.1 localhost\n");
-  UpdateHostsFile();
-  ASSERT_EQ(1u, logLines().size());
+  Write("127.0.0.1 localhost\n");
+  Update();
+  ASSERT_EQ(1u, LogLines().size());
   struct stat first;
   ASSERT_EQ(0, stat(hosts_.c_str(), &first));
 
-  UpdateHostsFile();
+  Update();
   struct stat second;
   ASSERT_EQ(0, stat(hosts_.c_str(), &second));
   EXPECT_EQ(first.st_ino, second.st_ino);
-  EXPECT_EQ(1u, logLines().size());
-  EXPECT_EQ("127.0.0.1 localhost a.test b.test\r\n", read());
+  EXPECT_EQ(1u, LogLines().size());
+  EXPECT_EQ("127.0.0.1 localhost a.test b.test\r\n", Read());
 }
 
 TEST_F(UpdateHostsFileTest, KeepsPermissionsAndLinks) {
@@ -103,32 +111,37 @@ TEST_F(UpdateHostsFileTest, KeepsPermissionsAndLinks) {
   ASSERT_EQ(0, chmod(real.c_str(), 0640));
   fs::create_symlink(real, hosts_);
 
-  UpdateHostsFile();
+  Update();
   EXPECT_TRUE(fs::is_symlink(hosts_));
-  EXPECT_EQ("127.0.0.1 localhost a.test b.test\r\n", readFile(real));
+  EXPECT_EQ("127.0.0.1 localhost a.test b.test\r\n", ReadFile(real));
   struct stat st;
   ASSERT_EQ(0, stat(real.c_str(), &st));
   EXPECT_EQ(0640u, st.st_mode & 07777);
   // No temporary file is left beside it.
-  EXPECT_EQ(3, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+  EXPECT_EQ(2, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
 }
 
 TEST_F(UpdateHostsFileTest, FailuresWarnAndLeaveTheFileAlone) {
   // Missing file: nothing is created.
-  UpdateHostsFile();
+  Update();
   EXPECT_FALSE(fs::exists(hosts_));
 
   // Read-only file, even for a privileged process.
-  write("127.0.0.1 localhost\n");
+  Write("127.0.0.1 localhost\n");
   ASSERT_EQ(0, chmod(hosts_.c_str(), 0444));
-  UpdateHostsFile();
-  EXPECT_EQ("127.0.0.1 localhost\n", read());
+  Update();
+  EXPECT_EQ("127.0.0.1 localhost\n", Read());
 
   // A name that cannot stand in the file: nothing is written, not even the other one.
   ASSERT_EQ(0, chmod(hosts_.c_str(), 0644));
-  Init({"a.test", "bad name"});
-  UpdateHostsFile();
-  EXPECT_EQ("127.0.0.1 localhost\n", read());
+  // Same services and log, other settings.
+  const config::Services& same = services_->services();
+  config::Settings bad;
+  bad.local_host = "a.test";
+  bad.irisplus_host = "bad name";
+  LocalHostNames(config::Services{bad, same.configuration, same.log, same.reporter, same.http, same.blocking})
+      .Update();
+  EXPECT_EQ("127.0.0.1 localhost\n", Read());
 
   std::string path = hosts_.string();
   EXPECT_EQ((std::vector<std::string>{
@@ -136,8 +149,8 @@ TEST_F(UpdateHostsFileTest, FailuresWarnAndLeaveTheFileAlone) {
                 "[WARNING] Cannot write entry to hosts file:  open " + path + ": Permission denied ",
                 "[WARNING] Cannot add entry to hosts file:  invalid host name \"bad name\" ",
             }),
-            logLines());
-  EXPECT_EQ(2, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+            LogLines());
+  EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/tray.h"
 
@@ -19,7 +20,7 @@ namespace halvane::platform {
 namespace {
 
 // Runs a function on the GTK thread; GTK may only be touched there.
-void onGtkThread(std::function<void()> work) {
+void OnGtkThread(std::function<void()> work) {
   auto* heap = new std::function<void()>(std::move(work));
   g_idle_add(
       [](gpointer data) -> gboolean {
@@ -39,16 +40,24 @@ class DesktopTray : public Tray {
     app_indicator_set_menu(indicator_, GTK_MENU(menu_));
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
     // SIGINT and SIGTERM close the program as the close entry does.
-    g_unix_signal_add(SIGINT, &DesktopTray::onSignal, this);
-    g_unix_signal_add(SIGTERM, &DesktopTray::onSignal, this);
+    g_unix_signal_add(SIGINT, &DesktopTray::OnSignal, this);
+    g_unix_signal_add(SIGTERM, &DesktopTray::OnSignal, this);
   }
 
   void Run(std::function<void()> on_ready) override {
-    std::thread(std::move(on_ready)).detach();
+    Spawn(std::move(on_ready));
     gtk_main();
   }
 
-  ~DesktopTray() override { removeIconFile(); }
+  ~DesktopTray() override {
+    std::vector<std::thread> threads;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      threads.swap(threads_);
+    }
+    for (std::thread& thread : threads) thread.join();
+    RemoveIconFile();
+  }
 
   // The indicator takes icons by file name only. The file lives in a folder
   // of our own with an unguessable name: a fixed name in the shared
@@ -69,11 +78,11 @@ class DesktopTray : public Tray {
         return;
       }
     }
-    onGtkThread([this, path] { app_indicator_set_icon_full(indicator_, path.c_str(), "halvane"); });
+    OnGtkThread([this, path] { app_indicator_set_icon_full(indicator_, path.c_str(), "halvane"); });
   }
 
   void SetTooltip(const std::string& text) override {
-    onGtkThread([this, text] { app_indicator_set_title(indicator_, text.c_str()); });
+    OnGtkThread([this, text] { app_indicator_set_title(indicator_, text.c_str()); });
   }
 
   int AddMenuItem(const std::string& title, const std::string& tooltip, std::function<void()> on_click) override {
@@ -83,10 +92,10 @@ class DesktopTray : public Tray {
       id = ++last_id_;
       clicks_[id] = std::move(on_click);
     }
-    onGtkThread([this, id, title, tooltip] {
+    OnGtkThread([this, id, title, tooltip] {
       GtkWidget* item = gtk_menu_item_new_with_label(title.c_str());
       gtk_widget_set_tooltip_text(item, tooltip.c_str());
-      g_signal_connect(item, "activate", G_CALLBACK(&DesktopTray::onActivate), GINT_TO_POINTER(id));
+      g_signal_connect(item, "activate", G_CALLBACK(&DesktopTray::OnActivate), GINT_TO_POINTER(id));
       g_object_set_data(G_OBJECT(item), "tray", this);
       gtk_menu_shell_append(GTK_MENU_SHELL(menu_), item);
       gtk_widget_show(item);
@@ -96,27 +105,40 @@ class DesktopTray : public Tray {
   }
 
   void DisableMenuItem(int item) override {
-    onGtkThread([this, item] {
+    OnGtkThread([this, item] {
       if (auto it = items_.find(item); it != items_.end()) gtk_widget_set_sensitive(it->second, FALSE);
     });
   }
 
   void OnCloseRequest(std::function<void()> on_close) override {
-    std::lock_guard<std::mutex> lock(mutex_);
-    on_close_ = std::move(on_close);
+    bool pending;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      on_close_ = on_close;
+      pending = close_pending_;
+      close_pending_ = false;
+    }
+    if (pending && on_close) on_close();
   }
 
   void Quit() override {
     // Now, not on the GTK thread: the close entry ends the process right after.
-    removeIconFile();
-    onGtkThread([this] {
+    RemoveIconFile();
+    OnGtkThread([this] {
       app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
       gtk_main_quit();
     });
   }
 
  private:
-  void removeIconFile() {
+  // Runs `work` on a thread of the tray's own, so the GTK loop never waits
+  // for a handler; the destructor joins it.
+  void Spawn(std::function<void()> work) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    threads_.emplace_back(std::move(work));
+  }
+
+  void RemoveIconFile() {
     std::lock_guard<std::mutex> lock(mutex_);
     if (icon_dir_.empty()) return;
     g_remove((icon_dir_ + "/halvane.ico").c_str());
@@ -124,24 +146,26 @@ class DesktopTray : public Tray {
     icon_dir_.clear();
   }
 
-  static void onActivate(GtkWidget* widget, gpointer id) {
+  static void OnActivate(GtkWidget* widget, gpointer id) {
     auto* self = static_cast<DesktopTray*>(g_object_get_data(G_OBJECT(widget), "tray"));
     std::function<void()> click;
     {
       std::lock_guard<std::mutex> lock(self->mutex_);
       click = self->clicks_[GPOINTER_TO_INT(id)];
     }
-    if (click) std::thread(click).detach();
+    if (click) self->Spawn(std::move(click));
   }
 
-  static gboolean onSignal(gpointer data) {
+  static gboolean OnSignal(gpointer data) {
     auto* self = static_cast<DesktopTray*>(data);
     std::function<void()> on_close;
     {
       std::lock_guard<std::mutex> lock(self->mutex_);
+      // A close request before the menu exists is kept until it does.
+      if (!self->on_close_) self->close_pending_ = true;
       on_close = self->on_close_;
     }
-    if (on_close) std::thread(on_close).detach();
+    if (on_close) self->Spawn(std::move(on_close));
     return G_SOURCE_CONTINUE;
   }
 
@@ -152,6 +176,8 @@ class DesktopTray : public Tray {
   int last_id_ = 0;                                  // GUARDED_BY(mutex_)
   std::map<int, std::function<void()>> clicks_;      // GUARDED_BY(mutex_)
   std::function<void()> on_close_;                   // GUARDED_BY(mutex_)
+  bool close_pending_ = false;                       // GUARDED_BY(mutex_)
+  std::vector<std::thread> threads_;                 // GUARDED_BY(mutex_)
   std::string icon_dir_;                             // GUARDED_BY(mutex_); empty until an icon is set
 };
 

@@ -23,8 +23,12 @@ class HeadlessTray : public Tray {
     pthread_sigmask(SIG_BLOCK, &signals_, nullptr);
   }
 
+  ~HeadlessTray() override {
+    if (ready_.joinable()) ready_.join();
+  }
+
   void Run(std::function<void()> on_ready) override {
-    std::thread(std::move(on_ready)).detach();
+    ready_ = std::thread(std::move(on_ready));
     for (;;) {
       int received = 0;
       sigwait(&signals_, &received);
@@ -77,6 +81,7 @@ class HeadlessTray : public Tray {
   bool quit_ = false;               // GUARDED_BY(mutex_)
   bool close_pending_ = false;      // GUARDED_BY(mutex_)
   int items_ = 0;                   // GUARDED_BY(mutex_)
+  std::thread ready_;               // runs on_ready; joined by the destructor
 };
 
 }  // namespace

@@ -15,7 +15,7 @@ namespace {
 // graphical session, so a headless run does not map GTK and its dependencies.
 constexpr char kDesktopModule[] = "halvane-tray-desktop.so";
 
-std::string executableDirectory() {
+std::string ExecutableDirectory() {
   char path[PATH_MAX];
   ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   if (length <= 0 || static_cast<size_t>(length) >= sizeof path) return "";
@@ -24,8 +24,8 @@ std::string executableDirectory() {
 }
 
 // Null when the module is missing, does not load, or finds no session.
-std::unique_ptr<Tray> loadDesktopTray() {
-  std::string dir = executableDirectory();
+std::unique_ptr<Tray> LoadDesktopTray() {
+  std::string dir = ExecutableDirectory();
   if (dir.empty()) return nullptr;
   // Never closed: the tray's code must stay mapped for the life of the process.
   void* module = dlopen((dir + kDesktopModule).c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -39,7 +39,7 @@ std::unique_ptr<Tray> loadDesktopTray() {
 
 std::unique_ptr<Tray> NewTray() {
   if (!GetEnvOrEmpty("DISPLAY").empty() || !GetEnvOrEmpty("WAYLAND_DISPLAY").empty()) {
-    if (auto tray = loadDesktopTray()) return tray;
+    if (auto tray = LoadDesktopTray()) return tray;
   }
   return NewHeadlessTray();
 }

@@ -4,42 +4,42 @@ namespace halvane::systray {
 
 namespace {
 
-void put16(std::vector<uint8_t>& out, uint16_t v) {
+void Put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(v & 0xff);
   out.push_back(v >> 8);
 }
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back((v >> (8 * i)) & 0xff);
 }
 
 // A blue disc with a white bar, drawn once.
-std::vector<uint8_t> drawIcon() {
+std::vector<uint8_t> DrawIcon() {
   constexpr int kSize = 16;
   constexpr uint32_t kImageBytes = 40 + kSize * kSize * 4 + kSize * 4;
   std::vector<uint8_t> ico;
-  put16(ico, 0);  // reserved
-  put16(ico, 1);  // type: icon
-  put16(ico, 1);  // one image
+  Put16(ico, 0);  // reserved
+  Put16(ico, 1);  // type: icon
+  Put16(ico, 1);  // one image
   ico.push_back(kSize);
   ico.push_back(kSize);
   ico.push_back(0);  // no palette
   ico.push_back(0);
-  put16(ico, 1);   // planes
-  put16(ico, 32);  // bits per pixel
-  put32(ico, kImageBytes);
-  put32(ico, 22);  // offset of the image
-  put32(ico, 40);  // BITMAPINFOHEADER
-  put32(ico, kSize);
-  put32(ico, kSize * 2);  // colour and mask rows
-  put16(ico, 1);
-  put16(ico, 32);
-  put32(ico, 0);
-  put32(ico, kSize * kSize * 4);
-  put32(ico, 0);
-  put32(ico, 0);
-  put32(ico, 0);
-  put32(ico, 0);
+  Put16(ico, 1);   // planes
+  Put16(ico, 32);  // bits per pixel
+  Put32(ico, kImageBytes);
+  Put32(ico, 22);  // offset of the image
+  Put32(ico, 40);  // BITMAPINFOHEADER
+  Put32(ico, kSize);
+  Put32(ico, kSize * 2);  // colour and mask rows
+  Put16(ico, 1);
+  Put16(ico, 32);
+  Put32(ico, 0);
+  Put32(ico, kSize * kSize * 4);
+  Put32(ico, 0);
+  Put32(ico, 0);
+  Put32(ico, 0);
+  Put32(ico, 0);
   for (int y = 0; y < kSize; ++y) {
     for (int x = 0; x < kSize; ++x) {
       int dx = 2 * x - 15, dy = 2 * y - 15;
@@ -59,7 +59,7 @@ std::vector<uint8_t> drawIcon() {
 }  // namespace
 
 const std::vector<uint8_t>& Icon() {
-  static const std::vector<uint8_t> kIcon = drawIcon();
+  static const std::vector<uint8_t> kIcon = DrawIcon();
   return kIcon;
 }
 

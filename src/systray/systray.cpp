@@ -1,9 +1,5 @@
 #include "systray/systray.h"
 
-#include <thread>
-
-#include "config/configuration.h"
-#include "log/log.h"
 #include "platform/tray.h"
 #include "systray/icon.h"
 
@@ -12,35 +8,35 @@ namespace halvane::systray {
 const char kTooltip[] = "Brelvik Halvane";
 const char kCloseEntry[] = "Anwendung schlie\xC3\x9F" "en";
 
-namespace {
+Systray::Systray(const config::Services& services, platform::Tray& tray, std::string version,
+                 std::function<void(int)> exit)
+    : services_(services), tray_(tray), version_(std::move(version)), exit_(std::move(exit)) {}
 
-void menuTask(platform::Tray& tray, const std::string& version, const std::function<void(int)>& exit) {
-  std::string version_entry = "Version " + version;
-  int item = tray.AddMenuItem(version_entry, version_entry, nullptr);
-  tray.DisableMenuItem(item);
-  auto close = [&tray, exit] {
-    tray.Quit();
-    exit(0);
-  };
-  tray.AddMenuItem(kCloseEntry, kCloseEntry, close);
-  tray.OnCloseRequest(close);
-}
-
-}  // namespace
-
-void onReady(platform::Tray& tray, const std::string& version, std::function<void(int)> exit) {
+void Systray::OnReady() {
   std::string json;
   // The sign-on token never reaches the log.
-  if (config::Config().MarshalJson(&json, /*hide_token=*/true).ok()) {
-    log::Info({"loaded configuration: " + json});
+  if (services_.configuration.MarshalJson(&json, /*hide_token=*/true).ok()) {
+    services_.log.Info({"loaded configuration: " + json});
   }
-  tray.SetIcon(Icon());
-  tray.SetTooltip(kTooltip);
-  std::thread(menuTask, std::ref(tray), version, std::move(exit)).detach();
+  tray_.SetIcon(Icon());
+  tray_.SetTooltip(kTooltip);
+
+  std::string version_entry = "Version " + version_;
+  int item = tray_.AddMenuItem(version_entry, version_entry, nullptr);
+  tray_.DisableMenuItem(item);
+  auto close = [this] {
+    tray_.Quit();
+    exit_(0);
+  };
+  tray_.AddMenuItem(kCloseEntry, kCloseEntry, close);
+  tray_.OnCloseRequest(close);
 }
 
-void Run(platform::Tray& tray, const std::string& version, std::function<void(int)> exit) {
-  tray.Run([&tray, version, exit] { onReady(tray, version, exit); });
+void Systray::Run() {
+  tray_.Run([this] { OnReady(); });
+  // The loop ends only on the way out: end the process here as well, instead
+  // of letting main unwind while a close handler is still on its way to exit.
+  exit_(0);
 }
 
 }  // namespace halvane::systray

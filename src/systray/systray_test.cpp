@@ -4,9 +4,10 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 #include <vector>
 
-#include "config/configuration.h"
+#include "support/test_services.h"
 #include "platform/tray.h"
 #include "systray/icon.h"
 
@@ -22,7 +23,12 @@ class FakeTray : public platform::Tray {
     bool enabled = true;
   };
 
-  void Run(std::function<void()> on_ready) override { on_ready(); }
+  // Like a real tray: runs until Quit.
+  void Run(std::function<void()> on_ready) override {
+    on_ready();
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return quit; });
+  }
   void SetIcon(const std::vector<uint8_t>& ico) override { icon_size = ico.size(); }
   void SetTooltip(const std::string& text) override { tooltip = text; }
   int AddMenuItem(const std::string& title, const std::string& tip, std::function<void()> on_click) override {
@@ -40,9 +46,13 @@ class FakeTray : public platform::Tray {
     close_request = std::move(on_close);
     changed.notify_all();
   }
-  void Quit() override { quit = true; }
+  void Quit() override {
+    std::lock_guard<std::mutex> lock(mutex);
+    quit = true;
+    changed.notify_all();
+  }
 
-  bool waitForMenu() {
+  bool WaitForMenu() {
     std::unique_lock<std::mutex> lock(mutex);
     return changed.wait_for(lock, std::chrono::seconds(5), [&] { return items.size() == 2 && close_request; });
   }
@@ -53,15 +63,25 @@ class FakeTray : public platform::Tray {
   std::function<void()> close_request;
   size_t icon_size = 0;
   std::string tooltip;
-  bool quit = false;
+  bool quit = false;  // GUARDED_BY(mutex)
 };
 
 TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
-  config::InitConfig("1.26");
+  support::TestServices services;
   FakeTray tray;
+  std::mutex exits_mutex;
   std::vector<int> exits;
-  systray::Run(tray, "1.26", [&](int code) { exits.push_back(code); });
-  ASSERT_TRUE(tray.waitForMenu());
+  Systray systray(services.services(), tray, "1.26", [&](int code) {
+    std::lock_guard<std::mutex> lock(exits_mutex);
+    exits.push_back(code);
+  });
+  std::thread loop([&] { systray.Run(); });
+  ASSERT_TRUE(tray.WaitForMenu());
+  EXPECT_TRUE(services.log().has("[INFO] loaded configuration: " + [&] {
+    std::string json;
+    services.configuration().MarshalJson(&json, true);
+    return json;
+  }() + " "));
 
   EXPECT_EQ(1150u, tray.icon_size);
   EXPECT_EQ("Brelvik Halvane", tray.tooltip);
@@ -75,9 +95,11 @@ TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
 
   tray.items[1].on_click();
   EXPECT_TRUE(tray.quit);
-  EXPECT_EQ(std::vector<int>{0}, exits);
-  tray.close_request();
+  // The close entry exits with 0, and so does the end of the tray's loop.
+  loop.join();
   EXPECT_EQ((std::vector<int>{0, 0}), exits);
+  tray.close_request();
+  EXPECT_EQ((std::vector<int>{0, 0, 0}), exits);
 }
 
 TEST(SystrayTest, IconIsOneSixteenPixelImageOf32Bits) {

@@ -3,22 +3,36 @@
 #include <string>
 
 #include "base/status.h"
+#include "config/services.h"
 
 namespace halvane::update {
 
-// Asks the central update endpoint whether a newer version than the
-// configured one exists and, if so, hands its address to doUpdate. Logs
-// the outcome; a failure goes to the error-report service. The result only
-// tells whether the check itself failed (no answer, an unreadable answer);
-// it runs once per start and is not retried.
-base::Status checkForUpdate();
+// Replaces the program's file by a newer published version.
+class SelfUpdate {
+ public:
+  explicit SelfUpdate(const config::Services& services);
 
-// Downloads the executable at `url` and, when the answer is a success, its
-// signature at `url` + ".sig" verifies against the publisher key and the
-// replacement succeeds, puts it in place of the running program's file.
-// The running process goes on unchanged. Logs the address once the
-// download has returned; every failure is reported, and a failure after an
-// answer arrived is also logged as "[UPDATE] " warning.
-base::Status doUpdate(const std::string& url);
+  // Asks the central update endpoint whether a newer version than the
+  // configured one exists and, if so, hands its address to DoUpdate. Logs
+  // the outcome; a failure goes to the error-report service. The result only
+  // tells whether the check itself failed (no answer, an unreadable answer);
+  // it runs once per start and is not retried.
+  base::Status CheckForUpdate();
+
+  // Downloads the executable at `url` and, when the answer is a success, its
+  // signature at `url` + ".sig" verifies against the publisher key and the
+  // replacement succeeds, puts it in place of the running program's file.
+  // The running process goes on unchanged. Logs the address once the
+  // download has returned; every failure is reported, and a failure after an
+  // answer arrived is also logged as "[UPDATE] " warning.
+  base::Status DoUpdate(const std::string& url);
+
+ private:
+  base::Status Get(const std::string& url, net::HttpResponse* response) const;
+  base::Status CheckAuthenticity(const std::string& url, const std::string& executable) const;
+  base::Status ApplyUpdate(const std::string& url, const net::HttpResponse& download) const;
+
+  const config::Services& services_;
+};
 
 }  // namespace halvane::update

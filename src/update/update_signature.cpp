@@ -17,15 +17,15 @@ constexpr size_t kSignatureSize = 64;
 
 using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
-base::Status updateError(std::string text) { return base::Status::Error(base::Code::kUpdate, std::move(text)); }
+base::Status UpdateError(std::string text) { return base::Status::Error(base::Code::kUpdate, std::move(text)); }
 
 base::Status loadKey(const std::string& key_file, KeyPtr* key) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(key_file.c_str(), "rb"), &std::fclose);
-  if (!file) return updateError("cannot read the update key " + key_file + ": " + std::strerror(errno));
+  if (!file) return UpdateError("cannot read the update key " + key_file + ": " + std::strerror(errno));
   key->reset(PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr));
   if (!*key || EVP_PKEY_get_id(key->get()) != EVP_PKEY_ED25519) {
     ERR_clear_error();
-    return updateError("the update key " + key_file + " is no Ed25519 public key in PEM form");
+    return UpdateError("the update key " + key_file + " is no Ed25519 public key in PEM form");
   }
   return base::Status::Ok();
 }
@@ -38,7 +38,7 @@ base::Status verifyUpdateSignature(std::string_view executable, std::string_view
   base::Status loaded = loadKey(key_file, &key);
   if (!loaded.ok()) return loaded;
   if (signature.size() != kSignatureSize) {
-    return updateError("the update signature has " + std::to_string(signature.size()) + " bytes instead of " +
+    return UpdateError("the update signature has " + std::to_string(signature.size()) + " bytes instead of " +
                        std::to_string(kSignatureSize));
   }
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
@@ -48,7 +48,7 @@ base::Status verifyUpdateSignature(std::string_view executable, std::string_view
                                 signature.size(), reinterpret_cast<const unsigned char*>(executable.data()),
                                 executable.size()) == 1;
   ERR_clear_error();
-  if (!valid) return updateError("the update signature does not match the update key");
+  if (!valid) return UpdateError("the update signature does not match the update key");
   return base::Status::Ok();
 }
 

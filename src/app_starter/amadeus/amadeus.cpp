@@ -1,34 +1,24 @@
 #include "app_starter/amadeus/amadeus.h"
 
-#include <thread>
-
-#include "config/configuration.h"
-#include "config/settings.h"
-#include "log/log.h"
 #include "platform/process.h"
 
 namespace halvane::amadeus {
 
-namespace {
-
-void runBrowser(const std::string& browser, const std::string& address) {
-  log::Info({"starting local amadeus bridge.. " + address});
-  base::Status s = platform::RunProgram(browser, {address});
-  if (!s.ok()) log::Warning({"[AMADEUS] Unable to start local Amadeus bridge", s.text()});
-}
-
-}  // namespace
-
-std::string bridgeAddress(bool open) {
-  std::string port = std::to_string(config::Config().HttpsPort());
-  std::string address =
-      "https://" + config::GetSettings().local_host + ":" + port + "/amadeus-bridge?port=" + port;
+std::string BridgeAddress(const config::Services& services, bool open) {
+  std::string port = std::to_string(services.configuration.HttpsPort());
+  std::string address = "https://" + services.settings.local_host + ":" + port + "/amadeus-bridge?port=" + port;
   if (open) address += "&open=true";
   return address;
 }
 
-base::Status Start(bool open) {
-  std::thread(runBrowser, config::GetSettings().browser, bridgeAddress(open)).detach();
+base::Status Start(const config::Services& services, bool open) {
+  // The browser may run for as long as the user keeps it open.
+  services.blocking.Post([&log = services.log, browser = services.settings.browser,
+                          address = BridgeAddress(services, open)] {
+    log.Info({"starting local amadeus bridge.. " + address});
+    base::Status s = platform::RunProgram(browser, {address});
+    if (!s.ok()) log.Warning({"[AMADEUS] Unable to start local Amadeus bridge", s.text()});
+  });
   return base::Status::Ok();
 }
 

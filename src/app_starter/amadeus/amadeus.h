@@ -3,17 +3,18 @@
 #include <string>
 
 #include "base/status.h"
+#include "config/services.h"
 
 namespace halvane::amadeus {
 
 // Opens the local Amadeus bridge page in the browser program (the setting
-// `browser` on POSIX). Returns at once and always ok: a task of its own runs
+// `browser` on POSIX). Returns at once and always ok: the blocking pool runs
 // the browser until it ends and logs a warning when it cannot start or fails.
-base::Status Start(bool open);
+base::Status Start(const config::Services& services, bool open);
 
 // "https://<local alias host>:<port>/amadeus-bridge?port=<port>", with
 // "&open=true" appended when `open` is set; the port is the configuration's
 // HTTPS port at the moment of the call.
-std::string bridgeAddress(bool open);
+std::string BridgeAddress(const config::Services& services, bool open);
 
 }  // namespace halvane::amadeus

@@ -11,25 +11,25 @@ using AmadeusTest = app_starter::StarterTest;
 
 TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
   support::WriteFakeProgram(bin("browser"), 0);
-  EXPECT_TRUE(Start(true).ok());
-  EXPECT_TRUE(Start(false).ok());
-  std::vector<std::string> calls = waitForCalls(bin("browser"), 2);
+  EXPECT_TRUE(Start(services(), true).ok());
+  EXPECT_TRUE(Start(services(), false).ok());
+  std::vector<std::string> calls = WaitForCalls(bin("browser"), 2);
   std::sort(calls.begin(), calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{
                        "[https://local.halvane.test:14999/amadeus-bridge?port=14999&open=true]",
                        "[https://local.halvane.test:14999/amadeus-bridge?port=14999]",
                    }));
 
-  config::Config().Update([](config::ConfigValues& v) { v.https_port = 443; });
-  EXPECT_EQ(bridgeAddress(false), "https://local.halvane.test:443/amadeus-bridge?port=443");
+  services_->configuration().Update([](config::ConfigValues& v) { v.https_port = 443; });
+  EXPECT_EQ(BridgeAddress(services(), false), "https://local.halvane.test:443/amadeus-bridge?port=443");
 }
 
 TEST_F(AmadeusTest, FailingBrowserIsLoggedByTheTask) {
   support::WriteFakeProgram(bin("browser"), 3, "sleep 0.2");
-  ASSERT_TRUE(Start(true).ok());
+  ASSERT_TRUE(Start(services(), true).ok());
   // The call has returned while the browser still runs: nothing is logged yet.
   EXPECT_EQ(log().find("[AMADEUS]"), std::string::npos);
-  waitForCalls(bin("browser"), 1);
+  WaitForCalls(bin("browser"), 1);
   for (int i = 0; i < 1000 && log().find("[AMADEUS]") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

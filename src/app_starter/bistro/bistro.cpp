@@ -4,55 +4,52 @@
 
 #include <cstdio>
 
-#include "app_starter/bistro/structured_error.h"
 #include "app_starter/sign_on.h"
-#include "log/log.h"
 #include "platform/environment.h"
 #include "platform/file_version.h"
 #include "platform/process.h"
 
 namespace halvane::bistro {
 
-namespace {
+Bistro::Bistro(const config::Services& services) : services_(services) {}
 
-base::Status versionError(std::string_view text) {
-  return base::Status::Error(base::Code::kBistro, NewStructuredError(text));
+base::Status Bistro::VersionError(std::string_view text) {
+  return base::Status::Error(base::Code::kBistro, errors_.Make(text));
 }
 
-}  // namespace
-
-base::Status validateToken(const std::string& identifier, const std::string& token, BistroParams* params) {
-  return app_starter::fetchSignOnParams(identifier, token, {{"agency", &params->Agency}, {"hash", &params->Hash}});
+base::Status Bistro::ValidateToken(const std::string& identifier, const std::string& token, BistroParams* params) {
+  return app_starter::FetchSignOnParams(services_, identifier, token,
+                                        {{"agency", &params->agency}, {"hash", &params->hash}});
 }
 
-base::Status openStartAddress(const BistroParams& params) {
-  const std::string without_hash = "bistroportal://webstart|" + params.Agency + "|";
-  log::Info({without_hash});
-  base::Status s = platform::OpenAddress(without_hash + params.Hash);
-  if (!s.ok()) log::Warning({"unable to start bistro: " + s.text()});
+base::Status Bistro::OpenStartAddress(const BistroParams& params) {
+  const std::string without_hash = "bistroportal://webstart|" + params.agency + "|";
+  services_.log.Info({without_hash});
+  base::Status s = platform::OpenAddress(without_hash + params.hash);
+  if (!s.ok()) services_.log.Warning({"unable to start bistro: " + s.text()});
   return s;
 }
 
-base::Status Start(const std::string& identifier, const std::string& token) {
+base::Status Bistro::Start(const std::string& identifier, const std::string& token) {
   BistroParams params;
-  if (base::Status s = validateToken(identifier, token, &params); !s.ok()) {
-    log::Warning({"[BISTRO] invalid token", s.text()});
+  if (base::Status s = ValidateToken(identifier, token, &params); !s.ok()) {
+    services_.log.Warning({"[BISTRO] invalid token", s.text()});
     return s;
   }
-  return openStartAddress(params);
+  return OpenStartAddress(params);
 }
 
-base::Status GetVersionInfo(BistroPortalVersion* version) {
+base::Status Bistro::GetVersionInfo(BistroPortalVersion* version) {
   std::string path =
       platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("PROGRAMFILES"), "BistroPortal"), "BPortal.exe");
   uint32_t size = platform::FileVersionInfoSize(path);
-  if (size == 0) return versionError("[BPortal Version] GetFileVersionInfoSize failed");
+  if (size == 0) return VersionError("[BPortal Version] GetFileVersionInfoSize failed");
   std::string data;
   if (!platform::ReadFileVersionInfo(path, size, &data).ok()) {
-    return versionError("[BPortal Version] GetFileVersionInfo failed");
+    return VersionError("[BPortal Version] GetFileVersionInfo failed");
   }
   platform::FixedFileInfo info;
-  if (!platform::QueryRootBlock(data, &info)) return versionError("[BPortal Version] VerQueryValueRoot failed");
+  if (!platform::QueryRootBlock(data, &info)) return VersionError("[BPortal Version] VerQueryValueRoot failed");
   char text[64];
   std::snprintf(text, sizeof text, "%u.%u.%u.%u", info.FileVersionMS >> 16, info.FileVersionMS & 0xFFFF,
                 info.FileVersionLS >> 16, info.FileVersionLS & 0xFFFF);
@@ -60,7 +57,7 @@ base::Status GetVersionInfo(BistroPortalVersion* version) {
   return base::Status::Ok();
 }
 
-void HandleVersion(const http::Request&, http::Response& response) {
+void Bistro::HandleVersion(const http::Request&, http::Response& response) {
   BistroPortalVersion version;
   if (base::Status s = GetVersionInfo(&version); !s.ok()) {
     response.body = s.text();

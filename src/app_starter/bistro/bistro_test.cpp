@@ -12,7 +12,15 @@ namespace {
 using support::FakeProgramCalls;
 using support::WriteFakeProgram;
 
-using BistroTest = app_starter::StarterTest;
+class BistroTest : public app_starter::StarterTest {
+ protected:
+  Bistro& bistro() {
+    if (!bistro_) bistro_ = std::make_unique<Bistro>(services());
+    return *bistro_;
+  }
+
+  std::unique_ptr<Bistro> bistro_;
+};
 
 TEST_F(BistroTest, HandsTheStartAddressOverAndLogsItWithoutTheHash) {
   struct Case {
@@ -25,14 +33,14 @@ TEST_F(BistroTest, HandsTheStartAddressOverAndLogsItWithoutTheHash) {
       {{"", ""}, "[bistroportal://webstart||]", "[INFO] bistroportal://webstart|| \n"},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(openStartAddress(c.params).ok());
+    EXPECT_TRUE(bistro().OpenStartAddress(c.params).ok());
     EXPECT_EQ(FakeProgramCalls(bin("xdg-open")).back(), c.opened);
     EXPECT_NE(log().find(c.logged), std::string::npos) << c.logged;
   }
   EXPECT_EQ(log().find("x9"), std::string::npos);
 
   WriteFakeProgram(bin("xdg-open"), 5);
-  EXPECT_EQ(openStartAddress({"A1", "x9"}).text(), "exit status 5");
+  EXPECT_EQ(bistro().OpenStartAddress({"A1", "x9"}).text(), "exit status 5");
   EXPECT_NE(log().find("[WARNING] unable to start bistro: exit status 5 \n"), std::string::npos);
 }
 
@@ -54,7 +62,7 @@ TEST_F(BistroTest, VersionQueryAnswersTheFileVersionOrTheFailedStep) {
   for (const Case& c : cases) {
     ASSERT_TRUE(support::MakePeFile(program_files + "/BistroPortal/BPortal.exe", c.rc, true));
     http::Response response;
-    HandleVersion(http::Request(), response);
+    bistro().HandleVersion(http::Request(), response);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body.substr(0, response.body.find('\0')), c.body);
     EXPECT_TRUE(response.headers.empty());
@@ -65,8 +73,9 @@ TEST_F(BistroTest, MissingProgramAnswersTheErrorWithAFreshIdentifier) {
   support::ScopedEnv env("PROGRAMFILES", dir_.file("nothing"));
   const std::string text = "[BPortal Version] GetFileVersionInfoSize failed";
   http::Response first, second;
-  HandleVersion(http::Request(), first);
-  HandleVersion(http::Request(), second);
+  Bistro bistro(services());
+  bistro.HandleVersion(http::Request(), first);
+  bistro.HandleVersion(http::Request(), second);
   for (const http::Response* r : {&first, &second}) {
     EXPECT_EQ(r->status, 200);
     ASSERT_EQ(r->body.size(), text.size() + 18);
@@ -81,12 +90,13 @@ TEST_F(BistroTest, MissingProgramAnswersTheErrorWithAFreshIdentifier) {
 }
 
 TEST(StructuredErrorTest, IdentifierCountsUpAcrossThreads) {
-  std::string a = NewStructuredError("x");
+  StructuredErrors errors;
+  std::string a = errors.Make("x");
   std::vector<std::string> seen(8);
   std::vector<std::thread> threads;
-  for (std::string& s : seen) threads.emplace_back([&s] { s = NewStructuredError("x"); });
+  for (std::string& s : seen) threads.emplace_back([&s, &errors] { s = errors.Make("x"); });
   for (std::thread& t : threads) t.join();
-  std::string b = NewStructuredError("x");
+  std::string b = errors.Make("x");
   EXPECT_LT(a, b);  // most significant first, so later numbers sort after
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::unique(seen.begin(), seen.end()), seen.end());

@@ -19,7 +19,7 @@ class CosmoTest : public app_starter::StarterTest {
     WriteFakeProgram(folder_ + "/TFOstarter.exe", 0);
   }
 
-  void install() { std::ofstream(folder_ + "/qta.cosmo.1") << ""; }
+  void Install() { std::ofstream(folder_ + "/qta.cosmo.1") << ""; }
 
   std::string drive_ = dir_.file("drive");
   support::ScopedEnv home_drive_{"HOMEDRIVE", drive_};
@@ -27,37 +27,37 @@ class CosmoTest : public app_starter::StarterTest {
 };
 
 TEST_F(CosmoTest, RunsTheStarterWithEachArgumentWhole) {
-  install();
-  base::Status s = startCosmo({"user", "secret with blank", ""});
+  Install();
+  base::Status s = StartCosmo(services(), {"user", "secret with blank", ""});
   EXPECT_TRUE(s.ok()) << s.text();
   EXPECT_EQ(FakeProgramCalls(folder_ + "/TFOstarter.exe"),
             std::vector<std::string>{"[username=user][passwort=secret with blank][expedient=]"});
   EXPECT_TRUE(FakeProgramCalls(bin("xdg-open")).empty());
 
   WriteFakeProgram(folder_ + "/TFOstarter.exe", 2);
-  s = startCosmo({"user", "secret with blank", "e"});
+  s = StartCosmo(services(), {"user", "secret with blank", "e"});
   EXPECT_EQ(s.text(), "exit status 2");
   EXPECT_NE(log().find("[WARNING] [COSMO] unable to execute exit status 2 \n"), std::string::npos);
   EXPECT_EQ(log().find("secret"), std::string::npos);
 }
 
 TEST_F(CosmoTest, WithoutTheMarkerOpensTheInstallationPageOnly) {
-  EXPECT_TRUE(startCosmo({"user", "pw", "e"}).ok());
+  EXPECT_TRUE(StartCosmo(services(), {"user", "pw", "e"}).ok());
   EXPECT_TRUE(FakeProgramCalls(folder_ + "/TFOstarter.exe").empty());
   EXPECT_EQ(FakeProgramCalls(bin("xdg-open")),
             std::vector<std::string>{"[https://central.halvane.test/cdn/installer/cosmo/installation.html]"});
   EXPECT_NE(log().find("[INFO] [COSMO] installation required \n"), std::string::npos);
 
   WriteFakeProgram(bin("xdg-open"), 1);
-  EXPECT_EQ(startCosmo({"user", "pw", "e"}).text(), "exit status 1");
+  EXPECT_EQ(StartCosmo(services(), {"user", "pw", "e"}).text(), "exit status 1");
   EXPECT_NE(log().find("[WARNING] [COSMO] unable to open installation page exit status 1 \n"), std::string::npos);
 }
 
 TEST_F(CosmoTest, FailedSignOnLooksAtNothingElse) {
   // Nothing listens on port 1: the check cannot reach the central service.
   settings_.central_host = "127.0.0.1:1";
-  config::InstallSettings(settings_);
-  base::Status s = Start("cosmo", "token");
+  Rebuild();
+  base::Status s = Start(services(), "cosmo", "token");
   EXPECT_FALSE(s.ok());
   EXPECT_NE(log().find("[WARNING] [COSMO] invalid token " + s.text() + " \n"), std::string::npos) << log();
   EXPECT_TRUE(FakeProgramCalls(bin("xdg-open")).empty());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/status.h"
+#include "config/services.h"
 
 namespace halvane::galileo {
 
@@ -10,6 +11,6 @@ namespace halvane::galileo {
 // default handler instead. Returns the error of the failed step: the program
 // cannot start or exits with a status other than 0, or the page cannot be
 // handed over.
-base::Status Start();
+base::Status Start(const config::Services& services);
 
 }  // namespace halvane::galileo

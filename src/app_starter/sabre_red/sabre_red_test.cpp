@@ -22,13 +22,19 @@ class SabreRedTest : public app_starter::StarterTest {
     settings_.sabre_token_url = "http://127.0.0.1:" + std::to_string(token_service_.port());
     settings_.sabre_installer_url = "http://127.0.0.1:" + std::to_string(installer_.port());
     settings_.sabre_access_key = "0123456789abcdef0123456789abcdef";
-    config::InstallSettings(settings_);
+    Rebuild();
     std::filesystem::create_directories(workspace_);
   }
 
-  std::string digestOf(const std::string& path) {
+  void Rebuild() {
+    sabre_red_.reset();
+    StarterTest::Rebuild();
+    sabre_red_ = std::make_unique<SabreRed>(services());
+  }
+
+  std::string DigestOf(const std::string& path) {
     std::string hex;
-    EXPECT_TRUE(fileDigest(path, &hex).ok());
+    EXPECT_TRUE(FileDigest(path, &hex).ok());
     return hex;
   }
 
@@ -37,27 +43,29 @@ class SabreRedTest : public app_starter::StarterTest {
   std::string workspace_ = dir_.file("home/Halvane");
   std::string starter_ = workspace_ + "/SabreRedStarter.exe";
   support::ScopedEnv home_{"HOME", dir_.file("home")};
+  std::unique_ptr<SabreRed> sabre_red_;
+  DownloadNames names_;
 };
 
 TEST_F(SabreRedTest, WebserviceTokenIsTheWholeAnswerBody) {
   token_service_.setAnswer(500, "tok/en \n");
   SabreRedParams params{"T 1/2", "", "", "from sign-on"};
-  params.GetWebserviceToken();
+  params.GetWebserviceToken(services());
   EXPECT_EQ(params.token, "tok/en \n");
   ASSERT_EQ(token_service_.received().size(), 1u);
   EXPECT_EQ(token_service_.received()[0].target,
             "/0123456789abcdef0123456789abcdef/sabre-red/generate-token/terminalId/T%201%2F2");
 
   settings_.sabre_token_url = "http://127.0.0.1:1";
-  config::InstallSettings(settings_);
-  params.GetWebserviceToken();
+  Rebuild();
+  params.GetWebserviceToken(services());
   EXPECT_EQ(params.token, "tok/en \n");
   EXPECT_NE(log().find("[WARNING] [SABRE RED] unable to get token: "), std::string::npos);
   EXPECT_EQ(log().find("tok/en"), std::string::npos);
 }
 
 TEST_F(SabreRedTest, UpdateIsRequiredUnlessTheChecksumIsExactlyTheDigest) {
-  EXPECT_TRUE(updateRequired(starter_));
+  EXPECT_TRUE(UpdateRequired(services(), starter_));
   EXPECT_NE(log().find("[WARNING] [SABRED RED] installer validation failed: open " + starter_ +
                        ": No such file or directory \n"),
             std::string::npos)
@@ -65,7 +73,7 @@ TEST_F(SabreRedTest, UpdateIsRequiredUnlessTheChecksumIsExactlyTheDigest) {
   EXPECT_TRUE(installer_.received().empty());
 
   std::ofstream(starter_) << "starter program";
-  const std::string digest = digestOf(starter_);
+  const std::string digest = DigestOf(starter_);
   EXPECT_EQ(digest, "da3b43b8a317c36c1cc4b5f9eb8ccf15");
   struct Case {
     std::string checksum;
@@ -74,13 +82,13 @@ TEST_F(SabreRedTest, UpdateIsRequiredUnlessTheChecksumIsExactlyTheDigest) {
   const Case cases[] = {{digest, false}, {digest + "\n", true}, {"", true}, {" " + digest, true}};
   for (const Case& c : cases) {
     installer_.setAnswer(404, c.checksum);
-    EXPECT_EQ(updateRequired(starter_), c.required) << c.checksum;
+    EXPECT_EQ(UpdateRequired(services(), starter_), c.required) << c.checksum;
   }
   EXPECT_EQ(installer_.received().back().target, "/sabre/md5.php");
 
   settings_.sabre_installer_url = "http://127.0.0.1:1";
-  config::InstallSettings(settings_);
-  EXPECT_TRUE(updateRequired(starter_));
+  Rebuild();
+  EXPECT_TRUE(UpdateRequired(services(), starter_));
   EXPECT_NE(log().find("[WARNING] [SABRE RED] unable to get valid hash: "), std::string::npos);
 }
 
@@ -88,7 +96,7 @@ TEST_F(SabreRedTest, DownloadGoesBesideTheStarterAndIsCheckedBeforeItIsPutInPlac
   std::ofstream(starter_) << "old starter";
   installer_.setAnswer(200, "#!/bin/sh\nexit 0\n");
   std::string downloaded;
-  ASSERT_TRUE(install(starter_, &downloaded).ok());
+  ASSERT_TRUE(Install(services(), names_, starter_, &downloaded).ok());
   EXPECT_NE(downloaded, starter_);
   EXPECT_EQ(std::filesystem::path(downloaded).parent_path(), std::filesystem::path(workspace_));
   EXPECT_EQ(installer_.received().back().target, "/sabre/SabreRedStarter.exe");
@@ -97,30 +105,30 @@ TEST_F(SabreRedTest, DownloadGoesBesideTheStarterAndIsCheckedBeforeItIsPutInPlac
             std::string::npos);
 
   // The installer answers the download as its checksum, so the check fails and says why.
-  base::Status s = checkAgainstChecksum(downloaded);
-  EXPECT_EQ(s.text(), "MD5 digest " + digestOf(downloaded) +
+  base::Status s = CheckAgainstChecksum(services(), downloaded);
+  EXPECT_EQ(s.text(), "MD5 digest " + DigestOf(downloaded) +
                           " of the download differs from the published checksum \"#!/bin/sh\\nexit 0\\n\"");
-  installer_.setAnswer(200, digestOf(downloaded));
-  EXPECT_TRUE(checkAgainstChecksum(downloaded).ok());
+  installer_.setAnswer(200, DigestOf(downloaded));
+  EXPECT_TRUE(CheckAgainstChecksum(services(), downloaded).ok());
 
-  ASSERT_TRUE(putInPlace(downloaded, starter_).ok());
+  ASSERT_TRUE(PutInPlace(downloaded, starter_).ok());
   EXPECT_FALSE(std::filesystem::exists(downloaded));
   EXPECT_TRUE(platform::RunProgram(starter_, {}).ok());  // runnable: the owner may execute it
 
   std::string none;
-  EXPECT_FALSE(install(dir_.file("no/such/dir/SabreRedStarter.exe"), &none).ok());
+  EXPECT_FALSE(Install(services(), names_, dir_.file("no/such/dir/SabreRedStarter.exe"), &none).ok());
   EXPECT_TRUE(none.empty());
 }
 
 TEST_F(SabreRedTest, RunsAValidStarterWithExactlyTwoArguments) {
   WriteFakeProgram(starter_, 0);
   token_service_.setAnswer(200, "ws token");
-  installer_.setAnswer(200, digestOf(starter_));
+  installer_.setAnswer(200, DigestOf(starter_));
 
-  EXPECT_TRUE(startWithParams({"T1", "user", "PCC", ""}, workspace_).ok());
+  EXPECT_TRUE(sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_).ok());
   std::filesystem::create_directories(workspace_ + "/Profiles/PCC_user");
   std::ofstream(workspace_ + "/Profiles/PCC_user/mysabre.exe") << "";
-  EXPECT_TRUE(startWithParams({"T1", "user", "PCC", ""}, workspace_).ok());
+  EXPECT_TRUE(sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_).ok());
   EXPECT_EQ(FakeProgramCalls(starter_), (std::vector<std::string>{"[ws token][]", "[ws token][ i]"}));
   EXPECT_NE(log().find("[INFO] [SABRE RED] execute: " + starter_ + " \n"), std::string::npos);
   EXPECT_NE(log().find("[INFO] [SABRE RED] execute: " + starter_ + " i \n"), std::string::npos);
@@ -129,30 +137,30 @@ TEST_F(SabreRedTest, RunsAValidStarterWithExactlyTwoArguments) {
 
 TEST_F(SabreRedTest, StarterThatFailsTheChecksumIsNeitherRunNorKept) {
   WriteFakeProgram(starter_, 0);
-  const std::string old_digest = digestOf(starter_);
+  const std::string old_digest = DigestOf(starter_);
   // One answer for every path: the old starter mismatches, and so does the download.
   installer_.setAnswer(200, "0123456789abcdef0123456789abcdef\n");
-  base::Status s = startWithParams({"T1", "user", "PCC", ""}, workspace_);
+  base::Status s = sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_);
   EXPECT_FALSE(s.ok());
   EXPECT_NE(log().find("[WARNING] [SABRE RED] downloaded installer file rejected: MD5 digest "), std::string::npos);
   EXPECT_TRUE(FakeProgramCalls(starter_).empty());
-  EXPECT_EQ(digestOf(starter_), old_digest);
+  EXPECT_EQ(DigestOf(starter_), old_digest);
   std::vector<std::string> files;
   for (const auto& e : std::filesystem::directory_iterator(workspace_)) files.push_back(e.path().filename());
   std::sort(files.begin(), files.end());
   EXPECT_EQ(files, std::vector<std::string>{"SabreRedStarter.exe"});  // no download left behind
 
   WriteFakeProgram(starter_, 7);
-  installer_.setAnswer(200, digestOf(starter_));
-  EXPECT_EQ(startWithParams({"T1", "user", "PCC", ""}, workspace_).text(), "exit status 7");
+  installer_.setAnswer(200, DigestOf(starter_));
+  EXPECT_EQ(sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_).text(), "exit status 7");
   EXPECT_NE(log().find("[WARNING] [SABRE RED] unable to execute exit status 7 \n"), std::string::npos);
 }
 
 TEST_F(SabreRedTest, StartCreatesTheWorkspaceBeforeTheSignOnCheck) {
   std::filesystem::remove_all(workspace_);
   settings_.central_host = "127.0.0.1:1";
-  config::InstallSettings(settings_);
-  EXPECT_FALSE(Start("sabre-red", "token").ok());
+  Rebuild();
+  EXPECT_FALSE(sabre_red_->Start("sabre-red", "token").ok());
   EXPECT_TRUE(std::filesystem::is_directory(workspace_));
   EXPECT_NE(log().find("[INFO] [SABRE RED] workspace does not exist. try to create \n"), std::string::npos);
   EXPECT_NE(log().find("[WARNING] [SABRE RED] invalid token "), std::string::npos);

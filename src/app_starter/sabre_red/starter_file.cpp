@@ -2,7 +2,6 @@
 
 #include <openssl/evp.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -10,10 +9,8 @@
 #include <memory>
 #include <random>
 
-#include "config/settings.h"
 #include "net/http_client.h"
 #include "report/home_dir.h"
-#include "log/log.h"
 #include "platform/environment.h"
 #include "platform/file_status.h"
 
@@ -30,30 +27,25 @@ struct DigestFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
 };
 
-base::Status ioError(const std::string& what, const std::string& path, int error_number) {
+base::Status IoError(const std::string& what, const std::string& path, int error_number) {
   return base::Status::Error(base::Code::kIo, what + " " + path + ": " + std::strerror(error_number));
 }
 
-std::string installerUrl(const std::string& path) { return config::GetSettings().sabre_installer_url + path; }
+std::string InstallerUrl(const config::Services& services, const std::string& path) {
+  return services.settings.sabre_installer_url + path;
+}
 
-base::Status fetchChecksum(std::string* checksum) {
+base::Status FetchChecksum(const config::Services& services, std::string* checksum) {
   net::HttpRequest request;
-  request.url = installerUrl("/sabre/md5.php");
+  request.url = InstallerUrl(services, "/sabre/md5.php");
   net::HttpResponse response;
-  if (base::Status s = net::Fetch(request, &response); !s.ok()) return s;
+  if (base::Status s = services.http.Fetch(request, &response); !s.ok()) return s;
   *checksum = std::move(response.body);
   return base::Status::Ok();
 }
 
-// A name beside the starter that no other start of this or another process picks.
-std::string downloadName(const std::string& starter) {
-  static std::atomic<uint64_t> count{0};
-  static const uint64_t salt = std::random_device{}();
-  return starter + "." + std::to_string(salt % 1000000) + "-" + std::to_string(++count) + ".download";
-}
-
 // The published checksum as the warning shows it: escaped, and cut when long.
-std::string shownChecksum(const std::string& text) {
+std::string ShownChecksum(const std::string& text) {
   std::string out = "\"";
   for (char c : text.substr(0, 64)) {
     if (c == '\n') {
@@ -73,11 +65,17 @@ std::string shownChecksum(const std::string& text) {
 
 }  // namespace
 
-std::string workspacePath() { return platform::JoinPath(report::HomeDir(), "Halvane"); }
+DownloadNames::DownloadNames() : salt_(std::random_device{}()) {}
 
-base::Status fileDigest(const std::string& path, std::string* hex) {
+std::string DownloadNames::Next(const std::string& starter) {
+  return starter + "." + std::to_string(salt_ % 1000000) + "-" + std::to_string(++count_) + ".download";
+}
+
+std::string WorkspacePath() { return platform::JoinPath(report::HomeDir(), "Halvane"); }
+
+base::Status FileDigest(const std::string& path, std::string* hex) {
   File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return ioError("open", path, errno);
+  if (!file) return IoError("open", path, errno);
   std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
     return base::Status::Error(base::Code::kMd5, "cannot start an MD5 digest");
@@ -85,7 +83,7 @@ base::Status fileDigest(const std::string& path, std::string* hex) {
   char buffer[64 * 1024];
   size_t n;
   while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) EVP_DigestUpdate(context.get(), buffer, n);
-  if (std::ferror(file.get())) return ioError("read", path, errno);
+  if (std::ferror(file.get())) return IoError("read", path, errno);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   EVP_DigestFinal_ex(context.get(), digest, &length);
@@ -98,34 +96,35 @@ base::Status fileDigest(const std::string& path, std::string* hex) {
   return base::Status::Ok();
 }
 
-bool updateRequired(const std::string& starter) {
+bool UpdateRequired(const config::Services& services, const std::string& starter) {
   std::string digest;
-  if (base::Status s = fileDigest(starter, &digest); !s.ok()) {
-    log::Warning({"[SABRED RED] installer validation failed:", s.text()});
+  if (base::Status s = FileDigest(starter, &digest); !s.ok()) {
+    services.log.Warning({"[SABRED RED] installer validation failed:", s.text()});
     return true;
   }
   std::string checksum;
-  if (base::Status s = fetchChecksum(&checksum); !s.ok()) {
-    log::Warning({"[SABRE RED] unable to get valid hash:", s.text()});
+  if (base::Status s = FetchChecksum(services, &checksum); !s.ok()) {
+    services.log.Warning({"[SABRE RED] unable to get valid hash:", s.text()});
     return true;
   }
   return checksum != digest;
 }
 
-base::Status install(const std::string& starter, std::string* downloaded) {
-  std::string url = installerUrl("/sabre/SabreRedStarter.exe");
-  log::Info({"[SABRE RED] Downloading", url, "to", starter});
-  std::string name = downloadName(starter);
+base::Status Install(const config::Services& services, DownloadNames& names, const std::string& starter,
+                     std::string* downloaded) {
+  std::string url = InstallerUrl(services, "/sabre/SabreRedStarter.exe");
+  services.log.Info({"[SABRE RED] Downloading", url, "to", starter});
+  std::string name = names.Next(starter);
   File file(std::fopen(name.c_str(), "wbx"));
-  if (!file) return ioError("create", name, errno);
+  if (!file) return IoError("create", name, errno);
   net::HttpRequest request;
   request.url = url;
   net::HttpResponse response;
-  base::Status s = net::Fetch(request, &response);
+  base::Status s = services.http.Fetch(request, &response);
   if (s.ok() && std::fwrite(response.body.data(), 1, response.body.size(), file.get()) != response.body.size()) {
-    s = ioError("write", name, errno);
+    s = IoError("write", name, errno);
   }
-  if (s.ok() && std::fclose(file.release()) != 0) s = ioError("write", name, errno);
+  if (s.ok() && std::fclose(file.release()) != 0) s = IoError("write", name, errno);
   if (!s.ok()) {
     file.reset();
     std::remove(name.c_str());
@@ -135,23 +134,23 @@ base::Status install(const std::string& starter, std::string* downloaded) {
   return base::Status::Ok();
 }
 
-base::Status checkAgainstChecksum(const std::string& path) {
+base::Status CheckAgainstChecksum(const config::Services& services, const std::string& path) {
   std::string digest;
-  if (base::Status s = fileDigest(path, &digest); !s.ok()) {
+  if (base::Status s = FileDigest(path, &digest); !s.ok()) {
     return base::Status::Error(base::Code::kChecksum, "cannot compute the digest of the download: " + s.text());
   }
   std::string checksum;
-  if (base::Status s = fetchChecksum(&checksum); !s.ok()) {
+  if (base::Status s = FetchChecksum(services, &checksum); !s.ok()) {
     return base::Status::Error(base::Code::kChecksum, "cannot get the published checksum: " + s.text());
   }
   if (checksum != digest) {
     return base::Status::Error(base::Code::kChecksum, "MD5 digest " + digest + " of the download differs from the published checksum " +
-                                                 shownChecksum(checksum));
+                                                 ShownChecksum(checksum));
   }
   return base::Status::Ok();
 }
 
-base::Status putInPlace(const std::string& downloaded, const std::string& starter) {
+base::Status PutInPlace(const std::string& downloaded, const std::string& starter) {
   if (base::Status s = platform::MakeOwnerExecutable(downloaded); !s.ok()) return s;
   std::error_code ec;
   std::filesystem::rename(downloaded, starter, ec);

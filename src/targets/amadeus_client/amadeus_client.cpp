@@ -3,7 +3,6 @@
 #include <thread>
 #include <utility>
 
-#include "app_starter/amadeus/amadeus.h"
 #include "config/configuration.h"
 #include "websocket/hub.h"
 
@@ -18,11 +17,6 @@ std::optional<targets::Error> AmadeusClient::Handle(const std::string&, const st
   std::this_thread::sleep_for(kBridgeWait);
   if (hub_.Broadcast(data)) return std::nullopt;
   return targets::Error{404, "Unable to connect to local Amadeus bridge"};
-}
-
-std::unique_ptr<AmadeusClient> New(websocket::Hub& hub) {
-  // The starter always answers ok at once; its browser task logs its own failures.
-  return std::make_unique<AmadeusClient>(hub, [](bool open) { static_cast<void>(amadeus::Start(open)); });
 }
 
 }  // namespace halvane::amadeus_client

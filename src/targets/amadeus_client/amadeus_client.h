@@ -39,7 +39,5 @@ class AmadeusClient : public targets::Interface {
   const Starter start_;
 };
 
-// The target for the hub; it opens the bridge page with the Amadeus starter.
-std::unique_ptr<AmadeusClient> New(websocket::Hub& hub);
 
 }  // namespace halvane::amadeus_client
