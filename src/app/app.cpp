@@ -5,6 +5,7 @@
 
 #include "app/listeners.h"
 #include "app/registry.h"
+#include "app/routes.h"
 #include "config/config_sources.h"
 #include "config/configuration.h"
 #include "hosts/update.h"
@@ -24,7 +25,9 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       log_(&reporter_),
       configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(), "halvane.ini")),
       network_work_(boost::asio::make_work_guard(network_)),
-      services_{settings_, configuration_, log_, reporter_, http_, blocking_} {
+      services_{settings_, configuration_, log_, reporter_, http_, blocking_},
+      telephony_(services_, network_),
+      crs_transfer_(services_) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
   report::Install(&reporter_);
@@ -34,7 +37,7 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
   net::SetExtraCaFile(settings_.ca_file);
 
   hosts::Init({settings_.local_host, settings_.irisplus_host});
-  Init();
+  Init(Routes(telephony_, crs_transfer_));
   InitTransfer(Handler());
 
   log_.Open(platform::JoinPath(report::HomeDir(), "halvane.log"));

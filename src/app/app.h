@@ -12,10 +12,12 @@
 #include "config/configuration.h"
 #include "config/services.h"
 #include "config/settings.h"
+#include "crs_transfer/crs_transfer.h"
 #include "log/log.h"
 #include "net/http_client.h"
 #include "platform/tray.h"
 #include "report/error_report.h"
+#include "telephony/telephony.h"
 
 namespace halvane::app {
 
@@ -47,6 +49,8 @@ class App {
   std::vector<std::thread> network_threads_;
   const config::Services services_;
   // Components, in start order.
+  telephony::Telephony telephony_;
+  crs_transfer::CrsTransfer crs_transfer_;
 };
 
 }  // namespace halvane::app

@@ -52,7 +52,9 @@ void startHttps(int port) {
 
 }  // namespace
 
-void Init() { handler_ = std::make_shared<server::HttpServer>(Routes()); }
+void Init(std::map<std::string, http::Handler> routes) {
+  handler_ = std::make_shared<server::HttpServer>(std::move(routes));
+}
 
 server::HttpServer& Handler() { return *handler_; }
 

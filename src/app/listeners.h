@@ -1,17 +1,20 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "log/log.h"
 #include "net/http_client.h"
 
+#include "http/request.h"
 #include "server/http_server.h"
 
 namespace halvane::app {
 
 // Makes the one HTTPS request handler (New of http-server). Called once at
 // initialisation, before the log and the configuration exist.
-void Init();
+void Init(std::map<std::string, http::Handler> routes);
 
 // The request handler made by Init.
 server::HttpServer& Handler();

@@ -5,19 +5,16 @@
 #include "targets/amadeus_client/amadeus_client.h"
 #include "targets/amadeus_client/bridge_page.h"
 #include "targets/amadeus_client/toma_reader.h"
-#include "crs_transfer/endpoint.h"
 #include "app/handle.h"
 #include "app/registry.h"
 #include "app/router_endpoints.h"
-#include "telephony/call.h"
-#include "telephony/start.h"
 #include "websocket/endpoints.h"
 
 namespace halvane::app {
 
-const std::map<std::string, http::Handler>& Routes() {
+std::map<std::string, http::Handler> Routes(telephony::Telephony& telephony, crs_transfer::CrsTransfer& crs_transfer) {
   // One line per endpoint: exact path, handler.
-  static const std::map<std::string, http::Handler> routes = {
+  return {
       {"/ping", HandlePing},
       {"/config", HandleConfig},
       {"/login", HandleLogin},
@@ -26,13 +23,12 @@ const std::map<std::string, http::Handler>& Routes() {
       {"/handle", HandleTransfer},
       {"/get-toma", [](const http::Request& q, http::Response& r) { amadeus_client::HandleGetToma(AmadeusTarget().hub(), q, r); }},
       {"/amadeus-bridge", amadeus_client::HandleAmadeusBridge},
-      {"/init-phone", telephony::HandleInitPhone},
-      {"/call", telephony::HandleCall},
-      {"/crs-transfer", crs_transfer::HandleCrsTransfer},
+      {"/init-phone", [&telephony](const http::Request& q, http::Response& r) { telephony.HandleInitPhone(q, r); }},
+      {"/call", [&telephony](const http::Request& q, http::Response& r) { telephony.HandleCall(q, r); }},
+      {"/crs-transfer", [&crs_transfer](const http::Request& q, http::Response& r) { crs_transfer.HandleCrsTransfer(q, r); }},
       {"/start-app", app_starter::HandleStartApp},
       {"/bistro/version", bistro::HandleVersion},
   };
-  return routes;
 }
 
 }  // namespace halvane::app

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+
 #include "config/configuration.h"
 #include "config/settings.h"
 #include "http/form.h"
 #include "server/http_server.h"
 #include "support/log_capture.h"
+#include "support/test_services.h"
 
 namespace halvane::app {
 namespace {
@@ -23,8 +26,13 @@ class RoutesTest : public ::testing::Test {
 };
 
 TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
+  // The components behind other routes; none of them is started here.
+  boost::asio::io_context network;
+  support::TestServices services;
+  telephony::Telephony telephony(services.services(), network);
+  crs_transfer::CrsTransfer crs_transfer(services.services());
   support::LogCapture log;
-  server::HttpServer router(Routes());
+  server::HttpServer router(Routes(telephony, crs_transfer));
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;
