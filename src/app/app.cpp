@@ -5,6 +5,7 @@
 
 #include "app/listeners.h"
 #include "app/registry.h"
+#include "app/routes.h"
 #include "config/config_sources.h"
 #include "config/configuration.h"
 #include "platform/descriptor_limit.h"
@@ -27,7 +28,9 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       hosts_(services_),
       self_update_(services_),
       app_starter_(services_),
-      systray_(services_, tray, HALVANE_VERSION, platform::ExitProcess) {
+      systray_(services_, tray, HALVANE_VERSION, platform::ExitProcess),
+      telephony_(services_, network_),
+      crs_transfer_(services_) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
   report::Install(&reporter_);
@@ -36,7 +39,7 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
   config::Install(&configuration_);
   net::SetExtraCaFile(settings_.ca_file);
 
-  Init(Routes(app_starter_));
+  Init(Routes({app_starter_, telephony_, crs_transfer_}));
   // The starter always answers ok at once; the browser task logs its own failures.
   InitTransfer(Handler(), [this](bool open) { static_cast<void>(amadeus::Start(services_, open)); });
 

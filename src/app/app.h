@@ -16,10 +16,12 @@
 #include "hosts/update.h"
 #include "systray/systray.h"
 #include "update/self_update.h"
+#include "crs_transfer/crs_transfer.h"
 #include "log/log.h"
 #include "net/http_client.h"
 #include "platform/tray.h"
 #include "report/error_report.h"
+#include "telephony/telephony.h"
 
 namespace halvane::app {
 
@@ -55,6 +57,8 @@ class App {
   update::SelfUpdate self_update_;
   app_starter::AppStarter app_starter_;
   systray::Systray systray_;
+  telephony::Telephony telephony_;
+  crs_transfer::CrsTransfer crs_transfer_;
 };
 
 }  // namespace halvane::app

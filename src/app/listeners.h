@@ -1,11 +1,14 @@
 #pragma once
 
+#include <map>
 #include <memory>
+#include <string>
 
 #include "log/log.h"
 #include "net/http_client.h"
 
 #include "app/routes.h"
+#include "http/request.h"
 #include "server/http_server.h"
 
 namespace halvane::app {

@@ -3,17 +3,17 @@
 #include "targets/amadeus_client/amadeus_client.h"
 #include "targets/amadeus_client/bridge_page.h"
 #include "targets/amadeus_client/toma_reader.h"
-#include "crs_transfer/endpoint.h"
 #include "app/handle.h"
 #include "app/registry.h"
 #include "app/router_endpoints.h"
-#include "telephony/call.h"
-#include "telephony/start.h"
 #include "websocket/endpoints.h"
 
 namespace halvane::app {
 
-std::map<std::string, http::Handler> Routes(app_starter::AppStarter& app_starter) {
+std::map<std::string, http::Handler> Routes(const Endpoints& endpoints) {
+  app_starter::AppStarter& app_starter = endpoints.app_starter;
+  telephony::Telephony& telephony = endpoints.telephony;
+  crs_transfer::CrsTransfer& crs_transfer = endpoints.crs_transfer;
   // One line per endpoint: exact path, handler.
   return {
       {"/ping", HandlePing},
@@ -24,9 +24,9 @@ std::map<std::string, http::Handler> Routes(app_starter::AppStarter& app_starter
       {"/handle", HandleTransfer},
       {"/get-toma", [](const http::Request& q, http::Response& r) { amadeus_client::HandleGetToma(AmadeusTarget().hub(), q, r); }},
       {"/amadeus-bridge", amadeus_client::HandleAmadeusBridge},
-      {"/init-phone", telephony::HandleInitPhone},
-      {"/call", telephony::HandleCall},
-      {"/crs-transfer", crs_transfer::HandleCrsTransfer},
+      {"/init-phone", [&telephony](const http::Request& q, http::Response& r) { telephony.HandleInitPhone(q, r); }},
+      {"/call", [&telephony](const http::Request& q, http::Response& r) { telephony.HandleCall(q, r); }},
+      {"/crs-transfer", [&crs_transfer](const http::Request& q, http::Response& r) { crs_transfer.HandleCrsTransfer(q, r); }},
       {"/start-app", [&app_starter](const http::Request& q, http::Response& r) { app_starter.HandleStartApp(q, r); }},
       {"/bistro/version", [&app_starter](const http::Request& q, http::Response& r) { app_starter.HandleBistroVersion(q, r); }},
   };

@@ -4,12 +4,20 @@
 #include <string>
 
 #include "app_starter/start_app.h"
+#include "crs_transfer/crs_transfer.h"
 #include "http/request.h"
+#include "telephony/telephony.h"
 
 namespace halvane::app {
 
+// The components that serve endpoints; they outlive the table.
+struct Endpoints {
+  app_starter::AppStarter& app_starter;
+  telephony::Telephony& telephony;
+  crs_transfer::CrsTransfer& crs_transfer;
+};
+
 // The endpoints, matched on the exact decoded path (letter case counts).
-// `app_starter` serves its endpoints and must outlive the table.
-std::map<std::string, http::Handler> Routes(app_starter::AppStarter& app_starter);
+std::map<std::string, http::Handler> Routes(const Endpoints& endpoints);
 
 }  // namespace halvane::app

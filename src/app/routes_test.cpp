@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/asio/io_context.hpp>
+
 #include "config/configuration.h"
 #include "config/settings.h"
 #include "http/form.h"
@@ -24,11 +26,14 @@ class RoutesTest : public ::testing::Test {
 };
 
 TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
-  // Made before `log`, whose capture then holds the process's log.
+  // The components behind other routes; none of them is started here.
+  boost::asio::io_context network;
   support::TestServices services;
   app_starter::AppStarter starter(services.services());
+  telephony::Telephony telephony(services.services(), network);
+  crs_transfer::CrsTransfer crs_transfer(services.services());
   support::LogCapture log;
-  server::HttpServer router(Routes(starter));
+  server::HttpServer router(Routes({starter, telephony, crs_transfer}));
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;

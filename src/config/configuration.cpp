@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "config/crs_transfer_set.h"
 #include "config/settings.h"
 #include "net/http_client.h"
 #include "base/json_escape.h"
@@ -65,15 +64,20 @@ base::Status Configuration::MarshalJson(std::string* json, bool hide_token) cons
   doc["startAmadeusOnDemand"] = v.start_amadeus_on_demand;
   doc["destinationPorts"] = ports;
   doc["token"] = hide_token ? std::string() : v.token;
-  std::shared_ptr<const CrsTransferSet> crs = CurrentCrsTransferSet();
-  doc["crsTransferAgentId"] = crs ? crs->agent_id : 0;
-  if (crs) {
+  std::function<CrsTransferView()> source;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    source = crs_transfer_source_;
+  }
+  CrsTransferView crs = source ? source() : CrsTransferView();
+  doc["crsTransferAgentId"] = crs.agent_id;
+  if (crs.directories) {
     ordered_json list = ordered_json::array();
-    for (const auto& d : crs->directories) {
+    for (const auto& d : *crs.directories) {
       ordered_json item;
-      item["type"] = d->Type;
-      item["directory"] = d->Directory;
-      item["state"] = d->State();
+      item["type"] = d.type;
+      item["directory"] = d.directory;
+      item["state"] = d.state;
       list.push_back(item);
     }
     doc["crsTransferDirectories"] = list;
@@ -83,6 +87,11 @@ base::Status Configuration::MarshalJson(std::string* json, bool hide_token) cons
   // Bytes that are not UTF-8 become U+FFFD instead of failing the encoding.
   *json = base::EscapeHtmlCharacters(doc.dump(-1, ' ', false, ordered_json::error_handler_t::replace));
   return base::Status::Ok();
+}
+
+void Configuration::SetCrsTransferSource(std::function<CrsTransferView()> source) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  crs_transfer_source_ = std::move(source);
 }
 
 std::string Configuration::CentralBaseUrl() const { return "https://" + central_host_; }

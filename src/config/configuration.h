@@ -4,7 +4,9 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "base/status.h"
 #include "log/log.h"
@@ -20,6 +22,18 @@ struct ConfigValues {
   std::map<std::string, int32_t> destination_ports = {{"irisPlus", 13000}, {"shopHolidays", 12251}};
   std::string token;
   bool start_amadeus_on_demand = true;
+};
+
+// The CRS transfer part of the JSON form, as the component that watches the
+// directories shows it; no directory list before the first set-up.
+struct CrsTransferView {
+  struct Directory {
+    std::string type;
+    std::string directory;
+    std::string state;
+  };
+  int32_t agent_id = 0;
+  std::optional<std::vector<Directory>> directories;
 };
 
 // The process-wide configuration record. Every access takes the one lock, so
@@ -60,11 +74,16 @@ class Configuration {
   std::string GetUpdateUrl() const;
   std::string GetWebstartTokenUrl(const std::string& application, const std::string& token) const;
 
+  // Where MarshalJson takes the CRS transfer part from; null (the default)
+  // shows none. Called outside the record's lock.
+  void SetCrsTransferSource(std::function<CrsTransferView()> source);
+
  private:
   const std::string central_host_;
   const std::string ini_path_;
   mutable std::mutex mutex_;
   ConfigValues values_;  // GUARDED_BY(mutex_)
+  std::function<CrsTransferView()> crs_transfer_source_;  // GUARDED_BY(mutex_)
 };
 
 // Transitional: the process's record, for code that does not receive it yet.

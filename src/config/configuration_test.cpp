@@ -2,14 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "config/crs_transfer_set.h"
 #include "config/settings.h"
 
 namespace halvane::config {
 namespace {
 
 TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
-  PublishCrsTransferSet(nullptr);
   Configuration record("1.26", "central.example", "");
   std::string json;
   ASSERT_TRUE(record.MarshalJson(&json).ok());
@@ -24,11 +22,12 @@ TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
     v.start_amadeus_on_demand = false;
   });
   record.SetToken("a<b>&\"c\"\n\xff");
-  auto set = std::make_shared<CrsTransferSet>();
-  set->agent_id = -7;
-  set->directories.push_back(std::make_shared<CrsTransferDirectory>("amadeus", "C:\\crs", "UNKNOWN"));
-  PublishCrsTransferSet(set);
-  set->directories[0]->SetState("OBSERVING");
+  // The part is asked for at each encoding: a changed state shows.
+  std::string state = "UNKNOWN";
+  record.SetCrsTransferSource([&state] {
+    return CrsTransferView{-7, std::vector<CrsTransferView::Directory>{{"amadeus", "C:\\crs", state}}};
+  });
+  state = "OBSERVING";
   ASSERT_TRUE(record.MarshalJson(&json).ok());
   EXPECT_EQ(
       "{\"version\":\"1.26\",\"tcpPort\":15001,\"httpsPort\":14999,\"startAmadeusOnDemand\":false,"
@@ -40,7 +39,6 @@ TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
 
   ASSERT_TRUE(record.MarshalJson(&json, /*hide_token=*/true).ok());
   EXPECT_NE(std::string::npos, json.find("\"token\":\"\""));
-  PublishCrsTransferSet(nullptr);
 }
 
 TEST(ConfigurationTest, CentralAddressesUseHttpsAndKeepTokenInOneSegment) {

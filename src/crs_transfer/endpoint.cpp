@@ -1,16 +1,12 @@
-#include "crs_transfer/endpoint.h"
-
 #include <charconv>
 #include <limits>
 #include <nlohmann/json.hpp>
 
-#include "crs_transfer/setup.h"
-#include "report/error_report.h"
-#include "log/log.h"
+#include "crs_transfer/crs_transfer.h"
 
 namespace halvane::crs_transfer {
 
-base::Status parseAgencyId(const std::string& text, int32_t* value) {
+base::Status ParseAgencyId(const std::string& text, int32_t* value) {
   // Quoted and escaped: the text comes from the browser and goes to the log.
   auto failure = [&](const char* why) {
     std::string quoted = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
@@ -36,7 +32,7 @@ base::Status parseAgencyId(const std::string& text, int32_t* value) {
   return base::Status::Ok();
 }
 
-void HandleCrsTransfer(const http::Request& request, http::Response& response) {
+void CrsTransfer::HandleCrsTransfer(const http::Request& request, http::Response& response) {
   std::optional<std::string> agency_id = request.FormValue("agencyId");
   std::optional<std::string> paths = request.FormValue("paths");
   if (!agency_id || !paths) {
@@ -44,10 +40,9 @@ void HandleCrsTransfer(const http::Request& request, http::Response& response) {
     return;
   }
   int32_t agent_id = 0;
-  base::Status parsed = parseAgencyId(*agency_id, &agent_id);
+  base::Status parsed = ParseAgencyId(*agency_id, &agent_id);
   if (!parsed.ok()) {
-    report::CaptureError(parsed);
-    log::Warning({"[CRS WATCHER] invalid agencyId", parsed.text()});
+    services_.log.Problem(parsed, {"[CRS WATCHER] invalid agencyId", parsed.text()});
     response.status = 400;
     return;
   }

@@ -1,5 +1,3 @@
-#include "crs_transfer/endpoint.h"
-
 #include <filesystem>
 
 #include "crs_transfer/test_fixture.h"
@@ -32,20 +30,20 @@ TEST(ParseAgencyIdTest, SignedDecimal32Bit) {
   };
   for (const auto& c : kCases) {
     int32_t got = 0;
-    base::Status s = parseAgencyId(c.text, &got);
+    base::Status s = ParseAgencyId(c.text, &got);
     EXPECT_EQ(c.ok, s.ok()) << c.text << ": " << s.text();
     if (c.ok) {
       EXPECT_EQ(c.want, got) << c.text;
     }
   }
   int32_t ignored;
-  EXPECT_EQ("parsing agencyId \"1a\\n\": invalid syntax", parseAgencyId("1a\n", &ignored).text());
-  EXPECT_EQ("parsing agencyId \"2147483648\": value out of range", parseAgencyId("2147483648", &ignored).text());
+  EXPECT_EQ("parsing agencyId \"1a\\n\": invalid syntax", ParseAgencyId("1a\n", &ignored).text());
+  EXPECT_EQ("parsing agencyId \"2147483648\": value out of range", ParseAgencyId("2147483648", &ignored).text());
 }
 
 using CrsTransferEndpointTest = CrsTransferTest;
 
-http::Request requestWith(http::Pairs form) {
+http::Request RequestWith(http::Pairs form) {
   http::Request request;
   request.method = "POST";
   request.path = "/crs-transfer";
@@ -54,11 +52,11 @@ http::Request requestWith(http::Pairs form) {
 }
 
 TEST_F(CrsTransferEndpointTest, RefusesMissingOrBadValuesAndKeepsTheSetInForce) {
-  std::filesystem::create_directory(path("crs"));
+  std::filesystem::create_directory(Path("crs"));
   http::Response response;
-  HandleCrsTransfer(requestWith({{"agencyId", "17"}, {"paths", "T:" + path("crs")}}), response);
+  crs_.HandleCrsTransfer(RequestWith({{"agencyId", "17"}, {"paths", "T:" + Path("crs")}}), response);
   EXPECT_EQ(200, response.status);
-  auto in_force = config::CurrentCrsTransferSet();
+  auto in_force = crs_.CurrentSet();
   EXPECT_EQ(17, in_force->agent_id);
   EXPECT_EQ("OBSERVING", in_force->directories.at(0)->State());
 
@@ -71,23 +69,23 @@ TEST_F(CrsTransferEndpointTest, RefusesMissingOrBadValuesAndKeepsTheSetInForce) 
   };
   for (const auto& form : kRefused) {
     http::Response refused;
-    HandleCrsTransfer(requestWith(form), refused);
+    crs_.HandleCrsTransfer(RequestWith(form), refused);
     EXPECT_EQ(400, refused.status);
     EXPECT_TRUE(refused.body.empty());
   }
-  EXPECT_EQ(in_force, config::CurrentCrsTransferSet());
-  EXPECT_EQ(1, count("[CRS WATCHER] init agentId"));
-  EXPECT_GE(find("[WARNING] [CRS WATCHER] invalid agencyId parsing agencyId \"4x\": invalid syntax "), 0);
-  EXPECT_EQ(2, count("[CRS WATCHER] invalid agencyId"));
+  EXPECT_EQ(in_force, crs_.CurrentSet());
+  EXPECT_EQ(1, Count("[CRS WATCHER] init agentId"));
+  EXPECT_GE(Find("[WARNING] [CRS WATCHER] invalid agencyId parsing agencyId \"4x\": invalid syntax "), 0);
+  EXPECT_EQ(2, Count("[CRS WATCHER] invalid agencyId"));
 
   // Only the first value of each key counts.
   http::Response second;
-  HandleCrsTransfer(requestWith({{"agencyId", "0"}, {"paths", "A:x"}, {"agencyId", "9"}, {"paths", "B:y"}}), second);
+  crs_.HandleCrsTransfer(RequestWith({{"agencyId", "0"}, {"paths", "A:x"}, {"agencyId", "9"}, {"paths", "B:y"}}), second);
   EXPECT_EQ(200, second.status);
-  auto replaced = config::CurrentCrsTransferSet();
+  auto replaced = crs_.CurrentSet();
   EXPECT_EQ(0, replaced->agent_id);
   ASSERT_EQ(1u, replaced->directories.size());
-  EXPECT_EQ("A", replaced->directories[0]->Type);
+  EXPECT_EQ("A", replaced->directories[0]->type);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 
 #include <string>
 
+#include "config/services.h"
+#include "crs_transfer/crs_transfer_set.h"
+
 namespace halvane::crs_transfer {
 
 // A file's path taken apart: the directory part runs up to and including the
@@ -10,7 +13,7 @@ struct FilePath {
   std::string directory;
   std::string name;
 };
-FilePath splitFilePath(const std::string& path);
+FilePath SplitFilePath(const std::string& path);
 
 // Hands one file over: finds the configured directory it lies in (the last
 // record of the set in force whose directory equals the file's directory
@@ -19,6 +22,6 @@ FilePath splitFilePath(const std::string& path);
 // replacing a file of the same name there. A file without a typed matching
 // directory, without an agent id or whose upload fails stays where it is;
 // each outcome is logged, failures of the move are also reported.
-void handleFile(const std::string& path);
+void HandleFile(const config::Services& services, const PublishedCrsTransferSet& published, const std::string& path);
 
 }  // namespace halvane::crs_transfer

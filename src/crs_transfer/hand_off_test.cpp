@@ -21,7 +21,7 @@ TEST(SplitFilePathTest, CutsAfterTheLastSeparator) {
       {"\\CRS/a\\b", "\\CRS/", "a\\b"},  // a backslash belongs to the name here
   };
   for (const auto& c : kCases) {
-    FilePath got = splitFilePath(c.path);
+    FilePath got = SplitFilePath(c.path);
     EXPECT_EQ(c.directory, got.directory) << c.path;
     EXPECT_EQ(c.name, got.name) << c.path;
   }
@@ -29,13 +29,14 @@ TEST(SplitFilePathTest, CutsAfterTheLastSeparator) {
 
 using HandleFileTest = CrsTransferTest;
 
-void publish(int32_t agent_id, std::vector<std::pair<std::string, std::string>> records) {
-  auto set = std::make_shared<config::CrsTransferSet>();
+void Publish(PublishedCrsTransferSet& published, int32_t agent_id,
+             std::vector<std::pair<std::string, std::string>> records) {
+  auto set = std::make_shared<CrsTransferSet>();
   set->agent_id = agent_id;
   for (auto& [type, directory] : records) {
-    set->directories.push_back(std::make_shared<config::CrsTransferDirectory>(type, directory, "OBSERVING"));
+    set->directories.push_back(std::make_shared<CrsTransferDirectory>(type, directory, "OBSERVING"));
   }
-  config::PublishCrsTransferSet(set);
+  published.Publish(set);
 }
 
 const char kSkipped[] =
@@ -46,8 +47,8 @@ const char kUnreachable[] = "[WARNING] [CRS-TRANSFER UPLOAD] unable to upload fi
 
 // Each case ends in the line that tells how far the file got; it never moves.
 TEST_F(HandleFileTest, MatchesTheLastEqualDirectoryAndSkipsWhatCannotBeUploaded) {
-  fs::create_directory(path("crs"));
-  const std::string dir = path("crs");
+  fs::create_directory(Path("crs"));
+  const std::string dir = Path("crs");
   const std::string upper = dir.substr(0, dir.size() - 3) + "CRS";
   const struct {
     int32_t agent_id;
@@ -63,12 +64,13 @@ TEST_F(HandleFileTest, MatchesTheLastEqualDirectoryAndSkipsWhatCannotBeUploaded)
       {17, {}, kSkipped},
       {0, {{"T", dir}}, kNoAgent},
   };
-  writeFile(path("crs/file.txt"), "data");
+  WriteFile(Path("crs/file.txt"), "data");
+  PublishedCrsTransferSet published;
   for (const auto& c : kCases) {
-    log::InitAt(path("halvane.log"));
-    publish(c.agent_id, c.records);
-    handleFile(path("crs/file.txt"));
-    std::vector<std::string> lines = logLines();
+    SkipLogLines();
+    Publish(published, c.agent_id, c.records);
+    HandleFile(services_.services(), published, Path("crs/file.txt"));
+    std::vector<std::string> lines = LogLines();
     ASSERT_GE(lines.size(), 2u + c.records.size());
     EXPECT_EQ("[INFO] [CRS-TRANSFER UPLOAD] handling file.. ", lines[0]);
     EXPECT_EQ("[INFO] PATH:  " + dir + "/ RELATIVE FILE: file.txt ", lines[1]);
@@ -79,21 +81,22 @@ TEST_F(HandleFileTest, MatchesTheLastEqualDirectoryAndSkipsWhatCannotBeUploaded)
                 lines[2 + i]);
     }
     EXPECT_EQ(0u, lines.back().find(c.last_line)) << c.last_line << "\n got " << lines.back();
-    EXPECT_TRUE(fs::exists(path("crs/file.txt")));
+    EXPECT_TRUE(fs::exists(Path("crs/file.txt")));
   }
 }
 
 TEST_F(HandleFileTest, FailsBeforeSendingWhenTheFileOrItsNameCannotBeSent) {
-  fs::create_directory(path("crs"));
-  publish(17, {{"T", path("crs")}});
-  writeFile(path("crs/line\nbreak"), "data");
-  handleFile(path("crs/missing"));
-  handleFile(path("crs/line\nbreak"));
-  EXPECT_GE(find("[WARNING] [CRS-TRANSFER UPLOAD] unable to get file content open " + path("crs/missing") +
+  fs::create_directory(Path("crs"));
+  PublishedCrsTransferSet published;
+  Publish(published, 17, {{"T", Path("crs")}});
+  WriteFile(Path("crs/line\nbreak"), "data");
+  HandleFile(services_.services(), published, Path("crs/missing"));
+  HandleFile(services_.services(), published, Path("crs/line\nbreak"));
+  EXPECT_GE(Find("[WARNING] [CRS-TRANSFER UPLOAD] unable to get file content open " + Path("crs/missing") +
                  ": No such file or directory "),
             0);
-  EXPECT_GE(find("[WARNING] invalid header field value for Tamsa-Name "), 0);
-  EXPECT_EQ(-1, find("unable to upload file"));
+  EXPECT_GE(Find("[WARNING] invalid header field value for Tamsa-Name "), 0);
+  EXPECT_EQ(-1, Find("unable to upload file"));
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "config/crs_transfer_set.h"
+#include "config/services.h"
+#include "crs_transfer/crs_transfer_set.h"
 
 namespace halvane::crs_transfer {
 
@@ -12,7 +13,7 @@ namespace halvane::crs_transfer {
 // the directory's type in headers and its bytes, unchanged, as the body.
 // True only when the archive answers 200. Every failure is logged, and all but
 // a request that cannot be built are reported; the file is never changed.
-bool uploadBlackbox(const std::string& directory, const std::string& name,
-                    const config::CrsTransferDirectory& match, int32_t agent_id);
+bool UploadBlackbox(const config::Services& services, const std::string& directory, const std::string& name,
+                    const CrsTransferDirectory& match, int32_t agent_id);
 
 }  // namespace halvane::crs_transfer

@@ -4,8 +4,6 @@
 #include <filesystem>
 
 #include "crs_transfer/hand_off.h"
-#include "report/error_report.h"
-#include "log/log.h"
 #include "platform/environment.h"
 
 namespace halvane::crs_transfer {
@@ -17,7 +15,7 @@ namespace {
 constexpr char kProcessed[] = "processed";
 
 // rwxr-xr-x where the umask allows it.
-void makeProcessedDirectory(const std::string& directory) {
+void MakeProcessedDirectory(const std::string& directory) {
   std::string processed = platform::JoinPath(directory, kProcessed);
   std::error_code ignored;
   if (fs::create_directory(processed, ignored)) {
@@ -27,49 +25,53 @@ void makeProcessedDirectory(const std::string& directory) {
 
 }  // namespace
 
-Watch::Watch(std::vector<std::shared_ptr<config::CrsTransferDirectory>> directories)
-    : directories_(std::move(directories)) {}
+Watch::Watch(const config::Services& services, const PublishedCrsTransferSet& published,
+             std::vector<std::shared_ptr<CrsTransferDirectory>> directories)
+    : services_(services), published_(published), directories_(std::move(directories)) {}
 
 Watch::~Watch() {
   if (watcher_ != nullptr) watcher_->Close();
-  if (events_.joinable()) events_.join();
+  if (events_ended_.valid()) events_ended_.wait();
 }
 
-void Watch::watch() {
+void Watch::Start() {
   if (directories_.empty()) {
-    log::Info({"[CRS TRANSFER] no directories configured - SKIP"});
+    services_.log.Info({"[CRS TRANSFER] no directories configured - SKIP"});
     return;
   }
   base::Status created = platform::NewDirectoryWatcher(&watcher_);
   if (!created.ok()) {
-    report::CaptureError(created);
-    log::Warning({"[CRS TRANSFER] error creating file watcher", created.text()});
+    services_.log.Problem(created, {"[CRS TRANSFER] error creating file watcher", created.text()});
     return;
   }
   for (const auto& record : directories_) {
-    base::Status added = watcher_->Add(record->Directory);
+    base::Status added = watcher_->Add(record->directory);
     if (!added.ok()) {
-      report::CaptureError(added);
-      log::Warning({"[CRS TRANSFER] unable to watch directory '", record->Directory, "':", added.text()});
+      services_.log.Problem(added, {"[CRS TRANSFER] unable to watch directory '", record->directory, "':", added.text()});
       record->SetState("NOT FOUND");
       continue;
     }
-    makeProcessedDirectory(record->Directory);
+    MakeProcessedDirectory(record->directory);
     record->SetState("OBSERVING");
-    observed_.push_back(record->Directory);
-    handOverListing(record->Directory);
+    observed_.push_back(record->directory);
+    HandOverListing(record->directory);
   }
   if (observed_.empty()) {
-    log::Warning({"[CRS TRANSFER] got some errors for directories, no directories to observe - SKIP"});
+    services_.log.Warning({"[CRS TRANSFER] got some errors for directories, no directories to observe - SKIP"});
     watcher_->Close();
     return;
   }
   // Started only now: the listings above and the events never hand files over
   // side by side, and listed_ needs no guard.
-  events_ = std::thread([this] { eventTask(); });
+  auto ended = std::make_shared<std::promise<void>>();
+  events_ended_ = ended->get_future();
+  services_.blocking.Post([this, ended] {
+    EventTask();
+    ended->set_value();
+  });
 }
 
-void Watch::handOverListing(const std::string& directory) {
+void Watch::HandOverListing(const std::string& directory) {
   std::vector<std::string> names;
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
@@ -81,25 +83,25 @@ void Watch::handOverListing(const std::string& directory) {
   for (const std::string& name : names) {
     std::string path = platform::JoinPath(directory, name);
     if (auto stamp = platform::StampOf(path)) listed_[path] = *stamp;
-    handleFile(path);
+    HandleFile(services_, published_, path);
   }
 }
 
-void Watch::eventTask() {
+void Watch::EventTask() {
   platform::DirectoryEvent event;
   while (watcher_->Next(&event)) {
     if (event.kind == platform::DirectoryEventKind::kOverflow) {
       // Creations were lost: whatever waits in the directories now is handed over.
-      log::Warning({"[CRS TRANSFER] file watcher lost events, listing the directories again"});
-      for (const std::string& directory : observed_) handOverListing(directory);
+      services_.log.Warning({"[CRS TRANSFER] file watcher lost events, listing the directories again"});
+      for (const std::string& directory : observed_) HandOverListing(directory);
       continue;
     }
-    onCreated(event.path);
+    OnCreated(event.path);
   }
 }
 
-void Watch::onCreated(const std::string& path) {
-  log::Info({"[CRS TRANSFER] incoming file:", path});
+void Watch::OnCreated(const std::string& path) {
+  services_.log.Info({"[CRS TRANSFER] incoming file:", path});
   auto listed = listed_.find(path);
   if (listed != listed_.end()) {
     platform::EntryStamp then = listed->second;
@@ -113,15 +115,14 @@ void Watch::onCreated(const std::string& path) {
   if (error || status.type() == fs::file_type::not_found) {
     base::Status failed = base::Status::Error(
         base::Code::kIo, "stat " + path + ": " + (error ? error.message() : std::string("No such file or directory")));
-    report::CaptureError(failed);
-    log::Warning({"[CRS TRANSFER] unable to get file stat", failed.text()});
+    services_.log.Problem(failed, {"[CRS TRANSFER] unable to get file stat", failed.text()});
     return;
   }
   if (fs::is_directory(status)) {
-    log::Info({"[CRS TRANSFER] is directory - skip"});
+    services_.log.Info({"[CRS TRANSFER] is directory - skip"});
     return;
   }
-  handleFile(path);
+  HandleFile(services_, published_, path);
 }
 
 }  // namespace halvane::crs_transfer

@@ -3,10 +3,8 @@
 #include <utility>
 
 #include "net/http_client.h"
-#include "report/error_report.h"
-#include "log/log.h"
 #include "telephony/client.h"
-#include "telephony/start.h"
+#include "telephony/telephony.h"
 
 namespace halvane::telephony {
 
@@ -15,7 +13,7 @@ namespace {
 constexpr char kControlPath[] = "upnp/control/x_voip";
 constexpr char kDialAction[] = "urn:dslforum-org:service:X_VoIP:1#X_AVM-DE_DialNumber";
 
-std::string replaceAll(const std::string& text, const std::string& from, const std::string& to) {
+std::string ReplaceAll(const std::string& text, const std::string& from, const std::string& to) {
   std::string out;
   size_t start = 0;
   for (size_t found; (found = text.find(from, start)) != std::string::npos; start = found + from.size()) {
@@ -28,7 +26,7 @@ std::string replaceAll(const std::string& text, const std::string& from, const s
 
 // Markup characters become entities; control characters that XML 1.0 forbids
 // become U+FFFD, so any number gives a well-formed envelope.
-std::string xmlText(const std::string& text) {
+std::string XmlText(const std::string& text) {
   std::string out;
   for (char c : text) {
     switch (c) {
@@ -48,56 +46,51 @@ std::string xmlText(const std::string& text) {
   return out;
 }
 
-void fail(const base::Status& status) {
-  report::CaptureError(status);
-  log::Warning({status.text()});
-}
-
 }  // namespace
 
-std::string fixPhoneNumberFormat(const std::string& number) {
-  std::string fixed = replaceAll(number, "-", "");
-  fixed = replaceAll(fixed, "/", "");
-  fixed = replaceAll(fixed, "tel:", "");
-  fixed = replaceAll(fixed, "%2B", "00");
-  return replaceAll(fixed, "00490", "0049");
+std::string FixPhoneNumberFormat(const std::string& number) {
+  std::string fixed = ReplaceAll(number, "-", "");
+  fixed = ReplaceAll(fixed, "/", "");
+  fixed = ReplaceAll(fixed, "tel:", "");
+  fixed = ReplaceAll(fixed, "%2B", "00");
+  return ReplaceAll(fixed, "00490", "0049");
 }
 
-std::string dialEnvelope(const std::string& number) {
+std::string DialEnvelope(const std::string& number) {
   return "<?xml version=\"1.0\"?>\n"
          "      <s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
          "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\">\n"
          "        <s:Body>\n"
          "          <u:X_AVM-DE_DialNumber xmlns:u=\"urn:dslforum-org:service:X_VoIP:1\">\n"
          "            <NewX_AVM-DE_PhoneNumber>" +
-         xmlText(number) +
+         XmlText(number) +
          "</NewX_AVM-DE_PhoneNumber>\n"
          "          </u:X_AVM-DE_DialNumber>\n"
          "        </s:Body>\n"
          "      </s:Envelope>";
 }
 
-void callWith(const telephonyClient* client, const std::string& number) {
+void CallWith(log::Log& log, const TelephonyClient* client, const std::string& number) {
   if (client == nullptr) {
-    log::Info({"Caller has not been initialized, missing config?"});
+    log.Info({"Caller has not been initialized, missing config?"});
     return;
   }
-  std::string fixed = fixPhoneNumberFormat(number);
-  std::string envelope = dialEnvelope(fixed);
+  std::string fixed = FixPhoneNumberFormat(number);
+  std::string envelope = DialEnvelope(fixed);
   net::HttpRequest request;
   base::Status status = client->GetRequest(kControlPath, kDialAction, envelope, &request);
-  if (!status.ok()) return fail(status);
+  if (!status.ok()) return log.Problem(status, {status.text()});
   net::HttpResponse response;
   status = client->Do(std::move(request), &response);
-  if (!status.ok()) return fail(status);
-  log::Info({envelope});
-  log::Info({"Calling: " + fixed});
-  log::Info({"FritzBox Call response: " + response.body});
+  if (!status.ok()) return log.Problem(status, {status.text()});
+  log.Info({envelope});
+  log.Info({"Calling: " + fixed});
+  log.Info({"FritzBox Call response: " + response.body});
 }
 
-void Call(const std::string& number) { callWith(CurrentClient().get(), number); }
+void Telephony::Call(const std::string& number) { CallWith(services_.log, CurrentClient().get(), number); }
 
-void HandleCall(const http::Request& request, http::Response& response) {
+void Telephony::HandleCall(const http::Request& request, http::Response& response) {
   std::string number;
   base::Status status = http::getPayloadFromRequest(request, "number", &number);
   if (!status.ok()) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "support/test_services.h"
+#include "telephony/telephony.h"
+#include "telephony/test_network.h"
+
 namespace halvane::telephony {
 namespace {
 
@@ -22,7 +26,7 @@ TEST(FixPhoneNumberFormat, AppliesTheReplacementsInOrder) {
       {"0049000", "004900"},  // replaced once, left to right, no second pass
       {"%2b49", "%2b49"},
   };
-  for (const auto& c : kCases) EXPECT_EQ(c.want, fixPhoneNumberFormat(c.in)) << c.in;
+  for (const auto& c : kCases) EXPECT_EQ(c.want, FixPhoneNumberFormat(c.in)) << c.in;
 }
 
 TEST(DialEnvelope, IsTheTr064DialActionByteForByte) {
@@ -36,11 +40,11 @@ TEST(DialEnvelope, IsTheTr064DialActionByteForByte) {
       "          </u:X_AVM-DE_DialNumber>\n"
       "        </s:Body>\n"
       "      </s:Envelope>",
-      dialEnvelope("**610"));
+      DialEnvelope("**610"));
 }
 
 TEST(DialEnvelope, WritesMarkupCharactersOfTheNumberAsEntities) {
-  std::string envelope = dialEnvelope("1&2<3>\"'\x01");
+  std::string envelope = DialEnvelope("1&2<3>\"'\x01");
   EXPECT_NE(std::string::npos,
             envelope.find("<NewX_AVM-DE_PhoneNumber>1&amp;2&lt;3&gt;&quot;&apos;\xEF\xBF\xBD</NewX_AVM-DE_PhoneNumber>"))
       << envelope;
@@ -61,13 +65,16 @@ TEST(HandleCall, RejectsMissingNumbersAndOtherMethods) {
       {"GET", {}, {{"number", "123"}}, "Missing number"},
       {"PUT", {{"number", "123"}}, {{"number", "123"}}, "Only POST and GET requests allowed"},
   };
+  TestNetwork network;
+  support::TestServices ts;
+  Telephony telephony(ts.services(), network.context());
   for (const auto& c : kCases) {
     http::Request request;
     request.method = c.method;
     request.query = c.query;
     request.form = c.form;
     http::Response response;
-    HandleCall(request, response);
+    telephony.HandleCall(request, response);
     EXPECT_EQ(400, response.status) << c.method;
     EXPECT_EQ(c.want, response.body) << c.method;
   }

@@ -7,7 +7,7 @@ namespace halvane::telephony {
 
 namespace {
 
-base::Status dropped(const std::string& reason) {
+base::Status Dropped(const std::string& reason) {
   return base::Status::Error(base::Code::kChunk, "FritzBox phone monitor dropped a chunk: " + reason);
 }
 
@@ -34,8 +34,8 @@ ChunkForwarder::~ChunkForwarder() {
 
 base::Status ChunkForwarder::Post(std::string chunk) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (stopping_) return dropped("the monitor is stopping");
-  if (queue_.size() >= options_.max_queued) return dropped("forwarding queue full");
+  if (stopping_) return Dropped("the monitor is stopping");
+  if (queue_.size() >= options_.max_queued) return Dropped("forwarding queue full");
   queue_.push_back(std::move(chunk));
   if (idle_ >= queue_.size()) {
     wake_.notify_one();
@@ -43,19 +43,19 @@ base::Status ChunkForwarder::Post(std::string chunk) {
   }
   if (threads_.size() >= options_.max_tasks) return base::Status::Ok();
   try {
-    auto task = [this] { work(); };
+    auto task = [this] { Work(); };
     threads_.push_back(options_.start_thread ? options_.start_thread(task) : std::thread(task));
   } catch (const std::system_error& e) {
     // A running task takes the chunk after its exchange; without one it is lost.
     if (threads_.empty()) {
       queue_.pop_back();
-      return dropped(std::string("cannot start a forwarding task: ") + e.what());
+      return Dropped(std::string("cannot start a forwarding task: ") + e.what());
     }
   }
   return base::Status::Ok();
 }
 
-void ChunkForwarder::work() {
+void ChunkForwarder::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     ++idle_;

@@ -38,7 +38,7 @@ class ChunkForwarder {
   base::Status Post(std::string chunk);
 
  private:
-  void work();
+  void Work();
 
   const std::function<void(const std::string&)> forward_;
   const ForwardingOptions options_;

@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 // A webhook that holds every exchange until opened and records what passed.
 class HeldWebhook {
  public:
-  std::function<void(const std::string&)> forward() {
+  std::function<void(const std::string&)> Forward() {
     return [this](const std::string& chunk) {
       std::unique_lock<std::mutex> lock(mutex_);
       ++running_;
@@ -25,16 +25,16 @@ class HeldWebhook {
       changed_.notify_all();
     };
   }
-  void open() {
+  void Open() {
     std::lock_guard<std::mutex> lock(mutex_);
     open_ = true;
     changed_.notify_all();
   }
-  bool waitRunning(int n) {
+  bool WaitRunning(int n) {
     std::unique_lock<std::mutex> lock(mutex_);
     return changed_.wait_for(lock, 10s, [&] { return running_ == n; });
   }
-  std::vector<std::string> waitForwarded(size_t n) {
+  std::vector<std::string> WaitForwarded(size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
     changed_.wait_for(lock, 10s, [&] { return forwarded_.size() >= n; });
     std::vector<std::string> sorted = forwarded_;
@@ -54,12 +54,12 @@ class HeldWebhook {
 // tasks (declared after the forwarder).
 struct OpenAtEnd {
   HeldWebhook& webhook;
-  ~OpenAtEnd() { webhook.open(); }
+  ~OpenAtEnd() { webhook.Open(); }
 };
 
 // Starts real threads for the first `working` tasks, then fails as a system
 // out of threads does.
-ThreadStarter startsOnly(int working, int* started) {
+ThreadStarter StartsOnly(int working, int* started) {
   return [working, started](std::function<void()> task) {
     if (*started >= working) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     ++*started;
@@ -70,34 +70,34 @@ ThreadStarter startsOnly(int working, int* started) {
 TEST(ChunkForwarder, RunsExchangesSideBySideUpToTheLimitAndQueuesTheRest) {
   HeldWebhook webhook;
   int started = 0;
-  ChunkForwarder forwarder(webhook.forward(), {2, 8, startsOnly(100, &started)});
+  ChunkForwarder forwarder(webhook.Forward(), {2, 8, StartsOnly(100, &started)});
   OpenAtEnd at_end{webhook};
   for (const char* chunk : {"a;", "b;", "c;"}) ASSERT_TRUE(forwarder.Post(chunk).ok());
-  ASSERT_TRUE(webhook.waitRunning(2));
-  webhook.open();
-  EXPECT_EQ((std::vector<std::string>{"a;", "b;", "c;"}), webhook.waitForwarded(3));
+  ASSERT_TRUE(webhook.WaitRunning(2));
+  webhook.Open();
+  EXPECT_EQ((std::vector<std::string>{"a;", "b;", "c;"}), webhook.WaitForwarded(3));
   EXPECT_EQ(2, started);
 }
 
 TEST(ChunkForwarder, DropsAChunkWhenTheQueueIsFull) {
   HeldWebhook webhook;
-  ChunkForwarder forwarder(webhook.forward(), {1, 1, nullptr});
+  ChunkForwarder forwarder(webhook.Forward(), {1, 1, nullptr});
   OpenAtEnd at_end{webhook};
   ASSERT_TRUE(forwarder.Post("a;").ok());
-  ASSERT_TRUE(webhook.waitRunning(1));
+  ASSERT_TRUE(webhook.WaitRunning(1));
   ASSERT_TRUE(forwarder.Post("b;").ok());
   base::Status full = forwarder.Post("c;");
   ASSERT_FALSE(full.ok());
   EXPECT_EQ("FritzBox phone monitor dropped a chunk: forwarding queue full", full.text());
-  webhook.open();
-  EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.waitForwarded(2));
+  webhook.Open();
+  EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.WaitForwarded(2));
 }
 
 TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
   {
     HeldWebhook webhook;
     int started = 0;
-    ChunkForwarder forwarder(webhook.forward(), {4, 8, startsOnly(0, &started)});
+    ChunkForwarder forwarder(webhook.Forward(), {4, 8, StartsOnly(0, &started)});
     base::Status none = forwarder.Post("a;");
     ASSERT_FALSE(none.ok());
     EXPECT_EQ("FritzBox phone monitor dropped a chunk: cannot start a forwarding task: Resource temporarily unavailable",
@@ -108,13 +108,13 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
   {
     HeldWebhook webhook;
     int started = 0;
-    ChunkForwarder forwarder(webhook.forward(), {4, 8, startsOnly(1, &started)});
+    ChunkForwarder forwarder(webhook.Forward(), {4, 8, StartsOnly(1, &started)});
     OpenAtEnd at_end{webhook};
     ASSERT_TRUE(forwarder.Post("a;").ok());
-    ASSERT_TRUE(webhook.waitRunning(1));
+    ASSERT_TRUE(webhook.WaitRunning(1));
     EXPECT_TRUE(forwarder.Post("b;").ok());  // waits for the one task
-    webhook.open();
-    EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.waitForwarded(2));
+    webhook.Open();
+    EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.WaitForwarded(2));
   }
 }
 

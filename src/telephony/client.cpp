@@ -7,7 +7,6 @@
 #include <memory>
 #include <utility>
 
-#include "config/settings.h"
 #include "base/json_escape.h"
 
 namespace halvane::telephony {
@@ -20,7 +19,7 @@ constexpr std::chrono::milliseconds kTimeout{5000};
 constexpr char kConfigPath[] = "/tamsa/phone-system/api/organisation_configuration/";
 
 // Parses only to learn why a body is no JSON; the DOM parser drops the reason.
-class errorRecorder : public nlohmann::json_sax<json> {
+class ErrorRecorder : public nlohmann::json_sax<json> {
  public:
   bool null() override { return true; }
   bool boolean(bool) override { return true; }
@@ -48,54 +47,54 @@ class errorRecorder : public nlohmann::json_sax<json> {
   std::string text_;
 };
 
-std::string parseErrorText(const std::string& body) {
-  errorRecorder recorder;
+std::string ParseErrorText(const std::string& body) {
+  ErrorRecorder recorder;
   json::sax_parse(body, &recorder, nlohmann::detail::input_format_t::json, true, false);
   return recorder.text();
 }
 
-base::Status decodeError(const std::string& text) { return base::Status::Error(base::Code::kJson, text); }
+base::Status DecodeError(const std::string& text) { return base::Status::Error(base::Code::kJson, text); }
 
 
 }  // namespace
 
-fritzboxConfig newFritzboxConfig() {
-  fritzboxConfig config;
-  config.Host = config::GetSettings().fritzbox_host;
-  config.Port = "49000";
-  config.MonitorPort = "1012";
+FritzboxConfig DefaultFritzboxConfig(const std::string& fritzbox_host) {
+  FritzboxConfig config;
+  config.host = fritzbox_host;
+  config.port = "49000";
+  config.monitor_port = "1012";
   return config;
 }
 
-base::Status decodeFritzboxConfig(const std::string& body, fritzboxConfig* config) {
+base::Status DecodeFritzboxConfig(const std::string& body, FritzboxConfig* config) {
   json doc = json::parse(body, nullptr, false);
-  if (doc.is_discarded()) return decodeError(parseErrorText(body));
-  if (!doc.is_object()) return decodeError(std::string("cannot decode ") + doc.type_name() + " into the settings");
-  const std::pair<const char*, std::string fritzboxConfig::*> fields[] = {
-      {"fb_login", &fritzboxConfig::Login},
-      {"fb_password", &fritzboxConfig::Password},
-      {"fb_host", &fritzboxConfig::Host},
-      {"fb_port", &fritzboxConfig::Port},
-      {"fb_monitor_port", &fritzboxConfig::MonitorPort},
+  if (doc.is_discarded()) return DecodeError(ParseErrorText(body));
+  if (!doc.is_object()) return DecodeError(std::string("cannot decode ") + doc.type_name() + " into the settings");
+  const std::pair<const char*, std::string FritzboxConfig::*> fields[] = {
+      {"fb_login", &FritzboxConfig::login},
+      {"fb_password", &FritzboxConfig::password},
+      {"fb_host", &FritzboxConfig::host},
+      {"fb_port", &FritzboxConfig::port},
+      {"fb_monitor_port", &FritzboxConfig::monitor_port},
   };
   for (const auto& [key, field] : fields) {
     auto found = doc.find(key);
     if (found == doc.end() || found->is_null()) continue;
     if (!found->is_string()) {
-      return decodeError(std::string("cannot decode ") + found->type_name() + " into the text field " + key);
+      return DecodeError(std::string("cannot decode ") + found->type_name() + " into the text field " + key);
     }
     config->*field = found->get<std::string>();
   }
   return base::Status::Ok();
 }
 
-std::string loggableJSON(const fritzboxConfig& config) {
+std::string LoggableJson(const FritzboxConfig& config) {
   nlohmann::ordered_json doc = nlohmann::ordered_json::object();
   const std::pair<const char*, const std::string*> fields[] = {
-      {"fb_login", &config.Login},
-      {"fb_host", &config.Host},
-      {"fb_port", &config.Port},
-      {"fb_monitor_port", &config.MonitorPort},
+      {"fb_login", &config.login},
+      {"fb_host", &config.host},
+      {"fb_port", &config.port},
+      {"fb_monitor_port", &config.monitor_port},
   };
   for (const auto& [key, value] : fields) {
     if (!value->empty()) doc[key] = *value;
@@ -103,34 +102,39 @@ std::string loggableJSON(const fritzboxConfig& config) {
   return base::EscapeHtmlCharacters(doc.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
-base::Status getFritzBoxConfig(const std::string& token, fritzboxConfig* config) {
+base::Status FetchFritzboxConfig(const config::Services& services, const std::string& token,
+                                 FritzboxConfig* config) {
   net::HttpRequest request;
-  request.url = "https://" + config::GetSettings().api_host + kConfigPath;
+  request.url = "https://" + services.settings.api_host + kConfigPath;
   request.headers.emplace_back("X-API-SECRET", token);
   request.timeout = kTimeout;
   net::HttpResponse response;
-  base::Status fetched = net::Fetch(request, &response);
+  base::Status fetched = services.http.Fetch(request, &response);
   if (!fetched.ok()) {
     return base::Status::Error(base::Code::kHttp, "Error getting fritz box config from api: " + fetched.text());
   }
 
-  fritzboxConfig decoded = newFritzboxConfig();
-  base::Status status = decodeFritzboxConfig(response.body, &decoded);
+  FritzboxConfig decoded = DefaultFritzboxConfig(services.settings.fritzbox_host);
+  base::Status status = DecodeFritzboxConfig(response.body, &decoded);
   if (!status.ok()) {
     if (response.body.find("Invalid access key") != std::string::npos) {
       return base::Status::Error(base::Code::kAuth, "invalid access key");
     }
-    return decodeError("error decoding fritz box config from api: " + status.text());
+    return DecodeError("error decoding fritz box config from api: " + status.text());
   }
   decoded.token = token;
   *config = std::move(decoded);
   return base::Status::Ok();
 }
 
-telephonyClient::telephonyClient(std::string login, std::string password, std::string url)
-    : login_(std::move(login)), password_(std::move(password)), url_(std::move(url)) {}
+TelephonyClient::TelephonyClient(const net::HttpClient& http, std::string login, std::string password,
+                                 std::string url)
+    : http_(http), login_(std::move(login)), password_(std::move(password)), url_(std::move(url)) {}
 
-base::Status telephonyClient::GetRequest(const std::string& control_path, const std::string& action,
+TelephonyClient::TelephonyClient(const net::HttpClient& http, const FritzboxConfig& config)
+    : TelephonyClient(http, config.login, config.password, "http://" + config.host + ":" + config.port) {}
+
+base::Status TelephonyClient::GetRequest(const std::string& control_path, const std::string& action,
                                            const std::string& body, net::HttpRequest* request) const {
   std::string url = url_ + "/" + control_path;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
@@ -148,15 +152,11 @@ base::Status telephonyClient::GetRequest(const std::string& control_path, const 
   return base::Status::Ok();
 }
 
-base::Status telephonyClient::Do(net::HttpRequest request, net::HttpResponse* response) const {
+base::Status TelephonyClient::Do(net::HttpRequest request, net::HttpResponse* response) const {
   request.digest_login = std::make_pair(login_, password_);
   request.timeout = kTimeout;
-  return net::Fetch(request, response);
+  return http_.Fetch(request, response);
 }
 
-std::shared_ptr<const telephonyClient> InitClient(const fritzboxConfig& config) {
-  return std::make_shared<const telephonyClient>(config.Login, config.Password,
-                                                 "http://" + config.Host + ":" + config.Port);
-}
 
 }  // namespace halvane::telephony

@@ -2,24 +2,23 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
+#include <memory>
+
 
 namespace halvane::telephony {
 namespace {
 
 class TelephonyClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    config::Settings settings;
-    settings.fritzbox_host = "fritz.box.test";
-    config::InstallSettings(settings);
-  }
+  net::HttpClient http_;
 };
+
+constexpr char kHost[] = "fritz.box.test";
 
 TEST_F(TelephonyClientTest, DecodesOnlyTheFritzBoxKeysOverTheDefaults) {
   struct Case {
     const char* body;
-    fritzboxConfig want;
+    FritzboxConfig want;
   };
   const Case kCases[] = {
       {"{}", {"", "", "fritz.box.test", "49000", "1012", ""}},
@@ -30,13 +29,13 @@ TEST_F(TelephonyClientTest, DecodesOnlyTheFritzBoxKeysOverTheDefaults) {
        {"", "", "fritz.box.test", "", "1012", ""}},
   };
   for (const auto& c : kCases) {
-    fritzboxConfig got = newFritzboxConfig();
-    ASSERT_TRUE(decodeFritzboxConfig(c.body, &got).ok()) << c.body;
-    EXPECT_EQ(c.want.Login, got.Login) << c.body;
-    EXPECT_EQ(c.want.Password, got.Password) << c.body;
-    EXPECT_EQ(c.want.Host, got.Host) << c.body;
-    EXPECT_EQ(c.want.Port, got.Port) << c.body;
-    EXPECT_EQ(c.want.MonitorPort, got.MonitorPort) << c.body;
+    FritzboxConfig got = DefaultFritzboxConfig(kHost);
+    ASSERT_TRUE(DecodeFritzboxConfig(c.body, &got).ok()) << c.body;
+    EXPECT_EQ(c.want.login, got.login) << c.body;
+    EXPECT_EQ(c.want.password, got.password) << c.body;
+    EXPECT_EQ(c.want.host, got.host) << c.body;
+    EXPECT_EQ(c.want.port, got.port) << c.body;
+    EXPECT_EQ(c.want.monitor_port, got.monitor_port) << c.body;
     EXPECT_EQ("", got.token) << c.body;
   }
 }
@@ -55,22 +54,22 @@ TEST_F(TelephonyClientTest, RejectsBodiesThatAreNoSettingsObject) {
       {"{} x", "parse error at line 1, column 4: "},
   };
   for (const auto& c : kCases) {
-    fritzboxConfig got = newFritzboxConfig();
-    base::Status status = decodeFritzboxConfig(c.body, &got);
+    FritzboxConfig got = DefaultFritzboxConfig(kHost);
+    base::Status status = DecodeFritzboxConfig(c.body, &got);
     ASSERT_FALSE(status.ok()) << c.body;
     EXPECT_EQ(0u, status.text().rfind(c.want, 0)) << c.body << " gave " << status.text();
   }
 }
 
-TEST_F(TelephonyClientTest, LoggableJSONHidesPasswordAndTokenAndEmptyFields) {
-  fritzboxConfig config{"agent<1>", "secret-pw", "fritz.box.test", "", "1012", "api-token"};
+TEST_F(TelephonyClientTest, LoggableJsonHidesPasswordAndTokenAndEmptyFields) {
+  FritzboxConfig config{"agent<1>", "secret-pw", "fritz.box.test", "", "1012", "api-token"};
   EXPECT_EQ(R"({"fb_login":"agent\u003c1\u003e","fb_host":"fritz.box.test","fb_monitor_port":"1012"})",
-            loggableJSON(config));
+            LoggableJson(config));
 }
 
 TEST_F(TelephonyClientTest, BuildsTheSoapRequestOnTheBaseUrl) {
-  fritzboxConfig config{"u", "p", "127.0.0.1", "49000", "1012", "t"};
-  auto client = InitClient(config);
+  FritzboxConfig config{"u", "p", "127.0.0.1", "49000", "1012", "t"};
+  auto client = std::make_unique<TelephonyClient>(http_, config);
   EXPECT_EQ("http://127.0.0.1:49000", client->url());
 
   net::HttpRequest request;
@@ -86,13 +85,13 @@ TEST_F(TelephonyClientTest, BuildsTheSoapRequestOnTheBaseUrl) {
 }
 
 TEST_F(TelephonyClientTest, EmptyPortLeavesTheBaseUrlEndingInColon) {
-  fritzboxConfig config = newFritzboxConfig();
-  ASSERT_TRUE(decodeFritzboxConfig(R"({"fb_port":""})", &config).ok());
-  EXPECT_EQ("http://fritz.box.test:", InitClient(config)->url());
+  FritzboxConfig config = DefaultFritzboxConfig(kHost);
+  ASSERT_TRUE(DecodeFritzboxConfig(R"({"fb_port":""})", &config).ok());
+  EXPECT_EQ("http://fritz.box.test:", TelephonyClient(http_, config).url());
 }
 
 TEST_F(TelephonyClientTest, RequestForAHostThatNoUrlCanHoldIsNotBuilt) {
-  auto client = InitClient({"u", "p", "bad host", "49000", "1012", ""});
+  auto client = std::make_unique<TelephonyClient>(http_, FritzboxConfig{"u", "p", "bad host", "49000", "1012", ""});
   net::HttpRequest request;
   base::Status status = client->GetRequest("upnp/control/x_voip", "a", "", &request);
   ASSERT_FALSE(status.ok());

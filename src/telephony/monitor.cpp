@@ -2,18 +2,15 @@
 
 #include <array>
 #include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <exception>
 #include <future>
-#include <system_error>
 #include <utility>
 
-#include "report/error_report.h"
-#include "log/log.h"
 #include "telephony/reconnect_backoff.h"
-#include "telephony/webhook.h"
 
 namespace halvane::telephony {
 
@@ -25,12 +22,12 @@ using boost::system::error_code;
 
 constexpr size_t kReadBufferSize = 4096;
 
-base::Status connectionError(const std::string& text) {
+base::Status ConnectionError(const std::string& text) {
   return base::Status::Error(base::Code::kNet, "error establishing connection to FRITZ!Box: " + text);
 }
 
 // Splits "host:port" at the last ":"; a bracketed IPv6 host loses its brackets.
-std::pair<std::string, std::string> splitAddress(const std::string& address) {
+std::pair<std::string, std::string> SplitAddress(const std::string& address) {
   size_t colon = address.rfind(':');
   if (colon == std::string::npos) return {address, ""};
   std::string host = address.substr(0, colon);
@@ -38,38 +35,58 @@ std::pair<std::string, std::string> splitAddress(const std::string& address) {
   return {host, address.substr(colon + 1)};
 }
 
+// Waits for `done`; when the network context stops first (the program ends
+// and has joined its threads), nothing runs there any more, so `direct` runs
+// on this thread instead.
+template <typename Direct>
+void WaitOrRunDirectly(asio::io_context& network, std::future<void>& done, Direct direct) {
+  while (done.wait_for(std::chrono::milliseconds(20)) != std::future_status::ready) {
+    if (network.stopped()) return direct();
+  }
+}
+
 }  // namespace
 
-// The connection's state; touched only on the loop's thread (and by Start
-// before that thread runs).
-struct phoneMonitor::Loop {
-  Loop(std::string address, std::function<void(const std::string&)> forward, MonitorOptions options)
-      : endpoint(splitAddress(address)),
+// The connection's state; touched only on the strand. Every handler holds the
+// loop and returns at once once it is stopped.
+struct PhoneMonitor::Loop : std::enable_shared_from_this<PhoneMonitor::Loop> {
+  Loop(asio::io_context& network, log::Log& log, std::string address, MonitorOptions options)
+      : network(network),
+        log(log),
+        endpoint(SplitAddress(address)),
         options(std::move(options)),
-        backoff(this->options.first_retry, this->options.longest_retry),
-        forwarder(std::move(forward), this->options.forwarding) {}
+        strand(asio::make_strand(network)),
+        resolver(strand),
+        socket(strand),
+        deadline(strand),
+        retry(strand),
+        backoff(this->options.first_retry, this->options.longest_retry) {}
 
   void DoConnect();
   void OnResolve(unsigned attempt, const error_code& ec, const tcp::resolver::results_type& endpoints);
   void OnConnect(unsigned attempt, const error_code& ec);
   void OnDeadline(unsigned attempt, const error_code& ec);
-  void connected();
-  void connectFailed(const error_code& ec);
+  void Connected();
+  void ConnectFailed(const error_code& ec);
   void DoRead();
   void OnRead(const error_code& ec, size_t received);
   void DoWait();
   void OnWait(const error_code& ec);
+  void Halt();
 
+  asio::io_context& network;
+  log::Log& log;
   const std::pair<std::string, std::string> endpoint;  // host, port
   const MonitorOptions options;
-  asio::io_context context;
-  tcp::resolver resolver{context};
-  tcp::socket socket{context};
-  asio::steady_timer deadline{context};
-  asio::steady_timer retry{context};
+  asio::strand<asio::io_context::executor_type> strand;
+  tcp::resolver resolver;
+  tcp::socket socket;
+  asio::steady_timer deadline;
+  asio::steady_timer retry;
   ReconnectBackoff backoff;
-  ChunkForwarder forwarder;
+  ChunkForwarder* forwarder = nullptr;  // the monitor's; used only while not stopped
   std::array<char, kReadBufferSize> buffer;
+  bool stopped = false;
   // The connect attempt under way; handlers of an attempt that already ended
   // (by time-out or success) find another number and do nothing.
   unsigned attempt = 0;
@@ -79,60 +96,62 @@ struct phoneMonitor::Loop {
   std::promise<base::Status> started;
 };
 
-void phoneMonitor::Loop::DoConnect() {
+void PhoneMonitor::Loop::DoConnect() {
   unsigned current = ++attempt;
   deadline.expires_after(options.connect_timeout);
-  deadline.async_wait([this, current](const error_code& ec) { OnDeadline(current, ec); });
-  resolver.async_resolve(endpoint.first, endpoint.second,
-                         [this, current](const error_code& ec, const tcp::resolver::results_type& endpoints) {
-                           OnResolve(current, ec, endpoints);
-                         });
+  deadline.async_wait([self = shared_from_this(), current](const error_code& ec) { self->OnDeadline(current, ec); });
+  resolver.async_resolve(
+      endpoint.first, endpoint.second,
+      [self = shared_from_this(), current](const error_code& ec, const tcp::resolver::results_type& endpoints) {
+        self->OnResolve(current, ec, endpoints);
+      });
 }
 
-void phoneMonitor::Loop::OnResolve(unsigned current, const error_code& ec,
+void PhoneMonitor::Loop::OnResolve(unsigned current, const error_code& ec,
                                    const tcp::resolver::results_type& endpoints) {
-  if (current != attempt) return;
-  if (ec) return connectFailed(ec);
-  asio::async_connect(socket, endpoints, [this, current](const error_code& ec, const tcp::endpoint&) {
-    OnConnect(current, ec);
-  });
+  if (stopped || current != attempt) return;
+  if (ec) return ConnectFailed(ec);
+  asio::async_connect(socket, endpoints,
+                      [self = shared_from_this(), current](const error_code& ec, const tcp::endpoint&) {
+                        self->OnConnect(current, ec);
+                      });
 }
 
-void phoneMonitor::Loop::OnConnect(unsigned current, const error_code& ec) {
-  if (current != attempt) return;
-  if (ec) return connectFailed(ec);
-  connected();
+void PhoneMonitor::Loop::OnConnect(unsigned current, const error_code& ec) {
+  if (stopped || current != attempt) return;
+  if (ec) return ConnectFailed(ec);
+  Connected();
 }
 
-void phoneMonitor::Loop::OnDeadline(unsigned current, const error_code& ec) {
-  if (ec || current != attempt) return;
+void PhoneMonitor::Loop::OnDeadline(unsigned current, const error_code& ec) {
+  if (stopped || ec || current != attempt) return;
   // A host that swallows the connect would otherwise hold the attempt for minutes.
   resolver.cancel();
-  connectFailed(asio::error::timed_out);
+  ConnectFailed(asio::error::timed_out);
 }
 
-void phoneMonitor::Loop::connected() {
+void PhoneMonitor::Loop::Connected() {
   ++attempt;
   deadline.cancel();
   base::Status keep_alive = platform::SetTcpKeepAlive(socket.native_handle(), options.keep_alive);
-  if (!keep_alive.ok()) log::Warning({"FritzBox phone monitor: " + keep_alive.text()});
+  if (!keep_alive.ok()) log.Warning({"FritzBox phone monitor: " + keep_alive.text()});
   connected_at = std::chrono::steady_clock::now();
   retry_warned = false;
   if (start_waits) {
     start_waits = false;
     started.set_value(base::Status::Ok());
   } else {
-    log::Info({"FritzBox phone monitor reconnected"});
+    log.Info({"FritzBox phone monitor reconnected"});
   }
   DoRead();
 }
 
-void phoneMonitor::Loop::connectFailed(const error_code& ec) {
+void PhoneMonitor::Loop::ConnectFailed(const error_code& ec) {
   ++attempt;
   deadline.cancel();
   error_code ignored;
   socket.close(ignored);
-  base::Status error = connectionError(ec.message());
+  base::Status error = ConnectionError(ec.message());
   if (start_waits) {
     // The caller of Start hears of it; nothing is retried.
     start_waits = false;
@@ -141,20 +160,21 @@ void phoneMonitor::Loop::connectFailed(const error_code& ec) {
   }
   if (!retry_warned) {
     retry_warned = true;
-    log::Warning({"FritzBox phone monitor reconnect failed, retrying: " + error.text()});
+    log.Warning({"FritzBox phone monitor reconnect failed, retrying: " + error.text()});
   }
   DoWait();
 }
 
-void phoneMonitor::Loop::DoRead() {
-  socket.async_read_some(asio::buffer(buffer),
-                         [this](const error_code& ec, size_t received) { OnRead(ec, received); });
+void PhoneMonitor::Loop::DoRead() {
+  socket.async_read_some(asio::buffer(buffer), [self = shared_from_this()](const error_code& ec, size_t received) {
+    self->OnRead(ec, received);
+  });
 }
 
-void phoneMonitor::Loop::OnRead(const error_code& ec, size_t received) {
-  if (ec == asio::error::operation_aborted) return;
+void PhoneMonitor::Loop::OnRead(const error_code& ec, size_t received) {
+  if (stopped || ec == asio::error::operation_aborted) return;
   if (ec) {
-    log::Warning({"FritzBox phone monitor connection lost: " + ec.message()});
+    log.Warning({"FritzBox phone monitor connection lost: " + ec.message()});
     // A box that takes the connection and drops it at once is not hammered:
     // only a connection that stood a while starts the waits over.
     if (std::chrono::steady_clock::now() - connected_at >= options.longest_retry) backoff.Reset();
@@ -163,68 +183,67 @@ void phoneMonitor::Loop::OnRead(const error_code& ec, size_t received) {
     return DoWait();
   }
   if (received > 0) {
-    base::Status queued = forwarder.Post(std::string(buffer.data(), received));
-    if (!queued.ok()) {
-      report::CaptureError(queued);
-      log::Warning({queued.text()});
-    }
+    base::Status queued = forwarder->Post(std::string(buffer.data(), received));
+    if (!queued.ok()) log.Problem(queued, {queued.text()});
   }
   DoRead();
 }
 
-void phoneMonitor::Loop::DoWait() {
+void PhoneMonitor::Loop::DoWait() {
   retry.expires_after(backoff.Next());
-  retry.async_wait([this](const error_code& ec) { OnWait(ec); });
+  retry.async_wait([self = shared_from_this()](const error_code& ec) { self->OnWait(ec); });
 }
 
-void phoneMonitor::Loop::OnWait(const error_code& ec) {
-  if (ec) return;
+void PhoneMonitor::Loop::OnWait(const error_code& ec) {
+  if (stopped || ec) return;
   DoConnect();
 }
 
-phoneMonitor::phoneMonitor(std::string address, std::function<void(const std::string&)> forward,
-                           MonitorOptions options)
-    : loop_(std::make_unique<Loop>(std::move(address), std::move(forward), std::move(options))) {}
-
-phoneMonitor::~phoneMonitor() { Stop(); }
-
-base::Status phoneMonitor::Start() {
-  std::future<base::Status> started = loop_->started.get_future();
-  try {
-    loop_->DoConnect();
-    thread_ = std::thread([loop = loop_.get()] {
-      try {
-        loop->context.run();
-      } catch (const std::exception& e) {
-        // Only a failed allocation gets here; the monitor then ends with a trace.
-        if (loop->start_waits) {
-          loop->start_waits = false;
-          loop->started.set_value(connectionError(e.what()));
-        }
-        log::Warning({std::string("FritzBox phone monitor ended: ") + e.what()});
-      }
-    });
-  } catch (const std::exception& e) {
-    return connectionError(e.what());
+void PhoneMonitor::Loop::Halt() {
+  if (stopped) return;
+  stopped = true;
+  ++attempt;
+  error_code ignored;
+  resolver.cancel();
+  deadline.cancel();
+  retry.cancel();
+  socket.close(ignored);
+  if (start_waits) {
+    start_waits = false;
+    started.set_value(ConnectionError("the monitor was stopped"));
   }
-  base::Status status = started.get();
+}
+
+PhoneMonitor::PhoneMonitor(asio::io_context& network, log::Log& log, std::string address,
+                           std::function<void(const std::string&)> forward, MonitorOptions options)
+    : loop_(std::make_shared<Loop>(network, log, std::move(address), options)),
+      forwarder_(std::move(forward), options.forwarding) {
+  loop_->forwarder = &forwarder_;
+}
+
+PhoneMonitor::~PhoneMonitor() { Stop(); }
+
+base::Status PhoneMonitor::Start() {
+  std::future<base::Status> started = loop_->started.get_future();
+  asio::post(loop_->strand, [loop = loop_] { loop->DoConnect(); });
+  std::future_status waited;
+  while ((waited = started.wait_for(std::chrono::milliseconds(20))) != std::future_status::ready) {
+    if (loop_->network.stopped()) break;
+  }
+  base::Status status =
+      waited == std::future_status::ready ? started.get() : ConnectionError("the program is ending");
   if (!status.ok()) Stop();
   return status;
 }
 
-void phoneMonitor::Stop() {
-  loop_->context.stop();
-  if (thread_.joinable()) thread_.join();
-}
-
-base::Status Monitor(const std::string& token, const std::string& host, const std::string& port,
-                       std::unique_ptr<phoneMonitor>* monitor, MonitorOptions options) {
-  auto made = std::make_unique<phoneMonitor>(
-      host + ":" + port, [token](const std::string& text) { ForwardChunk(token, text); }, std::move(options));
-  base::Status status = made->Start();
-  if (!status.ok()) return status;
-  *monitor = std::move(made);
-  return base::Status::Ok();
+void PhoneMonitor::Stop() {
+  auto halted = std::make_shared<std::promise<void>>();
+  std::future<void> done = halted->get_future();
+  asio::post(loop_->strand, [loop = loop_, halted] {
+    loop->Halt();
+    halted->set_value();
+  });
+  WaitOrRunDirectly(loop_->network, done, [this] { loop_->Halt(); });
 }
 
 }  // namespace halvane::telephony

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <boost/asio/io_context.hpp>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "base/status.h"
+#include "log/log.h"
 #include "platform/tcp_keepalive.h"
 #include "telephony/chunk_forwarder.h"
 
@@ -29,36 +30,36 @@ struct MonitorOptions {
 // The FRITZ!Box call monitor at "host:port", kept connected: every chunk read
 // is handed to `forward` on a forwarding task; when the connection ends, a
 // warning is logged and the monitor reconnects with a back-off until it is
-// stopped. Its reading loop runs on a thread of its own.
-class phoneMonitor {
+// stopped. Its reading loop runs on a strand of the network context.
+class PhoneMonitor {
  public:
-  phoneMonitor(std::string address, std::function<void(const std::string&)> forward, MonitorOptions options = {});
+  PhoneMonitor(boost::asio::io_context& network, log::Log& log, std::string address,
+               std::function<void(const std::string&)> forward, MonitorOptions options = {});
   // Stops the monitor, then waits for the webhook exchanges under way (each
   // ends within its time-out); chunks still waiting for one are dropped.
-  ~phoneMonitor();
-  phoneMonitor(const phoneMonitor&) = delete;
-  phoneMonitor& operator=(const phoneMonitor&) = delete;
+  ~PhoneMonitor();
+  PhoneMonitor(const PhoneMonitor&) = delete;
+  PhoneMonitor& operator=(const PhoneMonitor&) = delete;
 
   // Connects for the first time and waits for the outcome; from then on the
   // monitor runs by itself. Fails with "error establishing connection to
-  // FRITZ!Box: ..." and is then stopped. Called once.
+  // FRITZ!Box: ..." and is then stopped. Called once, never on a thread of
+  // the network context.
   base::Status Start();
 
   // Ends the loop at once, a wait for the next attempt or a pending connect
-  // included, and joins its thread. Called by the owner; a second call does
-  // nothing.
+  // included: once it returns no handler of the monitor does anything any
+  // more. Called by the owner; a second call does nothing.
   void Stop();
 
  private:
   struct Loop;
-  std::unique_ptr<Loop> loop_;
-  std::thread thread_;
+  // Shared with the handlers under way, which may outlive the monitor in the
+  // network context; they find the loop stopped and do nothing.
+  std::shared_ptr<Loop> loop_;
+  // Destroyed, joining its tasks, after the destructor's Stop: no handler
+  // posts to it any more.
+  ChunkForwarder forwarder_;
 };
-
-// Makes and starts the monitor whose chunks go to the call webhook of the
-// token. Fails with "error establishing connection to FRITZ!Box: ..."; on
-// success *monitor holds the running monitor.
-base::Status Monitor(const std::string& token, const std::string& host, const std::string& port,
-                       std::unique_ptr<phoneMonitor>* monitor, MonitorOptions options = {});
 
 }  // namespace halvane::telephony

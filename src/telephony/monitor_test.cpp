@@ -13,6 +13,7 @@
 
 #include "support/log_capture.h"
 #include "support/loopback_listener.h"
+#include "telephony/test_network.h"
 
 namespace halvane::telephony {
 namespace {
@@ -31,12 +32,12 @@ constexpr const char* kReconnected = "[INFO] FritzBox phone monitor reconnected 
 // the next connection, sends, drops it, goes away and comes back on its port.
 class FakeBox {
  public:
-  FakeBox() { listen(0); }
+  FakeBox() { Listen(0); }
 
-  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+  std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
 
   // Takes the monitor's next connection; false when none came within 10 s.
-  bool accept() {
+  bool Accept() {
     bool accepted = false;
     connection_ = tcp::socket(context_);
     acceptor_.async_accept(connection_, [&](const boost::system::error_code& ec) { accepted = !ec; });
@@ -49,24 +50,24 @@ class FakeBox {
     return accepted;
   }
 
-  void send(const std::string& text) { asio::write(connection_, asio::buffer(text)); }
+  void Send(const std::string& text) { asio::write(connection_, asio::buffer(text)); }
 
-  void drop() {
+  void Drop() {
     boost::system::error_code ignored;
     connection_.close(ignored);
   }
 
   // Connects are refused until the box comes back.
-  void goAway() {
-    drop();
+  void GoAway() {
+    Drop();
     boost::system::error_code ignored;
     acceptor_.close(ignored);
   }
 
-  void comeBack() { listen(port_); }
+  void ComeBack() { Listen(port_); }
 
  private:
-  void listen(unsigned short port) {
+  void Listen(unsigned short port) {
     acceptor_ = tcp::acceptor(context_);
     tcp::endpoint at(asio::ip::address_v4::loopback(), port);
     acceptor_.open(at.protocol());
@@ -85,14 +86,14 @@ class FakeBox {
 // What the monitor handed on for forwarding.
 class Chunks {
  public:
-  std::function<void(const std::string&)> sink() {
+  std::function<void(const std::string&)> Sink() {
     return [this](const std::string& chunk) {
       std::lock_guard<std::mutex> lock(mutex_);
       chunks_.push_back(chunk);
       arrived_.notify_all();
     };
   }
-  std::vector<std::string> waitFor(size_t n) {
+  std::vector<std::string> WaitFor(size_t n) {
     std::unique_lock<std::mutex> lock(mutex_);
     arrived_.wait_for(lock, 10s, [&] { return chunks_.size() >= n; });
     return chunks_;
@@ -104,7 +105,7 @@ class Chunks {
   std::vector<std::string> chunks_;
 };
 
-bool waitForLine(const support::LogCapture& log, const std::string& line) {
+bool WaitForLine(const support::LogCapture& log, const std::string& line) {
   for (int i = 0; i < 1000; ++i) {
     if (log.has(line)) return true;
     std::this_thread::sleep_for(10ms);
@@ -112,12 +113,12 @@ bool waitForLine(const support::LogCapture& log, const std::string& line) {
   return false;
 }
 
-size_t countLines(const support::LogCapture& log, const std::string& line) {
+size_t CountLines(const support::LogCapture& log, const std::string& line) {
   std::vector<std::string> lines = log.lines();
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
-MonitorOptions shortTimers() {
+MonitorOptions ShortTimers() {
   MonitorOptions options;
   options.connect_timeout = 2s;
   options.first_retry = 5ms;
@@ -126,16 +127,19 @@ MonitorOptions shortTimers() {
 }
 
 TEST(Monitor, ReportsWhetherTheConnectionStands) {
-  std::unique_ptr<phoneMonitor> monitor;
-  base::Status refused =
-      Monitor("t", "127.0.0.1", std::to_string(support::LoopbackListener::closedPort()), &monitor);
-  ASSERT_FALSE(refused.ok());
-  EXPECT_EQ("error establishing connection to FRITZ!Box: Connection refused", refused.text());
-  EXPECT_EQ(nullptr, monitor);
+  support::LogCapture log;
+  TestNetwork network;
+  PhoneMonitor refused(network.context(), log.log(),
+                       "127.0.0.1:" + std::to_string(support::LoopbackListener::closedPort()),
+                       [](const std::string&) {});
+  base::Status status = refused.Start();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ("error establishing connection to FRITZ!Box: Connection refused", status.text());
 
   support::LoopbackListener fritzbox;
-  EXPECT_TRUE(Monitor("t", "127.0.0.1", std::to_string(fritzbox.port()), &monitor).ok());
-  EXPECT_NE(nullptr, monitor);
+  PhoneMonitor monitor(network.context(), log.log(), "127.0.0.1:" + std::to_string(fritzbox.port()),
+                       [](const std::string&) {});
+  EXPECT_TRUE(monitor.Start().ok());
   EXPECT_EQ(1u, fritzbox.acceptPending());
 }
 
@@ -149,9 +153,11 @@ TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
   tcp::socket queued(context);
   queued.connect(listener.local_endpoint());
 
-  MonitorOptions options = shortTimers();
+  support::LogCapture log;
+  TestNetwork network;
+  MonitorOptions options = ShortTimers();
   options.connect_timeout = 200ms;
-  phoneMonitor monitor("127.0.0.1:" + std::to_string(listener.local_endpoint().port()), [](const std::string&) {},
+  PhoneMonitor monitor(network.context(), log.log(), "127.0.0.1:" + std::to_string(listener.local_endpoint().port()), [](const std::string&) {},
                        options);
   base::Status status = monitor.Start();
   ASSERT_FALSE(status.ok());
@@ -160,69 +166,72 @@ TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
 
 TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
   support::LogCapture log;
+  TestNetwork network;
   FakeBox box;
   Chunks chunks;
-  phoneMonitor monitor(box.address(), chunks.sink(), shortTimers());
+  PhoneMonitor monitor(network.context(), log.log(), box.Address(), chunks.Sink(), ShortTimers());
   ASSERT_TRUE(monitor.Start().ok());
-  ASSERT_TRUE(box.accept());
-  box.send("a;RING;\r\n");
-  ASSERT_EQ(1u, chunks.waitFor(1).size());
+  ASSERT_TRUE(box.Accept());
+  box.Send("a;RING;\r\n");
+  ASSERT_EQ(1u, chunks.WaitFor(1).size());
 
   // The box closes the connection; the monitor comes back by itself.
-  box.drop();
-  ASSERT_TRUE(box.accept());
+  box.Drop();
+  ASSERT_TRUE(box.Accept());
   EXPECT_TRUE(log.has(kLost));
-  ASSERT_TRUE(waitForLine(log, kReconnected));
-  box.send("b;CONNECT;\r\n");
-  ASSERT_EQ(2u, chunks.waitFor(2).size());
+  ASSERT_TRUE(WaitForLine(log, kReconnected));
+  box.Send("b;CONNECT;\r\n");
+  ASSERT_EQ(2u, chunks.WaitFor(2).size());
 
   // The box is away for many attempts: one warning for all of them.
-  box.goAway();
-  ASSERT_TRUE(waitForLine(log, kRetrying));
+  box.GoAway();
+  ASSERT_TRUE(WaitForLine(log, kRetrying));
   std::this_thread::sleep_for(200ms);
-  box.comeBack();
-  ASSERT_TRUE(box.accept());
-  box.send("c;DISCONNECT;\r\n");
-  EXPECT_EQ((std::vector<std::string>{"a;RING;\r\n", "b;CONNECT;\r\n", "c;DISCONNECT;\r\n"}), chunks.waitFor(3));
+  box.ComeBack();
+  ASSERT_TRUE(box.Accept());
+  box.Send("c;DISCONNECT;\r\n");
+  EXPECT_EQ((std::vector<std::string>{"a;RING;\r\n", "b;CONNECT;\r\n", "c;DISCONNECT;\r\n"}), chunks.WaitFor(3));
 
   monitor.Stop();
-  EXPECT_EQ(2u, countLines(log, kLost));
-  EXPECT_EQ(1u, countLines(log, kRetrying));
-  EXPECT_EQ(2u, countLines(log, kReconnected));
+  EXPECT_EQ(2u, CountLines(log, kLost));
+  EXPECT_EQ(1u, CountLines(log, kRetrying));
+  EXPECT_EQ(2u, CountLines(log, kReconnected));
 }
 
 TEST(Monitor, StopEndsTheWaitForAnAbsentBox) {
   support::LogCapture log;
+  TestNetwork network;
   FakeBox box;
-  MonitorOptions options = shortTimers();
+  MonitorOptions options = ShortTimers();
   options.first_retry = options.longest_retry = 1h;
-  phoneMonitor monitor(box.address(), [](const std::string&) {}, options);
+  PhoneMonitor monitor(network.context(), log.log(), box.Address(), [](const std::string&) {}, options);
   ASSERT_TRUE(monitor.Start().ok());
-  ASSERT_TRUE(box.accept());
-  box.goAway();
-  ASSERT_TRUE(waitForLine(log, kLost));
+  ASSERT_TRUE(box.Accept());
+  box.GoAway();
+  ASSERT_TRUE(WaitForLine(log, kLost));
   monitor.Stop();  // returns although the next attempt is an hour away
   monitor.Stop();
 }
 
 TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
   support::LogCapture log;
+  TestNetwork network;
   FakeBox box;
-  MonitorOptions options = shortTimers();
+  MonitorOptions options = ShortTimers();
   options.forwarding.start_thread = [](std::function<void()>) -> std::thread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   };
-  phoneMonitor monitor(box.address(), [](const std::string&) { ADD_FAILURE() << "no task may run"; }, options);
+  PhoneMonitor monitor(network.context(), log.log(), box.Address(), [](const std::string&) { ADD_FAILURE() << "no task may run"; }, options);
   ASSERT_TRUE(monitor.Start().ok());
-  ASSERT_TRUE(box.accept());
+  ASSERT_TRUE(box.Accept());
   const std::string dropped =
       "[WARNING] FritzBox phone monitor dropped a chunk: cannot start a forwarding task: Resource temporarily "
       "unavailable ";
-  box.send("a;RING;\r\n");
-  ASSERT_TRUE(waitForLine(log, dropped));
-  box.send("b;RING;\r\n");
-  for (int i = 0; i < 1000 && countLines(log, dropped) < 2; ++i) std::this_thread::sleep_for(10ms);
-  EXPECT_EQ(2u, countLines(log, dropped));
+  box.Send("a;RING;\r\n");
+  ASSERT_TRUE(WaitForLine(log, dropped));
+  box.Send("b;RING;\r\n");
+  for (int i = 0; i < 1000 && CountLines(log, dropped) < 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(2u, CountLines(log, dropped));
 }
 
 }  // namespace

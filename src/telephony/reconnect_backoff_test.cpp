@@ -9,7 +9,7 @@ namespace {
 
 using std::chrono::milliseconds;
 
-std::vector<long> waits(ReconnectBackoff& backoff, int n) {
+std::vector<long> Waits(ReconnectBackoff& backoff, int n) {
   std::vector<long> got;
   for (int i = 0; i < n; ++i) got.push_back(static_cast<long>(backoff.Next().count()));
   return got;
@@ -28,7 +28,7 @@ TEST(ReconnectBackoff, DoublesUpToTheLongestWaitAndStartsOverOnReset) {
   };
   for (const auto& c : kCases) {
     ReconnectBackoff backoff{milliseconds(c.first), milliseconds(c.longest)};
-    EXPECT_EQ(c.want, waits(backoff, static_cast<int>(c.want.size()))) << c.first << " " << c.longest;
+    EXPECT_EQ(c.want, Waits(backoff, static_cast<int>(c.want.size()))) << c.first << " " << c.longest;
     backoff.Reset();
     EXPECT_EQ(c.first, backoff.Next().count()) << c.first << " " << c.longest;
   }

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "config/settings.h"
-
 namespace halvane::telephony {
 namespace {
 
@@ -21,15 +19,13 @@ TEST(WebhookBody, KeepsTheChunkUpToItsLastSemicolon) {
       {"no separator\r\n", std::nullopt},
       {"", std::nullopt},
   };
-  for (const auto& c : kCases) EXPECT_EQ(c.want, webhookBody(c.chunk)) << c.chunk;
+  for (const auto& c : kCases) EXPECT_EQ(c.want, WebhookBody(c.chunk)) << c.chunk;
 }
 
 TEST(WebhookUrl, CarriesTheTokenAsOnePathSegment) {
-  config::Settings settings;
-  settings.api_host = "api.test:8443";
-  config::InstallSettings(settings);
-  EXPECT_EQ("https://api.test:8443/tamsa/phone-system/webhook/a%2Fb%3Fc%20d%23e", webhookUrl("a/b?c d#e"));
-  EXPECT_EQ("https://api.test:8443/tamsa/phone-system/webhook/", webhookUrl(""));
+  EXPECT_EQ("https://api.test:8443/tamsa/phone-system/webhook/a%2Fb%3Fc%20d%23e",
+            WebhookUrl("api.test:8443", "a/b?c d#e"));
+  EXPECT_EQ("https://api.test:8443/tamsa/phone-system/webhook/", WebhookUrl("api.test:8443", ""));
 }
 
 }  // namespace

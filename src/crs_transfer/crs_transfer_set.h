@@ -1,0 +1,53 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace halvane::crs_transfer {
+
+// One watched CRS directory. Type and directory never change after the
+// record is made; the state changes while others read it, so it has its own guard.
+class CrsTransferDirectory {
+ public:
+  CrsTransferDirectory(std::string type, std::string directory, std::string state)
+      : type(std::move(type)), directory(std::move(directory)), state_(std::move(state)) {}
+
+  const std::string type;
+  const std::string directory;
+
+  std::string State() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return state_;
+  }
+  void SetState(std::string state) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    state_ = std::move(state);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::string state_;  // GUARDED_BY(mutex_)
+};
+
+// The agent id and directory list, published together as one value.
+struct CrsTransferSet {
+  int32_t agent_id = 0;
+  std::vector<std::shared_ptr<CrsTransferDirectory>> directories;
+};
+
+// The set in force, replaced as a whole; readers keep the one they took.
+class PublishedCrsTransferSet {
+ public:
+  // Null before the first set-up.
+  std::shared_ptr<const CrsTransferSet> Current() const;
+  void Publish(std::shared_ptr<const CrsTransferSet> set);
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<const CrsTransferSet> current_;  // GUARDED_BY(mutex_)
+};
+
+}  // namespace halvane::crs_transfer
