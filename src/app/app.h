@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "net/http_client.h"
 #include "platform/tray.h"
 #include "report/error_report.h"
+#include "server/http_server.h"
+#include "server/https_server.h"
+#include "server/tcp_server.h"
 
 namespace halvane::app {
 
@@ -47,6 +51,11 @@ class App {
   std::vector<std::thread> network_threads_;
   const config::Services services_;
   // Components, in start order.
+  std::shared_ptr<server::HttpServer> router_;
+  // Made by the start task, whose end `started_` tells.
+  std::unique_ptr<server::TcpServer> intake_;
+  std::unique_ptr<server::HttpsServer> https_;
+  std::future<void> started_;
 };
 
 }  // namespace halvane::app

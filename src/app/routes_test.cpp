@@ -24,7 +24,7 @@ class RoutesTest : public ::testing::Test {
 
 TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
   support::LogCapture log;
-  server::HttpServer router(Routes());
+  server::HttpServer router(Routes(), server::OriginPolicy{});
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;
@@ -33,7 +33,7 @@ TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
     if (!body.empty()) request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     http::ParseRequest(&request);
     http::Response response;
-    router.ServeHTTP(request, response);
+    router.Serve(request, response);
     return response;
   };
 
