@@ -1,6 +1,7 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <memory>
 #include <thread>
 
 #include "app/listeners.h"
@@ -12,7 +13,6 @@
 #include "platform/environment.h"
 #include "report/home_dir.h"
 #include "app_starter/amadeus/amadeus.h"
-#include "app/routes.h"
 
 namespace halvane::app {
 
@@ -30,7 +30,9 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       app_starter_(services_),
       systray_(services_, tray, HALVANE_VERSION, platform::ExitProcess),
       telephony_(services_, network_),
-      crs_transfer_(services_) {
+      crs_transfer_(services_),
+      router_(std::make_shared<server::HttpServer>(Routes({app_starter_, telephony_, crs_transfer_}),
+                                                   BrowserOrigins(settings_, configuration_))) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
   report::Install(&reporter_);
@@ -39,15 +41,18 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
   config::Install(&configuration_);
   net::SetExtraCaFile(settings_.ca_file);
 
-  Init(Routes({app_starter_, telephony_, crs_transfer_}));
   // The starter always answers ok at once; the browser task logs its own failures.
-  InitTransfer(Handler(), [this](bool open) { static_cast<void>(amadeus::Start(services_, open)); });
+  InitTransfer(*router_, [this](bool open) { static_cast<void>(amadeus::Start(services_, open)); });
 
   log_.Open(platform::JoinPath(report::HomeDir(reporter_), "halvane.log"));
   if (!settings_status.ok()) log_.Warning({settings_status.text()});
 }
 
 App::~App() {
+  // The listeners run on network_: they stop while it still runs.
+  if (started_.valid()) started_.wait();
+  https_.reset();
+  intake_.reset();
   network_work_.reset();
   network_.stop();
   for (std::thread& thread : network_threads_) thread.join();
@@ -67,7 +72,16 @@ void App::Run(const Options& options) {
     blocking_.Post([this] { static_cast<void>(self_update_.CheckForUpdate()); });
   }
 
-  std::thread([this] { Start(http_, log_); }).detach();
+  // The endpoint start-up: the configuration is completed first, which may
+  // take long, then the listeners open.
+  auto started = std::make_shared<std::promise<void>>();
+  started_ = started->get_future();
+  blocking_.Post([this, started] {
+    configuration_.LoadDefaultConfig(http_, log_);
+    intake_ = StartIntake(services_, network_);
+    https_ = StartHttps(services_, network_, router_);
+    started->set_value();
+  });
 
   systray_.Run();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -22,6 +23,9 @@
 #include "platform/tray.h"
 #include "report/error_report.h"
 #include "telephony/telephony.h"
+#include "server/http_server.h"
+#include "server/https_server.h"
+#include "server/tcp_server.h"
 
 namespace halvane::app {
 
@@ -59,6 +63,11 @@ class App {
   systray::Systray systray_;
   telephony::Telephony telephony_;
   crs_transfer::CrsTransfer crs_transfer_;
+  std::shared_ptr<server::HttpServer> router_;
+  // Made by the start task, whose end `started_` tells.
+  std::unique_ptr<server::TcpServer> intake_;
+  std::unique_ptr<server::HttpsServer> https_;
+  std::future<void> started_;
 };
 
 }  // namespace halvane::app

@@ -1,77 +1,67 @@
 #include "app/listeners.h"
 
-#include <algorithm>
+#include <cstdio>
 #include <string>
-#include <thread>
 
-#include "config/configuration.h"
-#include "config/settings.h"
-#include "report/error_report.h"
-#include "log/log.h"
+#include "app/intake.h"
 #include "platform/descriptor_limit.h"
-#include "app/routes.h"
-#include "server/https_server.h"
+#include "platform/tray.h"
 #include "server/tls_context.h"
-#include "server/tcp_server.h"
 
 namespace halvane::app {
 
 namespace {
 
-std::shared_ptr<server::HttpServer> handler_;
-// The listener serves until the process ends; it is never closed.
-server::HttpsServer* https_ = nullptr;
-
-unsigned ioThreads() { return std::clamp(std::thread::hardware_concurrency(), 2u, 8u); }
-
 // Descriptors kept free of HTTPS connections: the log, outgoing requests,
 // the TCP intake, files, WebSocket pages and the pages' own connections.
 constexpr size_t kDescriptorReserve = 256;
 
-size_t maxConnections() {
+size_t MaxConnections() {
   size_t limit = platform::DescriptorLimit();
   return limit > 2 * kDescriptorReserve ? limit - kDescriptorReserve : limit / 2;
 }
 
-void startHttps(int port) {
-  const config::Settings& settings = config::GetSettings();
-  base::Status status;
-  auto tls = server::NewTlsContext(settings.tls_cert_file, settings.tls_key_file, &status);
-  if (!status.ok()) {
-    report::CaptureError(status);
-    log::Warning({status.text()});
-  }
-  server::HttpsServer::Options options;
-  options.max_connections = maxConnections();
-  auto https = std::make_unique<server::HttpsServer>(handler_, std::move(tls), options);
-  if (https->Listen(settings.listen_address, port).ok()) {
-    https->Serve(ioThreads());
-    https_ = https.release();
-  }
-}
-
 }  // namespace
 
-void Init(std::map<std::string, http::Handler> routes) {
-  handler_ = std::make_shared<server::HttpServer>(std::move(routes));
+server::OriginPolicy BrowserOrigins(const config::Settings& settings, const config::Configuration& configuration) {
+  return server::OriginPolicy{settings.local_host, [&configuration] { return configuration.HttpsPort(); },
+                              settings.central_host, settings.allowed_origins};
 }
 
-server::HttpServer& Handler() { return *handler_; }
+std::unique_ptr<server::TcpServer> StartIntake(const config::Services& services, boost::asio::io_context& network) {
+  const config::Settings& settings = services.settings;
+  server::Limits limits{settings.tcp_max_delivery_bytes, std::chrono::seconds(settings.tcp_idle_timeout_seconds)};
+  auto deliver = [&log = services.log, &configuration = services.configuration,
+                  targets = DefaultIntakeTargets()](const std::string& text) {
+    HandOverDelivery(log, configuration, targets, text);
+  };
+  auto intake = std::make_unique<server::TcpServer>(network, services.blocking, services.log, deliver, limits);
+  int tcp_port = services.configuration.TcpPort();
+  base::Status status = intake->Open(":" + std::to_string(tcp_port), settings.listen_address);
+  if (!status.ok()) {
+    services.reporter.CaptureError(status);
+    std::fputs(("Error listening: " + status.text() + "\n").c_str(), stdout);
+    std::fflush(stdout);
+    platform::ExitProcess(1);
+  }
+  services.log.Info({"[START] tcp listener", std::to_string(tcp_port)});
+  return intake;
+}
 
-void Start(const net::HttpClient& http, log::Log& log) {
-  config::Config().LoadDefaultConfig(http, log);
-
-  // Listen never returns: the intake lives on its own thread until the process ends.
-  int tcp_port = config::Config().TcpPort();
-  std::thread([tcp_port] {
-    server::TcpServer intake;
-    intake.Listen(":" + std::to_string(tcp_port));
-  }).detach();
-  log::Info({"[START] tcp listener", std::to_string(tcp_port)});
-
-  int https_port = config::Config().HttpsPort();
-  startHttps(https_port);
-  log::Info({"[START] https listener", std::to_string(https_port)});
+std::unique_ptr<server::HttpsServer> StartHttps(const config::Services& services, boost::asio::io_context& network,
+                                                std::shared_ptr<const server::HttpServer> router) {
+  const config::Settings& settings = services.settings;
+  int https_port = services.configuration.HttpsPort();
+  base::Status status;
+  auto tls = server::NewTlsContext(settings.tls_cert_file, settings.tls_key_file, &status);
+  if (!status.ok()) services.log.Problem(status, {status.text()});
+  server::HttpsServer::Options options;
+  options.max_connections = MaxConnections();
+  auto https = std::make_unique<server::HttpsServer>(network, services.blocking, services.log, std::move(router),
+                                                     std::move(tls), options);
+  if (!https->Listen(settings.listen_address, https_port).ok()) https.reset();
+  services.log.Info({"[START] https listener", std::to_string(https_port)});
+  return https;
 }
 
 }  // namespace halvane::app

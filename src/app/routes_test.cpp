@@ -33,7 +33,7 @@ TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
   telephony::Telephony telephony(services.services(), network);
   crs_transfer::CrsTransfer crs_transfer(services.services());
   support::LogCapture log;
-  server::HttpServer router(Routes({starter, telephony, crs_transfer}));
+  server::HttpServer router(Routes({starter, telephony, crs_transfer}), server::OriginPolicy{});
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;
@@ -42,7 +42,7 @@ TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
     if (!body.empty()) request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
     http::ParseRequest(&request);
     http::Response response;
-    router.ServeHTTP(request, response);
+    router.Serve(request, response);
     return response;
   };
 

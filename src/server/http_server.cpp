@@ -1,12 +1,10 @@
 #include "server/http_server.h"
 
-#include "server/origin.h"
-
 namespace halvane::server {
 
 namespace {
 
-void setCrossOriginHeaders(http::Response& response) {
+void SetCrossOriginHeaders(http::Response& response) {
   response.SetHeader("Access-Control-Allow-Origin", "*");
   response.SetHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS, PUT, DELETE");
   response.SetHeader("Access-Control-Allow-Headers",
@@ -16,18 +14,18 @@ void setCrossOriginHeaders(http::Response& response) {
                      "CP=\"CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR\"");
 }
 
-bool isRouterEndpoint(const std::string& path) { return path == "/ping" || path == "/config" || path == "/login"; }
+bool IsRouterEndpoint(const std::string& path) { return path == "/ping" || path == "/config" || path == "/login"; }
 
 }  // namespace
 
-void HttpServer::ServeHTTP(const http::Request& request, http::Response& response) const {
-  if (!OriginAllowed(request)) {
+void HttpServer::Serve(const http::Request& request, http::Response& response) const {
+  if (!Allows(request)) {
     // A refused page learns nothing, not even the status: no cross-origin headers.
     response = http::Response();
     response.status = 403;
     return;
   }
-  setCrossOriginHeaders(response);
+  SetCrossOriginHeaders(response);
   if (request.method == "OPTIONS") return;
   auto route = routes_.find(request.path);
   if (route == routes_.end()) return;
@@ -35,9 +33,7 @@ void HttpServer::ServeHTTP(const http::Request& request, http::Response& respons
 }
 
 bool HttpServer::AnswersInline(const http::Request& request) const {
-  if (request.method == "OPTIONS" || isRouterEndpoint(request.path)) return true;
-  return !routes_.contains(request.path) || !OriginAllowed(request);
+  if (request.method == "OPTIONS" || IsRouterEndpoint(request.path)) return true;
+  return !routes_.contains(request.path) || !Allows(request);
 }
-
-
 }  // namespace halvane::server

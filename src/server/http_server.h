@@ -5,6 +5,7 @@
 #include <string>
 
 #include "http/request.h"
+#include "server/origin.h"
 #include "server/upgrade.h"
 
 namespace halvane::server {
@@ -14,25 +15,31 @@ namespace halvane::server {
 // Safe for concurrent calls.
 class HttpServer {
  public:
-  // Dispatches on `routes`, matched on the exact decoded path.
-  explicit HttpServer(std::map<std::string, http::Handler> routes) : routes_(std::move(routes)) {}
+  // Dispatches on `routes`, matched on the exact decoded path; browser
+  // requests must come from an origin of `origins`.
+  HttpServer(std::map<std::string, http::Handler> routes, OriginPolicy origins)
+      : routes_(std::move(routes)), origins_(std::move(origins)) {}
 
   // Answers one request whose path, query and form are parsed. A refused
   // origin gets 403 with an empty body and reaches no handler; OPTIONS and
   // unknown paths get 200 with an empty body.
-  void ServeHTTP(const http::Request& request, http::Response& response) const;
+  void Serve(const http::Request& request, http::Response& response) const;
 
-  // Whether ServeHTTP answers this request without blocking (refusals,
+  // Whether Serve answers this request without blocking (refusals,
   // preflights, unknown paths and the router's own endpoints), so the caller
   // may run it on an I/O thread.
   bool AnswersInline(const http::Request& request) const;
 
   // Takes over WebSocket upgrades of "/ws". Set once before serving starts.
   void SetUpgradeHandler(UpgradeHandler handler) { upgrade_ = std::move(handler); }
-  const UpgradeHandler& upgradeHandler() const { return upgrade_; }
+  const UpgradeHandler& upgrade_handler() const { return upgrade_; }
+
+  // Whether the request's origin may reach the endpoints (see OriginAllowed).
+  bool Allows(const http::Request& request) const { return OriginAllowed(origins_, request); }
 
  private:
   const std::map<std::string, http::Handler> routes_;
+  const OriginPolicy origins_;
   UpgradeHandler upgrade_;
 };
 

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "config/configuration.h"
-#include "config/settings.h"
-#include "support/log_capture.h"
 #include "http/form.h"
 
 namespace halvane::server {
@@ -21,16 +18,7 @@ const http::Pairs kCrossOriginHeaders = {
 
 class RouterTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    config::Settings settings;
-    settings.local_host = "local.example";
-    settings.central_host = "central.example:8443";
-    settings.allowed_origins = {"https://extra.example"};
-    config::InstallSettings(settings);
-    config::InitConfig("1.26");
-  }
-
-  http::Response serve(const std::string& method, const std::string& target, http::Pairs headers = {},
+  http::Response Serve(const std::string& method, const std::string& target, http::Pairs headers = {},
                  const std::string& body = "") {
     http::Request request;
     request.method = method;
@@ -39,19 +27,22 @@ class RouterTest : public ::testing::Test {
     request.body = body;
     http::ParseRequest(&request);
     http::Response response;
-    router_.ServeHTTP(request, response);
+    router_.Serve(request, response);
     return response;
   }
 
   int calls_ = 0;
-  HttpServer router_{std::map<std::string, http::Handler>{
-      {"/ping", [](const http::Request&, http::Response& r) { r.body = config::Config().GetVersion(); }},
+  int https_port_ = 14999;
+  HttpServer router_{
+      std::map<std::string, http::Handler>{
+      {"/ping", [](const http::Request&, http::Response& r) { r.body = "1.26"; }},
       {"/handle", [this](const http::Request&, http::Response& r) {
          ++calls_;
          r.status = 404;
          r.SetHeader("Access-Control-Allow-Origin", "replaced by the handler");
        }},
-  }};
+      },
+      OriginPolicy{"local.example", [this] { return https_port_; }, "central.example:8443", {"https://extra.example"}}};
 };
 
 TEST_F(RouterTest, EveryAnswerCarriesTheCrossOriginHeaders) {
@@ -69,14 +60,14 @@ TEST_F(RouterTest, EveryAnswerCarriesTheCrossOriginHeaders) {
       {"DELETE", "/unknown", 200, ""},
   };
   for (const Case& c : cases) {
-    http::Response r = serve(c.method, c.target);
+    http::Response r = Serve(c.method, c.target);
     EXPECT_EQ(c.status, r.status) << c.method << " " << c.target;
     EXPECT_EQ(c.body, r.body) << c.method << " " << c.target;
     EXPECT_EQ(kCrossOriginHeaders, r.headers) << c.method << " " << c.target;
   }
   EXPECT_EQ(0, calls_);
 
-  http::Response r = serve("POST", "/handle");
+  http::Response r = Serve("POST", "/handle");
   EXPECT_EQ(1, calls_);
   EXPECT_EQ(404, r.status);
   EXPECT_EQ("replaced by the handler", r.headers[0].second);
@@ -107,7 +98,7 @@ TEST_F(RouterTest, ForeignOriginsAreRefusedBeforeAnyHandler) {
     std::string label = c.headers.empty() ? "none" : c.headers[0].first + ": " + c.headers[0].second;
     for (const char* method : {"POST", "OPTIONS"}) {
       calls_ = 0;
-      http::Response r = serve(method, "/handle", c.headers);
+      http::Response r = Serve(method, "/handle", c.headers);
       if (c.allowed) {
         EXPECT_EQ(kCrossOriginHeaders.size(), r.headers.size()) << label;
         EXPECT_EQ(std::string(method) == "POST" ? 1 : 0, calls_) << label;
@@ -122,9 +113,9 @@ TEST_F(RouterTest, ForeignOriginsAreRefusedBeforeAnyHandler) {
 }
 
 TEST_F(RouterTest, OriginOfTheLocalHostFollowsTheConfiguredPort) {
-  config::Config().Update([](config::ConfigValues& v) { v.https_port = 16443; });
-  EXPECT_EQ(200, serve("GET", "/ping", {{"Origin", "https://local.example:16443"}}).status);
-  EXPECT_EQ(403, serve("GET", "/ping", {{"Origin", "https://local.example:14999"}}).status);
+  https_port_ = 16443;
+  EXPECT_EQ(200, Serve("GET", "/ping", {{"Origin", "https://local.example:16443"}}).status);
+  EXPECT_EQ(403, Serve("GET", "/ping", {{"Origin", "https://local.example:14999"}}).status);
 }
 
 TEST_F(RouterTest, OnlyBlockingRoutesLeaveTheIoThread) {

@@ -12,8 +12,6 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-#include "log/log.h"
-#include "server/origin.h"
 
 namespace halvane::server {
 
@@ -30,7 +28,7 @@ constexpr uint64_t kBodyLimit = 64ull * 1024 * 1024;
 // no more buffer than this.
 constexpr size_t kFirstRead = 512;
 
-std::string describePeer(const asio::ip::tcp::socket& socket) {
+std::string DescribePeer(const asio::ip::tcp::socket& socket) {
   beast::error_code ec;
   asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return "unknown peer";
@@ -39,7 +37,7 @@ std::string describePeer(const asio::ip::tcp::socket& socket) {
 
 // Only "chunked" alone frames a body we can read; with any other coding the
 // end of the body is unknown, and guessing it invites request smuggling.
-bool transferEncodingAccepted(const beast_http::fields& header) {
+bool TransferEncodingAccepted(const beast_http::fields& header) {
   auto [first, last] = header.equal_range(beast_http::field::transfer_encoding);
   if (first == last) return true;
   if (std::next(first) != last) return false;
@@ -50,169 +48,169 @@ bool transferEncodingAccepted(const beast_http::fields& header) {
 
 }  // namespace
 
-HttpsConnection::HttpsConnection(asio::ip::tcp::socket&& socket, asio::ssl::context& tls,
-                                 std::shared_ptr<const HttpServer> handler, base::BlockingPool& pool,
-                                 ConnectionLimit& limit, const Deadlines& deadlines)
+HttpsConnection::HttpsConnection(asio::ip::tcp::socket&& socket, const ConnectionShared& shared)
     : executor_(socket.get_executor()),
       hello_(std::move(socket)),
-      tls_(tls),
-      handler_(std::move(handler)),
-      pool_(pool),
-      limit_(limit),
-      deadlines_(deadlines),
-      peer_(describePeer(hello_.socket())) {}
+      shared_(shared),
+      peer_(DescribePeer(hello_.socket())) {}
 
 void HttpsConnection::Run() {
   auto evict = [weak = weak_from_this()] {
-    if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->evict(); });
+    if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->Evict(); });
   };
-  if (!limit_.Admit(place_, std::move(evict))) return;  // every place is busy: the socket closes with us
-  asio::dispatch(executor_, [self = shared_from_this()] { self->doReadHello(); });
+  auto shut = [weak = weak_from_this()] {
+    if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->Shut(); });
+  };
+  if (!shared_.activity.Join(entry_, std::move(shut))) return;  // the server stops: the socket closes with us
+  if (!shared_.limit.Admit(place_, std::move(evict))) return;   // every place is busy: likewise
+  asio::dispatch(executor_, [self = shared_from_this()] { self->ReadHello(); });
 }
 
-beast::tcp_stream& HttpsConnection::tcp() { return stream_ ? beast::get_lowest_layer(*stream_) : hello_; }
+beast::tcp_stream& HttpsConnection::Tcp() { return stream_ ? beast::get_lowest_layer(*stream_) : hello_; }
 
-void HttpsConnection::doReadHello() {
-  hello_.expires_after(deadlines_.handshake);
-  hello_.async_read_some(buffer_.prepare(kFirstRead), beast::bind_front_handler(&HttpsConnection::onHello, shared_from_this()));
+void HttpsConnection::ReadHello() {
+  hello_.expires_after(shared_.deadlines.handshake);
+  hello_.async_read_some(buffer_.prepare(kFirstRead), beast::bind_front_handler(&HttpsConnection::OnHello, shared_from_this()));
 }
 
-void HttpsConnection::onHello(beast::error_code ec, size_t bytes) {
-  if (ec) return logHandshakeError(ec);
+void HttpsConnection::OnHello(beast::error_code ec, size_t bytes) {
+  if (ec) return LogHandshakeError(ec);
   buffer_.commit(bytes);
   // The handshake keeps the deadline that started at accept.
-  stream_.emplace(std::move(hello_), tls_);
+  stream_.emplace(std::move(hello_), shared_.tls);
   stream_->async_handshake(asio::ssl::stream_base::server, buffer_.data(),
-                           beast::bind_front_handler(&HttpsConnection::onHandshake, shared_from_this()));
+                           beast::bind_front_handler(&HttpsConnection::OnHandshake, shared_from_this()));
 }
 
-void HttpsConnection::onHandshake(beast::error_code ec, size_t bytes_used) {
-  if (ec) return logHandshakeError(ec);
+void HttpsConnection::OnHandshake(beast::error_code ec, size_t bytes_used) {
+  if (ec) return LogHandshakeError(ec);
   buffer_.consume(bytes_used);
-  doRead();
+  Read();
 }
 
-void HttpsConnection::logHandshakeError(beast::error_code ec) {
-  // An evicted connection is no trouble of the peer's.
-  if (ec == asio::error::operation_aborted) return;
-  log::send("https: TLS handshake error from " + peer_ + ": " + ec.message());
+void HttpsConnection::LogHandshakeError(beast::error_code ec) {
+  // An evicted connection is no trouble of the peer's, nor one the server shut.
+  if (ec == asio::error::operation_aborted || shut_) return;
+  shared_.log.Send("https: TLS handshake error from " + peer_ + ": " + ec.message());
 }
 
 // Waits for the next request holding neither parser nor more than a small
 // buffer; the header's deadline starts with its first byte.
-void HttpsConnection::doRead() {
+void HttpsConnection::Read() {
   parser_.reset();
-  if (buffer_.size() > 0) return doReadHeader();  // pipelined
+  if (buffer_.size() > 0) return ReadHeader();  // pipelined
   if (buffer_.capacity() > kFirstRead) buffer_.shrink_to_fit();
-  tcp().expires_after(deadlines_.idle);
+  Tcp().expires_after(shared_.deadlines.idle);
   stream_->async_read_some(buffer_.prepare(kFirstRead),
-                           beast::bind_front_handler(&HttpsConnection::onFirstBytes, shared_from_this()));
+                           beast::bind_front_handler(&HttpsConnection::OnFirstBytes, shared_from_this()));
 }
 
-void HttpsConnection::onFirstBytes(beast::error_code ec, size_t bytes) {
-  if (ec == asio::error::eof) return doClose();
+void HttpsConnection::OnFirstBytes(beast::error_code ec, size_t bytes) {
+  if (ec == asio::error::eof) return Close();
   // Idle too long, evicted or gone: the connection just ends.
   if (ec) return;
   buffer_.commit(bytes);
-  doReadHeader();
+  ReadHeader();
 }
 
-void HttpsConnection::doReadHeader() {
-  tcp().expires_after(deadlines_.header);
+void HttpsConnection::ReadHeader() {
+  Tcp().expires_after(shared_.deadlines.header);
   parser_.emplace();
   parser_->header_limit(kHeaderLimit);
   parser_->body_limit(kBodyLimit);
   // A header that came whole with the first bytes is parsed at once.
   beast::error_code ec;
   buffer_.consume(parser_->put(buffer_.data(), ec));
-  if (ec != beast_http::error::need_more) return onReadHeader(ec);
+  if (ec != beast_http::error::need_more) return OnReadHeader(ec);
   beast_http::async_read_header(*stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code read_ec, size_t) {
-    self->onReadHeader(read_ec);
+    self->OnReadHeader(read_ec);
   });
 }
 
-void HttpsConnection::onReadHeader(beast::error_code ec) {
-  if (ec) return answerReadError(ec);
-  limit_.Idle(place_);  // the most recently active now
+void HttpsConnection::OnReadHeader(beast::error_code ec) {
+  if (ec) return AnswerReadError(ec);
+  shared_.limit.Idle(place_);  // the most recently active now
   const auto& header = parser_->get();
-  if (!transferEncodingAccepted(header)) return writeBadRequest();
-  if (parser_->is_done()) return onRead({});
-  tcp().expires_after(deadlines_.idle);
+  if (!TransferEncodingAccepted(header)) return WriteBadRequest();
+  if (parser_->is_done()) return OnRead({});
+  Tcp().expires_after(shared_.deadlines.idle);
   if (header.version() == 11 && beast::iequals(header[beast_http::field::expect], "100-continue")) {
     // Clients that ask wait for this before they send the body.
     continue_ = {beast_http::status::continue_, 11};
     beast_http::async_write(*stream_, continue_, [self = shared_from_this()](beast::error_code write_ec, size_t) {
       self->continue_ = {};
-      if (!write_ec) self->doReadBody();
+      if (!write_ec) self->ReadBody();
     });
     return;
   }
-  doReadBody();
+  ReadBody();
 }
 
-void HttpsConnection::doReadBody() {
+void HttpsConnection::ReadBody() {
   beast_http::async_read(*stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-    self->onRead(ec);
+    self->OnRead(ec);
   });
 }
 
-void HttpsConnection::onRead(beast::error_code ec) {
-  if (ec) return answerReadError(ec);
-  handOver(parser_->release());
+void HttpsConnection::OnRead(beast::error_code ec) {
+  if (ec) return AnswerReadError(ec);
+  HandOver(parser_->release());
 }
 
 // A request the parser refuses gets a plain 400; a broken connection or an
 // overrun deadline nothing.
-void HttpsConnection::answerReadError(beast::error_code ec) {
+void HttpsConnection::AnswerReadError(beast::error_code ec) {
   if (ec == beast_http::error::end_of_stream) {
-    doClose();
+    Close();
   } else if (ec.category() == beast_http::make_error_code(beast_http::error::bad_method).category() &&
              ec != beast_http::error::partial_message) {
-    writeBadRequest();
+    WriteBadRequest();
   }
 }
 
-void HttpsConnection::handOver(BeastRequest&& message) {
+void HttpsConnection::HandOver(BeastRequest&& message) {
   // Answers are written without a deadline, which would cost a timer per
   // request: a peer that reads nothing holds only its evictable place. The
   // WebSocket channel sets its own deadlines.
-  tcp().expires_never();
+  Tcp().expires_never();
   version_ = message.version();
   keep_alive_ = message.keep_alive();
   request_ = FromBeast(message);
-  if (beast::websocket::is_upgrade(message) && request_.path == "/ws" && handler_->upgradeHandler() &&
-      OriginAllowed(request_)) {
+  const HttpServer& handler = shared_.handler;
+  if (beast::websocket::is_upgrade(message) && request_.path == "/ws" && handler.upgrade_handler() &&
+      handler.Allows(request_)) {
     // The page leaves with the stream; its place is freed when this object ends.
-    limit_.Busy(place_);
+    shared_.limit.Busy(place_);
     busy_ = true;
-    pool_.Post([self = shared_from_this(), message = std::move(message)]() mutable {
-      self->handler_->upgradeHandler()(std::move(*self->stream_), std::move(message));
+    upgraded_ = true;
+    shared_.pool.Post([self = shared_from_this(), message = std::move(message)]() mutable {
+      self->shared_.handler.upgrade_handler()(std::move(*self->stream_), std::move(message));
     });
     return;
   }
-  if (handler_->AnswersInline(request_)) {
-    serve();
-    return doWrite();
+  if (handler.AnswersInline(request_)) {
+    Serve();
+    return Write();
   }
-  limit_.Busy(place_);
+  shared_.limit.Busy(place_);
   busy_ = true;
-  pool_.Post([self = shared_from_this()] {
-    self->serve();
+  shared_.pool.Post([self = shared_from_this()] {
+    self->Serve();
     asio::post(self->executor_, [self] {
       // Only the write is left: evictable again, like a connection that waits.
-      self->limit_.Idle(self->place_);
+      self->shared_.limit.Idle(self->place_);
       self->busy_ = false;
-      self->doWrite();
+      self->Write();
     });
   });
 }
 
-void HttpsConnection::serve() {
+void HttpsConnection::Serve() {
   http::Response response;
   try {
-    handler_->ServeHTTP(request_, response);
+    shared_.handler.Serve(request_, response);
   } catch (const std::exception& e) {
-    log::send("https: handler for " + request_.path + " failed: " + e.what());
+    shared_.log.Send("https: handler for " + request_.path + " failed: " + e.what());
     response = http::Response();
     response.status = 500;
     keep_alive_ = false;
@@ -224,38 +222,48 @@ void HttpsConnection::serve() {
   if (head) response_.body().clear();
 }
 
-void HttpsConnection::doWrite() {
+void HttpsConnection::Write() {
   beast_http::async_write(*stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
-    self->onWrite(ec);
+    self->OnWrite(ec);
   });
 }
 
-void HttpsConnection::onWrite(beast::error_code ec) {
+void HttpsConnection::OnWrite(beast::error_code ec) {
   bool keep_alive = response_.keep_alive();
   response_ = {};
   if (ec) return;
-  if (!keep_alive) return doClose();
-  doRead();
+  if (!keep_alive) return Close();
+  Read();
 }
 
-void HttpsConnection::writeBadRequest() {
+void HttpsConnection::WriteBadRequest() {
   http::Response response;
   response.status = 400;
   response_ = ToBeast(std::move(response), 11, false);
-  doWrite();
+  Write();
 }
 
-void HttpsConnection::doClose() {
-  tcp().expires_after(kShutdownTimeout);
+void HttpsConnection::Close() {
+  Tcp().expires_after(kShutdownTimeout);
   stream_->async_shutdown([self = shared_from_this()](beast::error_code) {});
 }
 
 // Runs on the strand. A request that came in after the eviction was decided
 // keeps its connection, which its deadlines still bound.
-void HttpsConnection::evict() {
+void HttpsConnection::Evict() {
   if (busy_) return;
   beast::error_code ignored;
-  tcp().socket().close(ignored);
+  Tcp().socket().close(ignored);
+}
+
+// Runs on the strand. A running handler keeps the connection until it
+// returns; its answer then finds the socket closed. An upgraded stream
+// belongs to the page.
+void HttpsConnection::Shut() {
+  shut_ = true;
+  if (upgraded_) return;
+  beast::error_code ignored;
+  Tcp().socket().close(ignored);
 }
 
 }  // namespace halvane::server

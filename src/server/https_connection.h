@@ -11,8 +11,10 @@
 #include <boost/beast/http/empty_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
-#include "server/beast_message.h"
 #include "base/blocking_pool.h"
+#include "log/log.h"
+#include "server/activity.h"
+#include "server/beast_message.h"
 #include "server/connection_limit.h"
 #include "server/http_server.h"
 #include "server/upgrade.h"
@@ -30,54 +32,64 @@ struct Deadlines {
   std::chrono::milliseconds idle{std::chrono::seconds(60)};
 };
 
+// What the connections of one server share; the server outlives them.
+struct ConnectionShared {
+  boost::asio::ssl::context& tls;
+  const HttpServer& handler;
+  base::BlockingPool& pool;
+  ConnectionLimit& limit;
+  const Deadlines deadlines;
+  log::Log& log;
+  Activity& activity;
+};
+
 // One accepted HTTPS connection: TLS handshake, then requests one after the
 // other. It lives by shared_from_this and runs on its own strand. Handlers
 // that may block run on the pool; the router's inline answers do not leave
 // the strand. A peer that overruns a deadline is dropped without an answer.
 class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
  public:
-  HttpsConnection(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& tls,
-                  std::shared_ptr<const HttpServer> handler, base::BlockingPool& pool, ConnectionLimit& limit,
-                  const Deadlines& deadlines);
+  HttpsConnection(boost::asio::ip::tcp::socket&& socket, const ConnectionShared& shared);
 
   // Takes a place in the limit, evicting the longest-idle connection when
-  // the limit is reached, and starts serving. When every place is busy the
-  // connection is closed at once.
+  // the limit is reached, and starts serving. When every place is busy, or
+  // the server stops, the connection is closed at once.
   void Run();
 
  private:
-  void doReadHello();
-  void onHello(boost::beast::error_code ec, size_t bytes);
-  void onHandshake(boost::beast::error_code ec, size_t bytes_used);
-  void logHandshakeError(boost::beast::error_code ec);
-  void doRead();
-  void onFirstBytes(boost::beast::error_code ec, size_t bytes);
-  void doReadHeader();
-  void onReadHeader(boost::beast::error_code ec);
-  void doReadBody();
-  void onRead(boost::beast::error_code ec);
-  void answerReadError(boost::beast::error_code ec);
-  void handOver(BeastRequest&& message);
-  void serve();
-  void doWrite();
-  void onWrite(boost::beast::error_code ec);
-  void writeBadRequest();
-  void doClose();
-  void evict();
-  boost::beast::tcp_stream& tcp();
+  void ReadHello();
+  void OnHello(boost::beast::error_code ec, size_t bytes);
+  void OnHandshake(boost::beast::error_code ec, size_t bytes_used);
+  void LogHandshakeError(boost::beast::error_code ec);
+  void Read();
+  void OnFirstBytes(boost::beast::error_code ec, size_t bytes);
+  void ReadHeader();
+  void OnReadHeader(boost::beast::error_code ec);
+  void ReadBody();
+  void OnRead(boost::beast::error_code ec);
+  void AnswerReadError(boost::beast::error_code ec);
+  void HandOver(BeastRequest&& message);
+  void Serve();
+  void Write();
+  void OnWrite(boost::beast::error_code ec);
+  void WriteBadRequest();
+  void Close();
+  void Evict();
+  void Shut();
+  boost::beast::tcp_stream& Tcp();
 
+  // Declared first, so it leaves last: the server may go once it has left.
+  Activity::Entry entry_;
   boost::beast::tcp_stream::executor_type executor_;
   // Until the peer's first bytes arrive the connection holds no TLS state:
   // a peer that connects and waits costs little more than its socket.
   boost::beast::tcp_stream hello_;
   std::optional<TlsStream> stream_;
-  boost::asio::ssl::context& tls_;
-  std::shared_ptr<const HttpServer> handler_;
-  base::BlockingPool& pool_;
-  ConnectionLimit& limit_;
-  const Deadlines& deadlines_;
+  const ConnectionShared& shared_;
   ConnectionLimit::Place place_;
-  bool busy_ = false;  // a handler runs or the stream went to the upgrade handler
+  bool busy_ = false;      // a handler runs or the stream went to the upgrade handler
+  bool upgraded_ = false;  // the stream went to the upgrade handler
+  bool shut_ = false;      // the server stops
   std::string peer_;
   boost::beast::flat_buffer buffer_;
   std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;

@@ -3,9 +3,8 @@
 #include <chrono>
 
 #include <boost/asio/ip/address.hpp>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
 
-#include "log/log.h"
 #include "platform/free_memory.h"
 
 namespace halvane::server {
@@ -22,20 +21,20 @@ constexpr std::chrono::seconds kBurstCheckInterval{5};
 constexpr size_t kBurstConnections = 64;
 }  // namespace
 
-HttpsServer::HttpsServer(std::shared_ptr<const HttpServer> handler, std::unique_ptr<asio::ssl::context> tls,
+HttpsServer::HttpsServer(asio::io_context& io, base::BlockingPool& pool, log::Log& log,
+                         std::shared_ptr<const HttpServer> handler, std::unique_ptr<asio::ssl::context> tls,
                          Options options)
-    : handler_(std::move(handler)),
+    : io_(io),
+      handler_(std::move(handler)),
       tls_(std::move(tls)),
-      deadlines_(options.deadlines),
       limit_(options.max_connections),
-      acceptor_(asio::make_strand(io_)),
-      retry_(acceptor_.get_executor()),
-      burst_check_(acceptor_.get_executor()) {}
+      shared_{*tls_, *handler_, pool, limit_, options.deadlines, log, activity_},
+      strand_(asio::make_strand(io)),
+      acceptor_(strand_),
+      retry_(strand_),
+      burst_check_(strand_) {}
 
-HttpsServer::~HttpsServer() {
-  io_.stop();
-  for (std::thread& t : threads_) t.join();
-}
+HttpsServer::~HttpsServer() { Stop(); }
 
 base::Status HttpsServer::Listen(const std::string& address, int port) {
   boost::system::error_code ec;
@@ -52,6 +51,15 @@ base::Status HttpsServer::Listen(const std::string& address, int port) {
     acceptor_.close(ignored);
     return base::Status::Error(base::Code::kListen, where + ec.message());
   }
+  if (!activity_.Join(listening_, [this] { asio::post(strand_, [this] { Close(); }); })) {
+    boost::system::error_code ignored;
+    acceptor_.close(ignored);
+    return base::Status::Error(base::Code::kListen, where + "stopped");
+  }
+  asio::post(strand_, [this, hold = activity_.Hold()] {
+    Accept();
+    CheckBurst();
+  });
   return base::Status::Ok();
 }
 
@@ -60,25 +68,34 @@ int HttpsServer::Port() const {
   return acceptor_.local_endpoint(ec).port();
 }
 
-void HttpsServer::Serve(unsigned io_threads) {
-  doAccept();
-  doCheckBurst();
-  for (unsigned i = 0; i < io_threads; ++i) threads_.emplace_back([this] { io_.run(); });
+void HttpsServer::Stop() { activity_.Stop(); }
+
+// On the strand: what is still pending ends with operation_aborted.
+void HttpsServer::Close() {
+  closed_ = true;
+  boost::system::error_code ignored;
+  acceptor_.close(ignored);
+  retry_.cancel();
+  burst_check_.cancel();
+  listening_.Leave();
 }
 
-void HttpsServer::doAccept() {
-  acceptor_.async_accept(asio::make_strand(io_), [this](boost::system::error_code ec, tcp::socket socket) {
-    onAccept(ec, std::move(socket));
+void HttpsServer::Accept() {
+  if (closed_) return;
+  acceptor_.async_accept(asio::make_strand(io_), [this, hold = activity_.Hold()](boost::system::error_code ec,
+                                                                                 tcp::socket socket) {
+    OnAccept(ec, std::move(socket));
   });
 }
 
-void HttpsServer::onAccept(boost::system::error_code ec, tcp::socket socket) {
+void HttpsServer::OnAccept(boost::system::error_code ec, tcp::socket socket) {
+  if (closed_) return;
   if (ec) {
     if (ec == asio::error::operation_aborted) return;
-    log::send("https: accept error: " + ec.message() + "; retrying");
+    shared_.log.Send("https: accept error: " + ec.message() + "; retrying");
     retry_.expires_after(kAcceptRetryDelay);
-    retry_.async_wait([this](boost::system::error_code wait_ec) {
-      if (!wait_ec) doAccept();
+    retry_.async_wait([this, hold = activity_.Hold()](boost::system::error_code wait_ec) {
+      if (!wait_ec) Accept();
     });
     return;
   }
@@ -86,17 +103,18 @@ void HttpsServer::onAccept(boost::system::error_code ec, tcp::socket socket) {
   // a segment would only delay them until the peer's delayed ack.
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  std::make_shared<HttpsConnection>(std::move(socket), *tls_, handler_, pool_, limit_, deadlines_)->Run();
-  doAccept();
+  std::make_shared<HttpsConnection>(std::move(socket), shared_)->Run();
+  Accept();
 }
 
-void HttpsServer::doCheckBurst() {
+void HttpsServer::CheckBurst() {
+  if (closed_) return;
   burst_check_.expires_after(kBurstCheckInterval);
-  burst_check_.async_wait([this](boost::system::error_code ec) {
-    if (ec) return;
+  burst_check_.async_wait([this, hold = activity_.Hold()](boost::system::error_code ec) {
+    if (ec || closed_) return;
     size_t peak = limit_.TakePeak();
-    if (peak >= limit_.Count() + kBurstConnections) pool_.Post(platform::ReleaseFreeMemory);
-    doCheckBurst();
+    if (peak >= limit_.Count() + kBurstConnections) shared_.pool.Post(platform::ReleaseFreeMemory);
+    CheckBurst();
   });
 }
 

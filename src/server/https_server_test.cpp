@@ -15,24 +15,27 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 
-#include "config/configuration.h"
-#include "config/settings.h"
+#include "base/blocking_pool.h"
 #include "server/tls_context.h"
+#include "support/io_threads.h"
 #include "support/log_capture.h"
 #include "support/test_certificate.h"
 
 namespace halvane::server {
 namespace {
 
-// Stand-ins for the program's endpoints: one answers at once, one decodes a form value.
-void handlePing(const http::Request&, http::Response& response) { response.body = config::Config().GetVersion(); }
-void handleLogin(const http::Request& request, http::Response& response) {
-  std::optional<std::string> token = request.FormValue("token");
-  if (!token) {
-    response.status = 401;
-    return;
-  }
-  config::Config().SetToken(std::move(*token));
+// Stand-ins for the program's endpoints: one answers at once, one decodes a
+// form value and keeps it in `token`.
+void HandlePing(const http::Request&, http::Response& response) { response.body = "1.26"; }
+http::Handler HandleLogin(std::string& token) {
+  return [&token](const http::Request& request, http::Response& response) {
+    std::optional<std::string> value = request.FormValue("token");
+    if (!value) {
+      response.status = 401;
+      return;
+    }
+    token = std::move(*value);
+  };
 }
 
 namespace beast = boost::beast;
@@ -44,7 +47,7 @@ using namespace std::chrono_literals;
 // Whether the peer of `stream` ends the connection within `limit`: a read
 // gets the end or an error other than running out of time.
 template <class Stream>
-bool closedWithin(asio::io_context& io, Stream& stream, std::chrono::milliseconds limit) {
+bool PeerClosedWithin(asio::io_context& io, Stream& stream, std::chrono::milliseconds limit) {
   beast::get_lowest_layer(stream).expires_after(limit);
   char byte;
   bool closed = false;
@@ -69,7 +72,7 @@ class Client {
     request.set(beast_http::field::host, "localhost");
     request.prepare_payload();
     beast_http::write(stream_, request);
-    return read();
+    return Read();
   }
 
   beast_http::response<beast_http::string_body> Get(const std::string& target, std::vector<std::pair<std::string, std::string>> headers = {}) {
@@ -92,7 +95,7 @@ class Client {
   beast::ssl_stream<beast::tcp_stream>& stream() { return stream_; }
 
   // Whether the server ends the connection within `limit`.
-  bool ClosedWithin(std::chrono::milliseconds limit) { return closedWithin(io_, stream_, limit); }
+  bool ClosedWithin(std::chrono::milliseconds limit) { return PeerClosedWithin(io_, stream_, limit); }
 
   // Sends `bytes` one at a time, `gap` apart, until one cannot be sent.
   void Dribble(const std::string& bytes, std::chrono::milliseconds gap) {
@@ -105,7 +108,7 @@ class Client {
   }
 
  private:
-  beast_http::response<beast_http::string_body> read() {
+  beast_http::response<beast_http::string_body> Read() {
     beast_http::response<beast_http::string_body> response;
     beast_http::read(stream_, buffer_, response);
     return response;
@@ -136,15 +139,11 @@ class Gate {
 class HttpsServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config::Settings settings;
-    settings.local_host = "localhost";
-    config::InstallSettings(settings);
-    config::InitConfig("1.26");
     dir_ = std::filesystem::temp_directory_path() / ("halvane-https-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     support::TestCertificate certificate = support::MakeTestCertificate("localhost");
-    write("cert.pem", certificate.cert_pem);
-    write("key.pem", certificate.key_pem);
+    Write("cert.pem", certificate.cert_pem);
+    Write("key.pem", certificate.key_pem);
   }
 
   void TearDown() override {
@@ -152,21 +151,26 @@ class HttpsServerTest : public ::testing::Test {
     std::filesystem::remove_all(dir_);
   }
 
-  void write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
-  void start(std::map<std::string, http::Handler> routes, UpgradeHandler upgrade = {}, HttpsServer::Options options = {}) {
-    auto handler = std::make_shared<HttpServer>(std::move(routes));
+  void Start(std::map<std::string, http::Handler> routes, UpgradeHandler upgrade = {},
+             HttpsServer::Options options = {}) {
+    auto handler = std::make_shared<HttpServer>(std::move(routes), Origins());
     handler->SetUpgradeHandler(std::move(upgrade));
     base::Status status;
     auto tls = NewTlsContext((dir_ / "cert.pem").string(), (dir_ / "key.pem").string(), &status);
     ASSERT_TRUE(status.ok()) << status.text();
-    server_ = std::make_unique<HttpsServer>(handler, std::move(tls), options);
+    server_ = std::make_unique<HttpsServer>(io_.io(), pool_, log_.log(), handler, std::move(tls), options);
     ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
-    server_->Serve(2);
     port_ = server_->Port();
   }
 
+  static OriginPolicy Origins() { return OriginPolicy{"localhost", [] { return 14999; }, "", {}}; }
+
   std::filesystem::path dir_;
+  support::LogCapture log_;
+  base::BlockingPool pool_;
+  support::IoThreads io_;
   std::unique_ptr<HttpsServer> server_;
   int port_ = 0;
 };
@@ -174,7 +178,7 @@ class HttpsServerTest : public ::testing::Test {
 TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  start({{"/ping", handlePing}, {"/slow", [released](const http::Request&, http::Response& r) {
+  Start({{"/ping", HandlePing}, {"/slow", [released](const http::Request&, http::Response& r) {
            released.wait();
            r.body = "slow done";
          }}});
@@ -197,7 +201,7 @@ TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
 TEST_F(HttpsServerTest, ManyBlockingRequestsRunInParallel) {
   constexpr int kRequests = 24;
   Gate gate(kRequests);
-  start({{"/together", [&gate](const http::Request&, http::Response& r) { r.status = gate.ArriveAndWait() ? 200 : 504; }}});
+  Start({{"/together", [&gate](const http::Request&, http::Response& r) { r.status = gate.ArriveAndWait() ? 200 : 504; }}});
   std::vector<std::future<unsigned>> answers;
   for (int i = 0; i < kRequests; ++i) {
     answers.push_back(std::async(std::launch::async, [this] { return Client(port_).Get("/together").result_int(); }));
@@ -206,7 +210,7 @@ TEST_F(HttpsServerTest, ManyBlockingRequestsRunInParallel) {
 }
 
 TEST_F(HttpsServerTest, HalfFinishedHandshakeHoldsOnlyItsOwnConnection) {
-  start({{"/ping", handlePing}});
+  Start({{"/ping", HandlePing}});
   asio::io_context io;
   std::vector<asio::ip::tcp::socket> stalled;
   for (int i = 0; i < 4; ++i) {
@@ -219,8 +223,8 @@ TEST_F(HttpsServerTest, HalfFinishedHandshakeHoldsOnlyItsOwnConnection) {
 }
 
 TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
-  support::LogCapture log;
-  start({{"/ping", handlePing}, {"/login", handleLogin}});
+  std::string token;
+  Start({{"/ping", HandlePing}, {"/login", HandleLogin(token)}});
   struct Case {
     std::string name;
     std::string bytes;
@@ -254,12 +258,11 @@ TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
     }
     EXPECT_EQ("1.26", Client(port_).Get("/ping").body()) << c.name;
   }
-  EXPECT_EQ("\xFF\xFE\xC0", config::Config().Token());
+  EXPECT_EQ("\xFF\xFE\xC0", token);
 }
 
 TEST_F(HttpsServerTest, FailedHandshakesAreLogged) {
-  support::LogCapture log;
-  start({{"/ping", handlePing}});
+  Start({{"/ping", HandlePing}});
   asio::io_context io;
   asio::ip::tcp::socket plain(io);
   plain.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
@@ -271,7 +274,7 @@ TEST_F(HttpsServerTest, FailedHandshakesAreLogged) {
 
   bool logged = false;
   for (int i = 0; i < 500 && !logged; ++i) {
-    for (const std::string& line : log.lines()) {
+    for (const std::string& line : log_.lines()) {
       logged = logged || line.starts_with("https: TLS handshake error from 127.0.0.1:");
     }
     if (!logged) std::this_thread::sleep_for(10ms);
@@ -289,7 +292,7 @@ TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
     beast_http::write(owned, answer);
     upgraded.set_value(std::string(request.target()) + " " + origin);
   };
-  start({{"/ws", [](const http::Request&, http::Response& r) { r.body = "plain /ws"; }}}, upgrade);
+  Start({{"/ws", [](const http::Request&, http::Response& r) { r.body = "plain /ws"; }}}, upgrade);
 
   auto upgrade_request = [](const std::string& target, const std::string& origin) {
     beast_http::request<beast_http::string_body> request{beast_http::verb::get, target, 11};
@@ -314,13 +317,13 @@ TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
 TEST_F(HttpsServerTest, IdleAndSlowPeersAreDropped) {
   HttpsServer::Options options;
   options.deadlines = {.handshake = 1s, .header = 500ms, .idle = 4s};
-  start({{"/ping", handlePing}}, {}, options);
+  Start({{"/ping", HandlePing}}, {}, options);
 
   // Connected, nothing sent: the handshake's deadline ends it.
   asio::io_context io;
   beast::tcp_stream silent(io);
   silent.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
-  EXPECT_TRUE(closedWithin(io, silent, 5s)) << "silent before the handshake";
+  EXPECT_TRUE(PeerClosedWithin(io, silent, 5s)) << "silent before the handshake";
 
   // Each byte well within the header's deadline, the header as a whole not:
   // dropped 500 ms after the first byte, not 500 ms after the last.
@@ -332,7 +335,7 @@ TEST_F(HttpsServerTest, IdleAndSlowPeersAreDropped) {
   // request only as long as the idle deadline.
   options.deadlines.idle = 1500ms;
   server_.reset();
-  start({{"/ping", handlePing}}, {}, options);
+  Start({{"/ping", HandlePing}}, {}, options);
   Client in_time(port_);
   EXPECT_EQ("1.26", in_time.Get("/ping").body());
   Client idle(port_);
@@ -348,7 +351,7 @@ TEST_F(HttpsServerTest, FullLimitEvictsTheLongestIdleButNoRunningHandler) {
   Gate running(4);  // three handlers and the test
   HttpsServer::Options options;
   options.max_connections = 3;
-  start({{"/ping", handlePing}, {"/slow", [released, &running](const http::Request&, http::Response& r) {
+  Start({{"/ping", HandlePing}, {"/slow", [released, &running](const http::Request&, http::Response& r) {
            running.ArriveAndWait();
            released.wait();
            r.body = "slow done";
@@ -376,9 +379,37 @@ TEST_F(HttpsServerTest, FullLimitEvictsTheLongestIdleButNoRunningHandler) {
   EXPECT_EQ("1.26", Client(port_).Get("/ping").body());
 }
 
+TEST_F(HttpsServerTest, StopClosesConnectionsAndWaitsForRunningHandlers) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  Start({{"/ping", HandlePing}, {"/slow", [&entered, released](const http::Request&, http::Response& r) {
+           entered.set_value();
+           released.wait();
+           r.body = "slow done";
+         }}});
+  Client idle(port_);
+  EXPECT_EQ("1.26", idle.Get("/ping").body());
+  auto slow = std::async(std::launch::async, [this] {
+    beast_http::response<beast_http::string_body> response;
+    beast::error_code ec = Client(port_).SendRaw("GET /slow HTTP/1.1\r\nHost: x\r\n\r\n", &response);
+    return ec ? std::string("dropped") : response.body();
+  });
+  entered.get_future().wait();
+
+  auto stopped = std::async(std::launch::async, [this] { server_->Stop(); });
+  EXPECT_TRUE(idle.ClosedWithin(3s));
+  EXPECT_EQ(std::future_status::timeout, stopped.wait_for(200ms)) << "returned while a handler runs";
+  release.set_value();
+  stopped.get();
+  EXPECT_EQ("dropped", slow.get()) << "its connection was closed";
+  EXPECT_ANY_THROW(Client{port_}) << "the listener is closed";
+}
+
 TEST_F(HttpsServerTest, PortInUseIsAnError) {
-  start({});
-  HttpsServer second(std::make_shared<HttpServer>(std::map<std::string, http::Handler>{}), std::make_unique<ssl::context>(ssl::context::tls_server));
+  Start({});
+  HttpsServer second(io_.io(), pool_, log_.log(),
+                     std::make_shared<HttpServer>(std::map<std::string, http::Handler>{}, Origins()),
+                     std::make_unique<ssl::context>(ssl::context::tls_server));
   base::Status status = second.Listen("127.0.0.1", port_);
   EXPECT_FALSE(status.ok());
   EXPECT_FALSE(second.Listen("not-an-address", 0).ok());

@@ -4,34 +4,29 @@
 #include <cctype>
 #include <string>
 
-#include "config/configuration.h"
-#include "config/settings.h"
-
 namespace halvane::server {
 
 namespace {
 
-std::string lowerCase(std::string text) {
+std::string LowerCase(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
   return text;
 }
 
-bool isAllowedOrigin(const std::string& origin) {
-  const config::Settings& settings = config::GetSettings();
-  std::string wanted = lowerCase(origin);
-  if (wanted == lowerCase("https://" + settings.local_host + ":" + std::to_string(config::Config().HttpsPort()))) {
-    return true;
-  }
-  if (wanted == lowerCase("https://" + settings.central_host)) return true;
-  return std::any_of(settings.allowed_origins.begin(), settings.allowed_origins.end(),
-                     [&](const std::string& allowed) { return wanted == lowerCase(allowed); });
+bool IsAllowedOrigin(const OriginPolicy& policy, const std::string& origin) {
+  std::string wanted = LowerCase(origin);
+  int https_port = policy.https_port ? policy.https_port() : 0;
+  if (wanted == LowerCase("https://" + policy.local_host + ":" + std::to_string(https_port))) return true;
+  if (wanted == LowerCase("https://" + policy.central_host)) return true;
+  return std::any_of(policy.allowed_origins.begin(), policy.allowed_origins.end(),
+                     [&](const std::string& allowed) { return wanted == LowerCase(allowed); });
 }
 
 }  // namespace
 
-bool OriginAllowed(const http::Request& request) {
-  if (std::optional<std::string> origin = request.Header("Origin")) return isAllowedOrigin(*origin);
-  return lowerCase(request.Header("Sec-Fetch-Site").value_or("")) != "cross-site";
+bool OriginAllowed(const OriginPolicy& policy, const http::Request& request) {
+  if (std::optional<std::string> origin = request.Header("Origin")) return IsAllowedOrigin(policy, *origin);
+  return LowerCase(request.Header("Sec-Fetch-Site").value_or("")) != "cross-site";
 }
 
 }  // namespace halvane::server

@@ -1,34 +1,69 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 
-#include "server/tcp_server.h"
+#include "base/blocking_pool.h"
+#include "log/log.h"
+#include "server/activity.h"
 
 namespace halvane::server {
 
-// What every delivery of one server needs.
-struct Delivery {
-  std::string token;  // for the IRIS.plus target
-  Targets targets;
-  Limits limits;
+// Takes one complete delivery; runs on the blocking pool and may block.
+using DeliveryHandler = std::function<void(const std::string& text)>;
+
+// Bounds of one delivery; a value of zero or less sets no bound.
+struct Limits {
+  int64_t max_bytes = 0;
+  std::chrono::seconds idle{0};  // longest wait for the next bytes
 };
 
-// Reads the connection to the peer's end of stream within the limits, then
-// hands the text over on a thread of its own and closes the connection.
-// Reading runs on the socket's io_context; a read error is reported and
-// logged, a delivery beyond a limit is logged; either way the data is dropped.
-void serveConnection(boost::asio::ip::tcp::socket socket, std::shared_ptr<const Delivery> delivery);
+// What the connections of one intake share; the intake outlives them.
+struct IntakeShared {
+  base::BlockingPool& pool;
+  log::Log& log;
+  const DeliveryHandler deliver;
+  const Limits limits;
+  Activity& activity;
+};
 
-// Logs the text and hands it to the target it calls for: IRIS.plus with the
-// delivery's token, Ostra with the configuration's token read now. A target's
-// error is logged with its text.
-void handOver(const std::string& text, const Delivery& delivery);
+// One intake connection: read to the peer's end of stream within the
+// limits, then the text goes to the delivery handler on the pool and the
+// connection closes. A read error is reported and logged, a delivery beyond
+// a limit is logged; either way the data is dropped. Lives by
+// shared_from_this on the socket's executor.
+class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
+ public:
+  TcpConnection(boost::asio::ip::tcp::socket socket, const IntakeShared& shared);
 
-// True when the text holds "irisplus" in any letter case.
-bool mentionsIrisPlus(std::string_view text);
+  // Starts reading, unless the intake stops.
+  void Start();
+
+ private:
+  void Read();
+  void OnRead(boost::system::error_code error, size_t n);
+  void ArmIdleTimer();
+  void FinishReading();
+  void HandOff();
+  void Close();
+
+  // Declared first, so it leaves last: the intake may go once it has left.
+  Activity::Entry entry_;
+  const IntakeShared& shared_;
+  boost::asio::ip::tcp::socket socket_;
+  boost::asio::steady_timer idle_;
+  std::vector<char> buffer_;
+  std::string data_;
+  std::string peer_;
+  bool timed_out_ = false;
+  bool done_ = false;
+};
 
 }  // namespace halvane::server

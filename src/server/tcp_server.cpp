@@ -1,16 +1,7 @@
 #include "server/tcp_server.h"
 
-#include <cstdio>
-
 #include <boost/asio/error.hpp>
-
-#include "targets/irisplus_client/irisplus_client.h"
-#include "targets/ostra_client/ostra_client.h"
-#include "config/settings.h"
-#include "report/error_report.h"
-#include "log/log.h"
-#include "platform/tray.h"
-#include "server/tcp_connection.h"
+#include <boost/asio/post.hpp>
 
 namespace halvane::server {
 
@@ -20,62 +11,48 @@ using boost::system::error_code;
 
 namespace {
 
-base::Status listenError(const std::string& address, const std::string& text) {
+base::Status ListenError(const std::string& address, const std::string& text) {
   return base::Status::Error(base::Code::kTcp, "listen tcp " + address + ": " + text);
 }
 
 }  // namespace
 
-Targets DefaultTargets() {
-  return Targets{[] { return std::unique_ptr<targets::Interface>(irisplus_client::New()); },
-                 [] { return std::unique_ptr<targets::Interface>(ostra_client::New()); }};
-}
+TcpServer::TcpServer(asio::io_context& io, base::BlockingPool& pool, log::Log& log, DeliveryHandler deliver,
+                     Limits limits)
+    : io_(io),
+      shared_{pool, log, std::move(deliver), limits, activity_},
+      strand_(asio::make_strand(io)),
+      acceptor_(strand_) {}
 
-Limits SettingsLimits() {
-  const config::Settings& settings = config::GetSettings();
-  return Limits{settings.tcp_max_delivery_bytes, std::chrono::seconds(settings.tcp_idle_timeout_seconds)};
-}
+TcpServer::~TcpServer() { Stop(); }
 
-TcpServer::TcpServer(std::string token, Targets targets, Limits limits)
-    : delivery_(std::make_shared<const Delivery>(Delivery{std::move(token), std::move(targets), limits})),
-      acceptor_(io_) {}
-
-TcpServer::~TcpServer() = default;
-
-void TcpServer::Listen(const std::string& address) {
-  base::Status status = Open(address);
-  if (!status.ok()) {
-    report::CaptureError(status);
-    std::fputs(("Error listening: " + status.text() + "\n").c_str(), stdout);
-    std::fflush(stdout);
-    platform::ExitProcess(1);
-  }
-  Run();
-}
-
-base::Status TcpServer::Open(const std::string& address) {
+base::Status TcpServer::Open(const std::string& address, const std::string& default_host) {
   size_t colon = address.rfind(':');
-  if (colon == std::string::npos) return listenError(address, "missing port in address");
+  if (colon == std::string::npos) return ListenError(address, "missing port in address");
   std::string host = address.substr(0, colon);
   std::string port = address.substr(colon + 1);
-  if (host.empty()) host = config::GetSettings().listen_address;
+  if (host.empty()) host = default_host;
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
 
   error_code error;
   tcp::resolver resolver(io_);
   auto found = resolver.resolve(host, port, tcp::resolver::passive | tcp::resolver::numeric_service, error);
-  if (error) return listenError(address, error.message());
+  if (error) return ListenError(address, error.message());
   tcp::endpoint endpoint = found.begin()->endpoint();
 
   acceptor_.open(endpoint.protocol(), error);
   if (!error) acceptor_.set_option(tcp::acceptor::reuse_address(true), error);
   if (!error) acceptor_.bind(endpoint, error);
   if (!error) acceptor_.listen(asio::socket_base::max_listen_connections, error);
+  if (!error && !activity_.Join(listening_, [this] { asio::post(strand_, [this] { Close(); }); })) {
+    error = asio::error::operation_aborted;
+  }
   if (error) {
     error_code ignored;
     acceptor_.close(ignored);
-    return listenError(host + ":" + port, error.message());
+    return ListenError(host + ":" + port, error.message());
   }
+  asio::post(strand_, [this, hold = activity_.Hold()] { Accept(); });
   return base::Status::Ok();
 }
 
@@ -84,27 +61,28 @@ int TcpServer::Port() const {
   return acceptor_.local_endpoint(ignored).port();
 }
 
-void TcpServer::Run() {
-  doAccept();
-  io_.run();
+void TcpServer::Stop() { activity_.Stop(); }
+
+// On the strand: a pending accept ends with operation_aborted.
+void TcpServer::Close() {
+  closed_ = true;
+  error_code ignored;
+  acceptor_.close(ignored);
+  listening_.Leave();
 }
 
-void TcpServer::Stop() { io_.stop(); }
-
-void TcpServer::doAccept() {
-  acceptor_.async_accept([this](error_code error, tcp::socket connection) {
-    if (error == asio::error::operation_aborted) return;
+void TcpServer::Accept() {
+  if (closed_) return;
+  acceptor_.async_accept(asio::make_strand(io_), [this, hold = activity_.Hold()](error_code error, tcp::socket connection) {
+    if (closed_ || error == asio::error::operation_aborted) return;
     if (error) {
       base::Status status = base::Status::Error(base::Code::kTcp, "accept: " + error.message());
-      report::CaptureError(status);
-      log::Warning({"Error accepting: ", status.text()});
+      shared_.log.Problem(status, {"Error accepting: ", status.text()});
     } else {
-      Handle(std::move(connection));
+      std::make_shared<TcpConnection>(std::move(connection), shared_)->Start();
     }
-    doAccept();
+    Accept();
   });
 }
-
-void TcpServer::Handle(tcp::socket connection) { serveConnection(std::move(connection), delivery_); }
 
 }  // namespace halvane::server

@@ -3,78 +3,57 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
 
-#include "targets/error.h"
+#include "base/blocking_pool.h"
 #include "base/status.h"
+#include "log/log.h"
+#include "server/activity.h"
+#include "server/tcp_connection.h"
 
 namespace halvane::server {
 
-// Makes a fresh transfer target for one delivery.
-using TargetMaker = std::function<std::unique_ptr<targets::Interface>()>;
-
-// Where deliveries go: data that mentions "irisplus" (any letter case) to
-// `irisPlus`, everything else to `ostra`.
-struct Targets {
-  TargetMaker irisPlus;
-  TargetMaker ostra;
-};
-
-// The real IRIS.plus and Ostra targets.
-Targets DefaultTargets();
-
-// Bounds of one delivery; a value of zero or less sets no bound.
-struct Limits {
-  int64_t max_bytes = 0;
-  std::chrono::seconds idle{0};  // longest wait for the next bytes
-};
-
-// The limits of the settings tcp_max_delivery_bytes and tcp_idle_timeout_seconds.
-Limits SettingsLimits();
-
-struct Delivery;
-
 // The TCP intake: local programs connect, write booking data and end their
-// sending side. Each delivery is logged and handed to a target; the peer
-// never gets an answer. A delivery beyond a limit is dropped with a warning.
-// Connections are read on the one accepting thread; each complete delivery
-// is handed over on a thread of its own, so a slow peer or a slow target
-// holds only its own connection.
+// sending side. Each complete delivery goes to the delivery handler; the
+// peer never gets an answer. A delivery beyond a limit is dropped with a
+// warning. Connections are read on the given io_context; each delivery is
+// handed over on the blocking pool, so a slow peer or a slow handler holds
+// only its own connection.
 class TcpServer {
  public:
-  explicit TcpServer(std::string token = "", Targets targets = DefaultTargets(), Limits limits = SettingsLimits());
+  // `io` must run until Stop has returned.
+  TcpServer(boost::asio::io_context& io, base::BlockingPool& pool, log::Log& log, DeliveryHandler deliver,
+            Limits limits);
+  // Stops.
   ~TcpServer();
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;
 
-  // Opens the listener on `address` and accepts for ever. The address is
-  // "host:port"; an empty host means the listen-address setting. When the
-  // listener cannot be opened: an error report, "Error listening: " and the
-  // error on standard output, and the process ends with exit code 1.
-  void Listen(const std::string& address);
-
-  // Opens the listener on `address` (as Listen); an error when it cannot.
-  base::Status Open(const std::string& address);
+  // Opens the listener on `address`, "host:port", and starts accepting; an
+  // empty host means `default_host`. An error when it cannot be opened.
+  // Called at most once.
+  base::Status Open(const std::string& address, const std::string& default_host = "");
   // The port the listener is bound to.
   int Port() const;
-  // Accepts connections on the calling thread until Stop.
-  void Run();
-  // Makes Run return; connections still being read are dropped. Deliveries
-  // already handed over must end before the server is destroyed.
+  // Closes the listener and the connections still being read, and returns
+  // once no delivery handed over runs any more.
   void Stop();
 
  private:
-  void doAccept();
-  void Handle(boost::asio::ip::tcp::socket connection);
+  void Accept();
+  void Close();
 
-  // Outlives the server in the hand-over threads that still run.
-  const std::shared_ptr<const Delivery> delivery_;
-  boost::asio::io_context io_;
+  boost::asio::io_context& io_;
+  Activity activity_;
+  const IntakeShared shared_;
+  boost::asio::strand<boost::asio::io_context::executor_type> strand_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  bool closed_ = false;  // on strand_
+  Activity::Entry listening_;
 };
 
 }  // namespace halvane::server

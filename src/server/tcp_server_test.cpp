@@ -9,60 +9,42 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
-#include "config/configuration.h"
+#include "base/blocking_pool.h"
+#include "support/io_threads.h"
 #include "support/log_capture.h"
 
 namespace halvane::server {
 namespace {
 
-// Records each hand-over: which target, with which token and data.
+// Records each delivery handed over.
 class Recorder {
  public:
-  struct Call {
-    std::string target, token, data;
-    bool operator==(const Call&) const = default;
-  };
-
-  TargetMaker maker(std::string name, std::optional<targets::Error> result = std::nullopt) {
-    return [this, name, result]() -> std::unique_ptr<targets::Interface> {
-      return std::make_unique<Target>(this, name, result);
+  DeliveryHandler Handler() {
+    return [this](const std::string& text) {
+      std::lock_guard<std::mutex> lock(mutex_);
+      texts_.push_back(text);
+      arrived_.notify_all();
     };
   }
 
-  bool waitFor(size_t count) {
+  bool WaitFor(size_t count) {
     std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return calls_.size() >= count; });
+    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return texts_.size() >= count; });
   }
 
-  std::vector<Call> calls() {
+  std::vector<std::string> Texts() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return calls_;
+    return texts_;
   }
 
  private:
-  class Target : public targets::Interface {
-   public:
-    Target(Recorder* owner, std::string name, std::optional<targets::Error> result)
-        : owner_(owner), name_(std::move(name)), result_(std::move(result)) {}
-    std::optional<targets::Error> Handle(const std::string& token, const std::string& data) override {
-      std::lock_guard<std::mutex> lock(owner_->mutex_);
-      owner_->calls_.push_back({name_, token, data});
-      owner_->arrived_.notify_all();
-      return result_;
-    }
-
-   private:
-    Recorder* owner_;
-    std::string name_;
-    std::optional<targets::Error> result_;
-  };
-
   std::mutex mutex_;
   std::condition_variable arrived_;
-  std::vector<Call> calls_;  // GUARDED_BY(mutex_)
+  std::vector<std::string> texts_;  // GUARDED_BY(mutex_)
 };
 
 // A client connection to the intake on 127.0.0.1.
@@ -78,10 +60,10 @@ class Peer {
   }
   ~Peer() { ::close(fd_); }
 
-  bool connected() const { return connected_; }
+  bool Connected() const { return connected_; }
 
   // Writes the data and ends the sending side; false when a write fails.
-  bool deliver(const std::string& data) {
+  bool Deliver(const std::string& data) {
     size_t done = 0;
     while (done < data.size()) {
       ssize_t n = ::send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
@@ -91,13 +73,13 @@ class Peer {
     return ::shutdown(fd_, SHUT_WR) == 0;
   }
 
-  bool send(const std::string& data) {
+  bool Send(const std::string& data) {
     return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
   }
 
   // Waits up to 10 s for the intake to close the connection; gives what was
   // received before, or nullopt when the connection is still open.
-  std::optional<std::string> waitForClose() {
+  std::optional<std::string> WaitForClose() {
     std::string received;
     char buffer[4096];
     for (;;) {
@@ -110,7 +92,7 @@ class Peer {
   }
 
   // True when the intake has not closed the connection within a short look.
-  bool stillOpen() {
+  bool StillOpen() {
     pollfd p{fd_, POLLIN, 0};
     return ::poll(&p, 1, 100) == 0;
   }
@@ -122,79 +104,46 @@ class Peer {
 
 class TcpServerTest : public testing::Test {
  protected:
-  void SetUp() override {
-    config::InitConfig("1.0");
-    config::Config().SetToken("sign-on");
-  }
-
-  void TearDown() override {
-    if (server_) {
-      server_->Stop();
-      runner_.join();
-    }
-  }
-
-  void start(Limits limits, std::optional<targets::Error> ostra_result = std::nullopt) {
-    server_ = std::make_unique<TcpServer>("",
-                                          Targets{recorder_.maker("irisplus"), recorder_.maker("ostra", ostra_result)},
-                                          limits);
+  void Start(Limits limits) {
+    server_ = std::make_unique<TcpServer>(io_.io(), pool_, log_.log(), recorder_.Handler(), limits);
     ASSERT_TRUE(server_->Open("127.0.0.1:0").ok());
-    runner_ = std::thread([this] { server_->Run(); });
   }
 
-  int port() { return server_->Port(); }
+  int Port() { return server_->Port(); }
 
   support::LogCapture log_;
   Recorder recorder_;
+  base::BlockingPool pool_;
+  support::IoThreads io_;
   std::unique_ptr<TcpServer> server_;
-  std::thread runner_;
 };
 
-TEST_F(TcpServerTest, DeliveryGoesToTheTargetItNamesAndPeerGetsNothingBack) {
-  start(Limits{});
-  struct Case {
-    std::string data;
-    Recorder::Call want;
-  } cases[] = {
-      {"<x>irisplus</x>", {"irisplus", "", "<x>irisplus</x>"}},
-      {"to IRISPLUS", {"irisplus", "", "to IRISPLUS"}},
-      {"IrisPlus\tmixed", {"irisplus", "", "IrisPlus\tmixed"}},
-      {"for IRIS.plus", {"ostra", "sign-on", "for IRIS.plus"}},
-      {"", {"ostra", "sign-on", ""}},
-  };
+TEST_F(TcpServerTest, DeliveryReachesTheHandlerWholeAndPeerGetsNothingBack) {
+  Start(Limits{});
+  const std::string cases[] = {"<x>irisplus</x>", "", std::string(200000, 'x') + "end", std::string("a\0b", 3)};
   size_t delivered = 0;
-  for (const Case& c : cases) {
-    Peer peer(port());
-    ASSERT_TRUE(peer.connected());
-    ASSERT_TRUE(peer.deliver(c.data));
-    EXPECT_EQ("", peer.waitForClose()) << c.data;
-    ASSERT_TRUE(recorder_.waitFor(++delivered));
-    EXPECT_EQ(c.want, recorder_.calls().back()) << c.data;
-    EXPECT_TRUE(log_.has("[INFO] " + c.data + " ")) << c.data;
+  for (const std::string& data : cases) {
+    Peer peer(Port());
+    ASSERT_TRUE(peer.Connected());
+    ASSERT_TRUE(peer.Deliver(data));
+    EXPECT_EQ("", peer.WaitForClose()) << data.size();
+    ASSERT_TRUE(recorder_.WaitFor(++delivered));
+    EXPECT_EQ(data, recorder_.Texts().back()) << data.size();
   }
-}
-
-TEST_F(TcpServerTest, TargetErrorIsLoggedWithItsText) {
-  start(Limits{}, targets::Error{401, "Unauthorized"});
-  Peer peer(port());
-  ASSERT_TRUE(peer.deliver("<booking/>"));
-  ASSERT_TRUE(peer.waitForClose());
-  EXPECT_EQ((std::vector<std::string>{"[INFO] <booking/> ", "[WARNING] Unauthorized "}), log_.lines());
+  EXPECT_TRUE(log_.lines().empty());
 }
 
 TEST_F(TcpServerTest, DeliveryOverTheSizeLimitIsDropped) {
-  start(Limits{1000, std::chrono::seconds(0)});
-  Peer at_limit(port());
-  ASSERT_TRUE(at_limit.deliver(std::string(1000, 'a')));
-  ASSERT_TRUE(at_limit.waitForClose());
-  Peer over(port());
-  over.deliver(std::string(1001, 'b'));  // may fail once the intake has closed
-  ASSERT_TRUE(over.waitForClose());
+  Start(Limits{1000, std::chrono::seconds(0)});
+  Peer at_limit(Port());
+  ASSERT_TRUE(at_limit.Deliver(std::string(1000, 'a')));
+  ASSERT_TRUE(at_limit.WaitForClose());
+  Peer over(Port());
+  over.Deliver(std::string(1001, 'b'));  // may fail once the intake has closed
+  ASSERT_TRUE(over.WaitForClose());
 
-  ASSERT_TRUE(recorder_.waitFor(1));
-  std::vector<Recorder::Call> calls = recorder_.calls();
-  ASSERT_EQ(1u, calls.size());
-  EXPECT_EQ(std::string(1000, 'a'), calls[0].data);
+  ASSERT_TRUE(recorder_.WaitFor(1));
+  EXPECT_EQ(std::vector<std::string>{std::string(1000, 'a')}, recorder_.Texts());
   std::vector<std::string> lines = log_.lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(0u, lines.back().find("[WARNING] [TCP INTAKE] delivery dropped: more than 1000 bytes from 127.0.0.1:"))
@@ -202,28 +151,57 @@ TEST_F(TcpServerTest, DeliveryOverTheSizeLimitIsDropped) {
 }
 
 TEST_F(TcpServerTest, SilentPeerHoldsOnlyItsOwnConnectionUntilItsIdleTimeEnds) {
-  start(Limits{0, std::chrono::seconds(5)});
-  Peer silent(port());
-  ASSERT_TRUE(silent.send("half a deliv"));
-  Peer other(port());
-  ASSERT_TRUE(other.deliver("whole delivery"));
-  ASSERT_TRUE(recorder_.waitFor(1));
-  EXPECT_TRUE(silent.stillOpen());
+  Start(Limits{0, std::chrono::seconds(2)});
+  Peer silent(Port());
+  ASSERT_TRUE(silent.Send("half a deliv"));
+  Peer other(Port());
+  ASSERT_TRUE(other.Deliver("whole delivery"));
+  ASSERT_TRUE(recorder_.WaitFor(1));
+  EXPECT_TRUE(silent.StillOpen());
 
-  ASSERT_TRUE(silent.waitForClose());
-  const std::vector<Recorder::Call> want = {{"ostra", "sign-on", "whole delivery"}};
-  EXPECT_EQ(want, recorder_.calls());
+  ASSERT_TRUE(silent.WaitForClose());
+  EXPECT_EQ(std::vector<std::string>{"whole delivery"}, recorder_.Texts());
   std::vector<std::string> lines = log_.lines();
-  EXPECT_EQ(0u, lines.back().find("[WARNING] [TCP INTAKE] delivery dropped: nothing received for 5 s from "))
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(0u, lines.back().find("[WARNING] [TCP INTAKE] delivery dropped: nothing received for 2 s from "))
       << lines.back();
 }
 
+TEST_F(TcpServerTest, StopClosesWhatIsBeingReadAndWaitsForRunningHandOvers) {
+  std::promise<void> entered, release;
+  std::shared_future<void> released = release.get_future().share();
+  server_ = std::make_unique<TcpServer>(io_.io(), pool_, log_.log(),
+                                        [&entered, released](const std::string&) {
+                                          entered.set_value();
+                                          released.wait();
+                                        },
+                                        Limits{0, std::chrono::seconds(300)});
+  ASSERT_TRUE(server_->Open("127.0.0.1:0").ok());
+  int port = Port();
+  Peer reading(port);
+  ASSERT_TRUE(reading.Send("half"));
+  Peer handing_over(port);
+  ASSERT_TRUE(handing_over.Deliver("whole"));
+  entered.get_future().wait();
+
+  auto stopped = std::async(std::launch::async, [this] { server_->Stop(); });
+  EXPECT_TRUE(reading.WaitForClose()) << "closed long before its idle time";
+  EXPECT_EQ(std::future_status::timeout, stopped.wait_for(std::chrono::milliseconds(200)));
+  release.set_value();
+  stopped.get();
+  EXPECT_TRUE(handing_over.WaitForClose());
+  EXPECT_FALSE(Peer(port).Connected()) << "the listener is closed";
+  EXPECT_TRUE(log_.lines().empty());
+}
+
 TEST_F(TcpServerTest, TakenPortCannotBeOpened) {
-  start(Limits{});
-  TcpServer second("", Targets{}, Limits{});
-  base::Status status = second.Open("127.0.0.1:" + std::to_string(port()));
+  Start(Limits{});
+  TcpServer second(io_.io(), pool_, log_.log(), recorder_.Handler(), Limits{});
+  base::Status status = second.Open("127.0.0.1:" + std::to_string(Port()));
   ASSERT_FALSE(status.ok());
   EXPECT_NE(std::string::npos, status.text().find("Address already in use")) << status.text();
+  EXPECT_EQ("listen tcp 127.0.0.1:" + std::to_string(Port()) + ": Address already in use", status.text());
+  EXPECT_FALSE(second.Open(":" + std::to_string(Port()), "127.0.0.1").ok()) << "empty host: the default one";
 }
 
 }  // namespace

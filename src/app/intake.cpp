@@ -1,0 +1,40 @@
+#include "app/intake.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "targets/irisplus_client/irisplus_client.h"
+#include "targets/ostra_client/ostra_client.h"
+
+namespace halvane::app {
+
+namespace {
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+IntakeTargets DefaultIntakeTargets() {
+  return IntakeTargets{[] { return std::unique_ptr<targets::Interface>(irisplus_client::New()); },
+                       [] { return std::unique_ptr<targets::Interface>(ostra_client::New()); }};
+}
+
+bool MentionsIrisPlus(std::string_view text) {
+  constexpr std::string_view kName = "irisplus";
+  return std::search(text.begin(), text.end(), kName.begin(), kName.end(),
+                     [](char a, char b) { return AsciiLower(a) == b; }) != text.end();
+}
+
+void HandOverDelivery(log::Log& log, const config::Configuration& configuration, const IntakeTargets& targets,
+                      const std::string& text) {
+  log.Info({text});
+  std::optional<targets::Error> error;
+  if (MentionsIrisPlus(text)) {
+    error = targets.irisplus()->Handle("", text);
+  } else {
+    error = targets.ostra()->Handle(configuration.Token(), text);
+  }
+  if (error) log.Warning({error->Text});
+}
+
+}  // namespace halvane::app
