@@ -73,7 +73,7 @@ base::Status SabreRed::StartWithParams(SabreRedParams params, const std::string&
 }
 
 base::Status SabreRed::Start(const std::string& identifier, const std::string& token) {
-  const std::string workspace = WorkspacePath();
+  const std::string workspace = WorkspacePath(services_.reporter);
   if (platform::StatPath(workspace) == platform::PathState::kMissing) {
     services_.log.Info({"[SABRE RED] workspace does not exist. try to create"});
     std::error_code ec;

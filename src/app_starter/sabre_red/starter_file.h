@@ -11,7 +11,7 @@ namespace halvane::sabre_red {
 
 // The workspace "<home>/Halvane", worked out anew at each call. Without a
 // home directory it is relative to the working directory.
-std::string WorkspacePath();
+std::string WorkspacePath(report::Reporter& reporter);
 
 // The MD5 digest of the whole file as 32 lower-case hexadecimal digits.
 base::Status FileDigest(const std::string& path, std::string* hex);
