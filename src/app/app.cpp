@@ -31,7 +31,7 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       systray_(services_, tray, HALVANE_VERSION, platform::ExitProcess),
       telephony_(services_, network_),
       crs_transfer_(services_),
-      router_(std::make_shared<server::HttpServer>(Routes({app_starter_, telephony_, crs_transfer_}),
+      router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_}),
                                                    BrowserOrigins(settings_, configuration_))) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });

@@ -11,14 +11,15 @@
 namespace halvane::app {
 
 std::map<std::string, http::Handler> Routes(const Endpoints& endpoints) {
+  const config::Services& services = endpoints.services;
   app_starter::AppStarter& app_starter = endpoints.app_starter;
   telephony::Telephony& telephony = endpoints.telephony;
   crs_transfer::CrsTransfer& crs_transfer = endpoints.crs_transfer;
   // One line per endpoint: exact path, handler.
   return {
-      {"/ping", HandlePing},
-      {"/config", HandleConfig},
-      {"/login", HandleLogin},
+      {"/ping", [&services](const http::Request& q, http::Response& r) { HandlePing(services, q, r); }},
+      {"/config", [&services](const http::Request& q, http::Response& r) { HandleConfig(services, q, r); }},
+      {"/login", [&services](const http::Request& q, http::Response& r) { HandleLogin(services, q, r); }},
       {"/ws", websocket::HandleWsWithoutUpgrade},
       {"/ws-transfer", [](const http::Request& q, http::Response& r) { websocket::HandleWsTransfer(BrowserHub(), q, r); }},
       {"/handle", HandleTransfer},

@@ -5,6 +5,7 @@
 
 #include "app_starter/start_app.h"
 #include "crs_transfer/crs_transfer.h"
+#include "config/services.h"
 #include "http/request.h"
 #include "telephony/telephony.h"
 
@@ -12,6 +13,7 @@ namespace halvane::app {
 
 // The components that serve endpoints; they outlive the table.
 struct Endpoints {
+  const config::Services& services;
   app_starter::AppStarter& app_starter;
   telephony::Telephony& telephony;
   crs_transfer::CrsTransfer& crs_transfer;

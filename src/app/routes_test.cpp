@@ -14,26 +14,15 @@
 namespace halvane::app {
 namespace {
 
-class RoutesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    config::Settings settings;
-    settings.local_host = "local.example";
-    settings.central_host = "central.example:8443";
-    config::InstallSettings(settings);
-    config::InitConfig("1.26");
-  }
-};
-
-TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
+TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
   // The components behind other routes; none of them is started here.
   boost::asio::io_context network;
   support::TestServices services;
   app_starter::AppStarter starter(services.services());
   telephony::Telephony telephony(services.services(), network);
   crs_transfer::CrsTransfer crs_transfer(services.services());
-  support::LogCapture log;
-  server::HttpServer router(Routes({starter, telephony, crs_transfer}), server::OriginPolicy{});
+  support::LogCapture& log = services.log();
+  server::HttpServer router(Routes({services.services(), starter, telephony, crs_transfer}), server::OriginPolicy{});
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;
@@ -51,11 +40,11 @@ TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
   EXPECT_EQ(401, serve_real("POST", "/login?tok=1", "tokens=x").status);
 
   EXPECT_EQ(200, serve_real("POST", "/login?token=from-query", "token=from+body%21").status);
-  EXPECT_EQ("from body!", config::Config().Token());
+  EXPECT_EQ("from body!", services.configuration().Token());
   EXPECT_EQ(200, serve_real("GET", "/login?token=").status);
-  EXPECT_EQ("", config::Config().Token());
+  EXPECT_EQ("", services.configuration().Token());
   EXPECT_EQ(200, serve_real("PUT", "/login?token=s%C3%A9cret%FF").status);
-  EXPECT_EQ("s\xC3\xA9" "cret\xFF", config::Config().Token());
+  EXPECT_EQ("s\xC3\xA9" "cret\xFF", services.configuration().Token());
 
   http::Response config = serve_real("GET", "/config");
   EXPECT_EQ(200, config.status);

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <list>
+#include <thread>
 #include <mutex>
 
 namespace halvane::base {
@@ -35,6 +37,8 @@ class BlockingPool {
   size_t threads_ = 0;                       // GUARDED_BY(mutex_)
   size_t idle_ = 0;                          // GUARDED_BY(mutex_)
   bool stopping_ = false;                    // GUARDED_BY(mutex_)
+  std::list<std::thread> running_;           // GUARDED_BY(mutex_)
+  std::list<std::thread> ended_threads_;     // GUARDED_BY(mutex_); left their loop, not yet joined
 };
 
 }  // namespace halvane::base
