@@ -177,14 +177,14 @@ void HttpsConnection::HandOver(BeastRequest&& message) {
   keep_alive_ = message.keep_alive();
   request_ = FromBeast(message);
   const HttpServer& handler = shared_.handler;
-  if (beast::websocket::is_upgrade(message) && request_.path == "/ws" && handler.upgrade_handler() &&
+  if (beast::websocket::is_upgrade(message) && request_.path == "/ws" && handler.GetUpgradeHandler() &&
       handler.Allows(request_)) {
     // The page leaves with the stream; its place is freed when this object ends.
     shared_.limit.Busy(place_);
     busy_ = true;
     upgraded_ = true;
     shared_.pool.Post([self = shared_from_this(), message = std::move(message)]() mutable {
-      self->shared_.handler.upgrade_handler()(std::move(*self->stream_), std::move(message));
+      self->shared_.handler.GetUpgradeHandler()(std::move(*self->stream_), std::move(message));
     });
     return;
   }

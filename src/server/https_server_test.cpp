@@ -92,7 +92,7 @@ class Client {
     return read_ec ? (write_ec ? write_ec : read_ec) : beast::error_code();
   }
 
-  beast::ssl_stream<beast::tcp_stream>& stream() { return stream_; }
+  beast::ssl_stream<beast::tcp_stream>& Stream() { return stream_; }
 
   // Whether the server ends the connection within `limit`.
   bool ClosedWithin(std::chrono::milliseconds limit) { return PeerClosedWithin(io_, stream_, limit); }

@@ -99,7 +99,7 @@ void Call(const std::string& number) { callWith(CurrentClient().get(), number); 
 
 void HandleCall(const http::Request& request, http::Response& response) {
   std::string number;
-  base::Status status = http::getPayloadFromRequest(request, "number", &number);
+  base::Status status = http::GetPayloadFromRequest(request, "number", &number);
   if (!status.ok()) {
     response.status = 400;
     response.body = status.text();
