@@ -65,7 +65,8 @@ base::Status ParseQuery(std::string_view text, Pairs* pairs) {
     std::string_view raw_value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
     std::string key, value;
     if (!PercentDecode(raw_key, true, &key) || !PercentDecode(raw_value, true, &value)) {
-      if (first_error.ok()) first_error = base::Status::Error(base::Code::kForm, "invalid escape in \"" + std::string(item) + "\"");
+      if (first_error.ok())
+        first_error = base::Status::Error(base::Code::kForm, "invalid escape in \"" + std::string(item) + "\"");
       continue;
     }
     pairs->emplace_back(std::move(key), std::move(value));
@@ -83,7 +84,8 @@ void ParseRequest(Request* request) {
   }
   size_t question = target.find('?');
   std::string_view raw_path = target.substr(0, question);
-  std::string_view raw_query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+  std::string_view raw_query =
+      question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
   if (!PercentDecode(raw_path, false, &request->path)) request->path = std::string(raw_path);
 
   request->query.clear();
