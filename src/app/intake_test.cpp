@@ -70,7 +70,8 @@ TEST_F(IntakeTest, DeliveryGoesToTheTargetItNamesAndIsLogged) {
 }
 
 TEST_F(IntakeTest, TargetErrorIsLoggedWithItsText) {
-  HandOverDelivery(ts_.log().log(), ts_.configuration(), Targets(targets::Error{401, "Unauthorized"}), "<booking/>");
+  HandOverDelivery(ts_.log().log(), ts_.configuration(), Targets(targets::Error{401, "Unauthorized"}),
+                   "<booking/>");
   EXPECT_EQ((std::vector<std::string>{"[INFO] <booking/> ", "[WARNING] Unauthorized "}), ts_.log().lines());
 }
 

@@ -7,28 +7,28 @@ namespace halvane::http {
 
 namespace {
 
-int hexValue(char c) {
+int HexValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
-std::string lowerCase(std::string_view text) {
+std::string LowerCase(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
 }
 
 // The media type of a Content-Type value, without parameters, lower-cased.
-std::string mediaType(std::string_view value) {
+std::string MediaType(std::string_view value) {
   value = value.substr(0, value.find(';'));
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  return lowerCase(value);
+  return LowerCase(value);
 }
 
-bool carriesForm(const std::string& method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
+bool CarriesForm(const std::string& method) { return method == "POST" || method == "PUT" || method == "PATCH"; }
 
 }  // namespace
 
@@ -39,8 +39,8 @@ bool PercentDecode(std::string_view text, bool plus_as_blank, std::string* out) 
     char c = text[i];
     if (c == '%') {
       if (i + 2 >= text.size()) return false;
-      int high = hexValue(text[i + 1]);
-      int low = hexValue(text[i + 2]);
+      int high = HexValue(text[i + 1]);
+      int low = HexValue(text[i + 2]);
       if (high < 0 || low < 0) return false;
       out->push_back(static_cast<char>(high * 16 + low));
       i += 2;
@@ -65,7 +65,8 @@ base::Status ParseQuery(std::string_view text, Pairs* pairs) {
     std::string_view raw_value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
     std::string key, value;
     if (!PercentDecode(raw_key, true, &key) || !PercentDecode(raw_value, true, &value)) {
-      if (first_error.ok()) first_error = base::Status::Error(base::Code::kForm, "invalid escape in \"" + std::string(item) + "\"");
+      if (first_error.ok())
+        first_error = base::Status::Error(base::Code::kForm, "invalid escape in \"" + std::string(item) + "\"");
       continue;
     }
     pairs->emplace_back(std::move(key), std::move(value));
@@ -83,15 +84,16 @@ void ParseRequest(Request* request) {
   }
   size_t question = target.find('?');
   std::string_view raw_path = target.substr(0, question);
-  std::string_view raw_query = question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
+  std::string_view raw_query =
+      question == std::string_view::npos ? std::string_view() : target.substr(question + 1);
   if (!PercentDecode(raw_path, false, &request->path)) request->path = std::string(raw_path);
 
   request->query.clear();
   (void)ParseQuery(raw_query, &request->query);
 
   request->form.clear();
-  if (carriesForm(request->method) &&
-      mediaType(request->Header("Content-Type").value_or("")) == "application/x-www-form-urlencoded") {
+  if (CarriesForm(request->method) &&
+      MediaType(request->Header("Content-Type").value_or("")) == "application/x-www-form-urlencoded") {
     (void)ParseQuery(request->body, &request->form);
   }
   request->form.insert(request->form.end(), request->query.begin(), request->query.end());

@@ -6,6 +6,8 @@
 
 #include "http/form.h"
 
+namespace http = halvane::http;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string input(reinterpret_cast<const char*>(data), size);
   // The first line is the target, the rest the form-encoded body.
@@ -21,9 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   http::Pairs body, query;
   (void)http::ParseQuery(request.body, &body);
   (void)http::ParseQuery(request.target.substr(request.target.find('?') == std::string::npos
-                                                          ? request.target.size()
-                                                          : request.target.find('?') + 1),
-                                &query);
+                                                   ? request.target.size()
+                                                   : request.target.find('?') + 1),
+                         &query);
   if (request.form.size() > body.size() + query.size() + 1) std::abort();
 
   std::string decoded;

@@ -38,7 +38,7 @@ TEST(FormTest, QueryKeepsOrderAndSkipsBrokenPairs) {
   EXPECT_EQ(want, pairs);
 }
 
-Request request(std::string method, std::string target, std::string content_type, std::string body) {
+Request MakeRequest(std::string method, std::string target, std::string content_type, std::string body) {
   Request r;
   r.method = std::move(method);
   r.target = std::move(target);
@@ -50,7 +50,7 @@ Request request(std::string method, std::string target, std::string content_type
 
 TEST(FormTest, BodyValuesComeBeforeQueryValuesForFormMethods) {
   for (const char* method : {"POST", "PUT", "PATCH"}) {
-    Request r = request(method, "/login?token=query&x=1", "application/x-www-form-urlencoded", "token=body");
+    Request r = MakeRequest(method, "/login?token=query&x=1", "application/x-www-form-urlencoded", "token=body");
     EXPECT_EQ("body", r.FormValue("token")) << method;
     EXPECT_EQ((Pairs{{"token", "body"}, {"token", "query"}, {"x", "1"}}), r.form) << method;
     EXPECT_EQ("query", r.QueryValue("token")) << method;
@@ -71,13 +71,13 @@ TEST(FormTest, BodyIsParsedOnlyWhenFormEncoded) {
       {"POST", "", false},
   };
   for (const Case& c : cases) {
-    Request r = request(c.method, "/x", c.content_type, "token=t");
+    Request r = MakeRequest(c.method, "/x", c.content_type, "token=t");
     EXPECT_EQ(c.parsed, r.FormValue("token").has_value()) << c.method << " " << c.content_type;
   }
 }
 
 TEST(FormTest, BrokenBodyKeepsWhatParsed) {
-  Request r = request("POST", "/login?b=2", "application/x-www-form-urlencoded", "a=%G1&token=ok&c=%");
+  Request r = MakeRequest("POST", "/login?b=2", "application/x-www-form-urlencoded", "a=%G1&token=ok&c=%");
   EXPECT_EQ((Pairs{{"token", "ok"}, {"b", "2"}}), r.form);
 }
 
@@ -94,7 +94,7 @@ TEST(FormTest, PathIsDecodedWithoutQuery) {
       {"http://host", ""},
       {"*", "*"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.path, request("GET", c.target, "", "").path) << c.target;
+  for (const Case& c : cases) EXPECT_EQ(c.path, MakeRequest("GET", c.target, "", "").path) << c.target;
 }
 
 }  // namespace

@@ -6,17 +6,18 @@ namespace halvane::http {
 
 namespace {
 
-std::optional<std::string> firstValue(const Pairs& pairs, const std::string& key) {
+std::optional<std::string> FirstValue(const Pairs& pairs, const std::string& key) {
   for (const auto& [name, value] : pairs) {
     if (name == key) return value;
   }
   return std::nullopt;
 }
 
-bool equalsIgnoringCase(const std::string& a, const std::string& b) {
+bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -25,18 +26,18 @@ bool equalsIgnoringCase(const std::string& a, const std::string& b) {
 
 std::optional<std::string> Request::Header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
-    if (equalsIgnoringCase(key, name)) return value;
+    if (EqualsIgnoringCase(key, name)) return value;
   }
   return std::nullopt;
 }
 
-std::optional<std::string> Request::FormValue(const std::string& key) const { return firstValue(form, key); }
+std::optional<std::string> Request::FormValue(const std::string& key) const { return FirstValue(form, key); }
 
-std::optional<std::string> Request::QueryValue(const std::string& key) const { return firstValue(query, key); }
+std::optional<std::string> Request::QueryValue(const std::string& key) const { return FirstValue(query, key); }
 
 void Response::SetHeader(const std::string& name, const std::string& value) {
   for (auto& [key, old] : headers) {
-    if (equalsIgnoringCase(key, name)) {
+    if (EqualsIgnoringCase(key, name)) {
       old = value;
       return;
     }
@@ -44,7 +45,7 @@ void Response::SetHeader(const std::string& name, const std::string& value) {
   headers.emplace_back(name, value);
 }
 
-base::Status getPayloadFromRequest(const Request& request, const std::string& key, std::string* payload) {
+base::Status GetPayloadFromRequest(const Request& request, const std::string& key, std::string* payload) {
   payload->clear();
   if (request.method == "GET") {
     *payload = request.QueryValue(key).value_or("");

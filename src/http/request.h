@@ -47,6 +47,6 @@ using Handler = std::function<void(const Request&, Response&)>;
 // A request's value for a key: the query's first value for GET, the parsed
 // form's first value for POST; for every other method the error
 // "Only POST and GET requests allowed". A missing key gives an empty payload.
-base::Status getPayloadFromRequest(const Request& request, const std::string& key, std::string* payload);
+base::Status GetPayloadFromRequest(const Request& request, const std::string& key, std::string* payload);
 
 }  // namespace halvane::http

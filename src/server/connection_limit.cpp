@@ -6,7 +6,7 @@
 namespace halvane::server {
 
 ConnectionLimit::Place::~Place() {
-  if (limit_ != nullptr) limit_->release(*this);
+  if (limit_ != nullptr) limit_->Release(*this);
 }
 
 ConnectionLimit::ConnectionLimit(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
@@ -18,7 +18,7 @@ bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
     if (count_ >= capacity_) {
       if (oldest_ == nullptr) return false;
       Place& victim = *oldest_;
-      unlink(victim);
+      Unlink(victim);
       victim.held_ = false;
       evicted = std::move(victim.evict_);
       --count_;
@@ -26,7 +26,7 @@ bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
     place.limit_ = this;
     place.held_ = true;
     place.evict_ = std::move(evict);
-    link(place);
+    Link(place);
     ++count_;
     peak_ = std::max(peak_, count_);
   }
@@ -37,14 +37,14 @@ bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
 
 void ConnectionLimit::Busy(Place& place) {
   std::lock_guard<std::mutex> lock(mutex_);
-  if (place.held_ && place.idle_) unlink(place);
+  if (place.held_ && place.idle_) Unlink(place);
 }
 
 void ConnectionLimit::Idle(Place& place) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!place.held_) return;
-  if (place.idle_) unlink(place);
-  link(place);
+  if (place.idle_) Unlink(place);
+  Link(place);
 }
 
 size_t ConnectionLimit::Count() const {
@@ -57,15 +57,15 @@ size_t ConnectionLimit::TakePeak() {
   return std::exchange(peak_, count_);
 }
 
-void ConnectionLimit::release(Place& place) {
+void ConnectionLimit::Release(Place& place) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (!place.held_) return;  // evicted before
-  if (place.idle_) unlink(place);
+  if (place.idle_) Unlink(place);
   place.held_ = false;
   --count_;
 }
 
-void ConnectionLimit::link(Place& place) {
+void ConnectionLimit::Link(Place& place) {
   place.prev_ = newest_;
   place.next_ = nullptr;
   if (newest_ != nullptr) {
@@ -77,7 +77,7 @@ void ConnectionLimit::link(Place& place) {
   place.idle_ = true;
 }
 
-void ConnectionLimit::unlink(Place& place) {
+void ConnectionLimit::Unlink(Place& place) {
   if (place.prev_ != nullptr) {
     place.prev_->next_ = place.next_;
   } else {

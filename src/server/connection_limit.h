@@ -58,9 +58,9 @@ class ConnectionLimit {
   size_t TakePeak();
 
  private:
-  void release(Place& place);
-  void link(Place& place);    // REQUIRES: mutex_ held, place not linked
-  void unlink(Place& place);  // REQUIRES: mutex_ held, place linked
+  void Release(Place& place);
+  void Link(Place& place);    // REQUIRES: mutex_ held, place not linked
+  void Unlink(Place& place);  // REQUIRES: mutex_ held, place linked
 
   const size_t capacity_;
   mutable std::mutex mutex_;

@@ -17,7 +17,7 @@ class LimitTest : public ::testing::Test {
  protected:
   explicit LimitTest(size_t capacity = 3) : limit_(capacity) {}
 
-  bool admit(size_t i) {
+  bool Admit(size_t i) {
     if (places_.size() <= i) places_.resize(i + 1);
     places_[i] = std::make_unique<ConnectionLimit::Place>();
     return limit_.Admit(*places_[i], [this, i] { evicted_ += std::to_string(i); });
@@ -29,11 +29,11 @@ class LimitTest : public ::testing::Test {
 };
 
 TEST_F(LimitTest, FullLimitEvictsTheLongestIdle) {
-  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(admit(i));
+  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(Admit(i));
   EXPECT_EQ("", evicted_);
   limit_.Idle(*places_[0]);  // 0 was just active: 1 is now idle for longest
-  ASSERT_TRUE(admit(3));
-  ASSERT_TRUE(admit(4));
+  ASSERT_TRUE(Admit(3));
+  ASSERT_TRUE(Admit(4));
   EXPECT_EQ("12", evicted_);
   EXPECT_EQ(3u, limit_.Count());
 
@@ -42,36 +42,36 @@ TEST_F(LimitTest, FullLimitEvictsTheLongestIdle) {
   limit_.Busy(*places_[1]);
   places_[1].reset();
   EXPECT_EQ(3u, limit_.Count());
-  ASSERT_TRUE(admit(5));
+  ASSERT_TRUE(Admit(5));
   EXPECT_EQ("120", evicted_);
 }
 
 TEST_F(LimitTest, BusyPlacesAreNotEvictedAndAFullBusyLimitRefuses) {
-  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(admit(i));
+  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(Admit(i));
   limit_.Busy(*places_[0]);
   limit_.Busy(*places_[1]);
-  ASSERT_TRUE(admit(3));
+  ASSERT_TRUE(Admit(3));
   EXPECT_EQ("2", evicted_);
   limit_.Busy(*places_[3]);
-  EXPECT_FALSE(admit(4));
+  EXPECT_FALSE(Admit(4));
   EXPECT_EQ("2", evicted_);
   EXPECT_EQ(3u, limit_.Count());
 
   // A handler that ends makes its place evictable again, as the newest.
   limit_.Idle(*places_[1]);
   limit_.Idle(*places_[0]);
-  ASSERT_TRUE(admit(5));
+  ASSERT_TRUE(Admit(5));
   EXPECT_EQ("21", evicted_);
 }
 
 TEST_F(LimitTest, DestroyedPlacesFreeTheirPlaceAndThePeakIsKept) {
-  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(admit(i));
+  for (size_t i = 0; i < 3; ++i) ASSERT_TRUE(Admit(i));
   limit_.Busy(*places_[2]);
   places_[1].reset();
   places_[2].reset();  // busy and destroyed
   EXPECT_EQ(1u, limit_.Count());
-  ASSERT_TRUE(admit(3));
-  ASSERT_TRUE(admit(4));
+  ASSERT_TRUE(Admit(3));
+  ASSERT_TRUE(Admit(4));
   EXPECT_EQ("", evicted_);
   EXPECT_EQ(3u, limit_.TakePeak());
   places_[3].reset();

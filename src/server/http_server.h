@@ -32,7 +32,7 @@ class HttpServer {
 
   // Takes over WebSocket upgrades of "/ws". Set once before serving starts.
   void SetUpgradeHandler(UpgradeHandler handler) { upgrade_ = std::move(handler); }
-  const UpgradeHandler& upgrade_handler() const { return upgrade_; }
+  const UpgradeHandler& GetUpgradeHandler() const { return upgrade_; }
 
   // Whether the request's origin may reach the endpoints (see OriginAllowed).
   bool Allows(const http::Request& request) const { return OriginAllowed(origins_, request); }

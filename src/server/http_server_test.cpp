@@ -19,7 +19,7 @@ const http::Pairs kCrossOriginHeaders = {
 class RouterTest : public ::testing::Test {
  protected:
   http::Response Serve(const std::string& method, const std::string& target, http::Pairs headers = {},
-                 const std::string& body = "") {
+                       const std::string& body = "") {
     http::Request request;
     request.method = method;
     request.target = target;
@@ -33,16 +33,19 @@ class RouterTest : public ::testing::Test {
 
   int calls_ = 0;
   int https_port_ = 14999;
-  HttpServer router_{
-      std::map<std::string, http::Handler>{
-      {"/ping", [](const http::Request&, http::Response& r) { r.body = "1.26"; }},
-      {"/handle", [this](const http::Request&, http::Response& r) {
-         ++calls_;
-         r.status = 404;
-         r.SetHeader("Access-Control-Allow-Origin", "replaced by the handler");
-       }},
-      },
-      OriginPolicy{"local.example", [this] { return https_port_; }, "central.example:8443", {"https://extra.example"}}};
+  HttpServer router_{std::map<std::string, http::Handler>{
+                         {"/ping", [](const http::Request&, http::Response& r) { r.body = "1.26"; }},
+                         {"/handle",
+                          [this](const http::Request&, http::Response& r) {
+                            ++calls_;
+                            r.status = 404;
+                            r.SetHeader("Access-Control-Allow-Origin", "replaced by the handler");
+                          }},
+                     },
+                     OriginPolicy{"local.example",
+                                  [this] { return https_port_; },
+                                  "central.example:8443",
+                                  {"https://extra.example"}}};
 };
 
 TEST_F(RouterTest, EveryAnswerCarriesTheCrossOriginHeaders) {
@@ -52,12 +55,8 @@ TEST_F(RouterTest, EveryAnswerCarriesTheCrossOriginHeaders) {
     std::string body;
   } cases[] = {
       {"OPTIONS", "/handle", 200, ""},  // preflight: the handler is not called
-      {"OPTIONS", "/nowhere", 200, ""},
-      {"GET", "/ping", 200, "1.26"},
-      {"GET", "/ping?x=1", 200, "1.26"},
-      {"GET", "/PING", 200, ""},
-      {"GET", "/ping/", 200, ""},
-      {"DELETE", "/unknown", 200, ""},
+      {"OPTIONS", "/nowhere", 200, ""}, {"GET", "/ping", 200, "1.26"}, {"GET", "/ping?x=1", 200, "1.26"},
+      {"GET", "/PING", 200, ""},        {"GET", "/ping/", 200, ""},    {"DELETE", "/unknown", 200, ""},
   };
   for (const Case& c : cases) {
     http::Response r = Serve(c.method, c.target);

@@ -12,7 +12,6 @@
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
-
 namespace halvane::server {
 
 namespace beast = boost::beast;
@@ -70,7 +69,8 @@ beast::tcp_stream& HttpsConnection::Tcp() { return stream_ ? beast::get_lowest_l
 
 void HttpsConnection::ReadHello() {
   hello_.expires_after(shared_.deadlines.handshake);
-  hello_.async_read_some(buffer_.prepare(kFirstRead), beast::bind_front_handler(&HttpsConnection::OnHello, shared_from_this()));
+  hello_.async_read_some(buffer_.prepare(kFirstRead),
+                         beast::bind_front_handler(&HttpsConnection::OnHello, shared_from_this()));
 }
 
 void HttpsConnection::OnHello(beast::error_code ec, size_t bytes) {
@@ -122,9 +122,10 @@ void HttpsConnection::ReadHeader() {
   beast::error_code ec;
   buffer_.consume(parser_->put(buffer_.data(), ec));
   if (ec != beast_http::error::need_more) return OnReadHeader(ec);
-  beast_http::async_read_header(*stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code read_ec, size_t) {
-    self->OnReadHeader(read_ec);
-  });
+  beast_http::async_read_header(*stream_, buffer_, *parser_,
+                                [self = shared_from_this()](beast::error_code read_ec, size_t) {
+                                  self->OnReadHeader(read_ec);
+                                });
 }
 
 void HttpsConnection::OnReadHeader(beast::error_code ec) {
@@ -147,9 +148,8 @@ void HttpsConnection::OnReadHeader(beast::error_code ec) {
 }
 
 void HttpsConnection::ReadBody() {
-  beast_http::async_read(*stream_, buffer_, *parser_, [self = shared_from_this()](beast::error_code ec, size_t) {
-    self->OnRead(ec);
-  });
+  beast_http::async_read(*stream_, buffer_, *parser_,
+                         [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
 }
 
 void HttpsConnection::OnRead(beast::error_code ec) {
@@ -177,14 +177,14 @@ void HttpsConnection::HandOver(BeastRequest&& message) {
   keep_alive_ = message.keep_alive();
   request_ = FromBeast(message);
   const HttpServer& handler = shared_.handler;
-  if (beast::websocket::is_upgrade(message) && request_.path == "/ws" && handler.upgrade_handler() &&
+  if (beast::websocket::is_upgrade(message) && request_.path == "/ws" && handler.GetUpgradeHandler() &&
       handler.Allows(request_)) {
     // The page leaves with the stream; its place is freed when this object ends.
     shared_.limit.Busy(place_);
     busy_ = true;
     upgraded_ = true;
     shared_.pool.Post([self = shared_from_this(), message = std::move(message)]() mutable {
-      self->shared_.handler.upgrade_handler()(std::move(*self->stream_), std::move(message));
+      self->shared_.handler.GetUpgradeHandler()(std::move(*self->stream_), std::move(message));
     });
     return;
   }
@@ -223,9 +223,8 @@ void HttpsConnection::Serve() {
 }
 
 void HttpsConnection::Write() {
-  beast_http::async_write(*stream_, response_, [self = shared_from_this()](beast::error_code ec, size_t) {
-    self->OnWrite(ec);
-  });
+  beast_http::async_write(*stream_, response_,
+                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
 }
 
 void HttpsConnection::OnWrite(beast::error_code ec) {

@@ -39,7 +39,8 @@ HttpsServer::~HttpsServer() { Stop(); }
 base::Status HttpsServer::Listen(const std::string& address, int port) {
   boost::system::error_code ec;
   asio::ip::address ip = asio::ip::make_address(address, ec);
-  if (ec) return base::Status::Error(base::Code::kListen, "listen: invalid address " + address + ": " + ec.message());
+  if (ec)
+    return base::Status::Error(base::Code::kListen, "listen: invalid address " + address + ": " + ec.message());
   tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
   std::string where = "listen tcp " + address + ":" + std::to_string(port) + ": ";
   acceptor_.open(endpoint.protocol(), ec);
@@ -82,10 +83,10 @@ void HttpsServer::Close() {
 
 void HttpsServer::Accept() {
   if (closed_) return;
-  acceptor_.async_accept(asio::make_strand(io_), [this, hold = activity_.Hold()](boost::system::error_code ec,
-                                                                                 tcp::socket socket) {
-    OnAccept(ec, std::move(socket));
-  });
+  acceptor_.async_accept(asio::make_strand(io_),
+                         [this, hold = activity_.Hold()](boost::system::error_code ec, tcp::socket socket) {
+                           OnAccept(ec, std::move(socket));
+                         });
 }
 
 void HttpsServer::OnAccept(boost::system::error_code ec, tcp::socket socket) {

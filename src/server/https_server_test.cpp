@@ -51,9 +51,8 @@ bool PeerClosedWithin(asio::io_context& io, Stream& stream, std::chrono::millise
   beast::get_lowest_layer(stream).expires_after(limit);
   char byte;
   bool closed = false;
-  stream.async_read_some(asio::buffer(&byte, 1), [&closed](beast::error_code ec, size_t) {
-    closed = ec && ec != beast::error::timeout;
-  });
+  stream.async_read_some(asio::buffer(&byte, 1),
+                         [&closed](beast::error_code ec, size_t) { closed = ec && ec != beast::error::timeout; });
   io.restart();
   io.run();
   return closed;
@@ -64,7 +63,8 @@ class Client {
  public:
   explicit Client(int port) : tls_(ssl::context::tls_client), stream_(io_, tls_) {
     tls_.set_verify_mode(ssl::verify_none);
-    beast::get_lowest_layer(stream_).connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
+    beast::get_lowest_layer(stream_).connect(
+        {asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port)});
     stream_.handshake(ssl::stream_base::client);
   }
 
@@ -75,7 +75,8 @@ class Client {
     return Read();
   }
 
-  beast_http::response<beast_http::string_body> Get(const std::string& target, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  beast_http::response<beast_http::string_body> Get(
+      const std::string& target, std::vector<std::pair<std::string, std::string>> headers = {}) {
     beast_http::request<beast_http::string_body> request{beast_http::verb::get, target, 11};
     for (const auto& [name, value] : headers) request.set(name, value);
     return Send(std::move(request));
@@ -92,7 +93,7 @@ class Client {
     return read_ec ? (write_ec ? write_ec : read_ec) : beast::error_code();
   }
 
-  beast::ssl_stream<beast::tcp_stream>& stream() { return stream_; }
+  beast::ssl_stream<beast::tcp_stream>& Stream() { return stream_; }
 
   // Whether the server ends the connection within `limit`.
   bool ClosedWithin(std::chrono::milliseconds limit) { return PeerClosedWithin(io_, stream_, limit); }
@@ -139,7 +140,9 @@ class Gate {
 class HttpsServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("halvane-https-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() /
+           ("halvane-https-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     support::TestCertificate certificate = support::MakeTestCertificate("localhost");
     Write("cert.pem", certificate.cert_pem);
@@ -165,7 +168,9 @@ class HttpsServerTest : public ::testing::Test {
     port_ = server_->Port();
   }
 
-  static OriginPolicy Origins() { return OriginPolicy{"localhost", [] { return 14999; }, "", {}}; }
+  static OriginPolicy Origins() {
+    return OriginPolicy{"localhost", [] { return 14999; }, "", {}};
+  }
 
   std::filesystem::path dir_;
   support::LogCapture log_;
@@ -179,9 +184,9 @@ TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   Start({{"/ping", HandlePing}, {"/slow", [released](const http::Request&, http::Response& r) {
-           released.wait();
-           r.body = "slow done";
-         }}});
+                                   released.wait();
+                                   r.body = "slow done";
+                                 }}});
 
   // Two of them, so that every I/O thread could be taken if handlers ran there.
   std::vector<std::future<std::string>> slow;
@@ -201,10 +206,12 @@ TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
 TEST_F(HttpsServerTest, ManyBlockingRequestsRunInParallel) {
   constexpr int kRequests = 24;
   Gate gate(kRequests);
-  Start({{"/together", [&gate](const http::Request&, http::Response& r) { r.status = gate.ArriveAndWait() ? 200 : 504; }}});
+  Start({{"/together",
+          [&gate](const http::Request&, http::Response& r) { r.status = gate.ArriveAndWait() ? 200 : 504; }}});
   std::vector<std::future<unsigned>> answers;
   for (int i = 0; i < kRequests; ++i) {
-    answers.push_back(std::async(std::launch::async, [this] { return Client(port_).Get("/together").result_int(); }));
+    answers.push_back(
+        std::async(std::launch::async, [this] { return Client(port_).Get("/together").result_int(); }));
   }
   for (auto& a : answers) EXPECT_EQ(200u, a.get());
 }
@@ -237,14 +244,18 @@ TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
       {"bad content length", "POST /login HTTP/1.1\r\nContent-Length: -5\r\n\r\n", 400},
       {"broken escapes", "GET /login?token=%zz%&token=ok%2 HTTP/1.1\r\nHost: x\r\n\r\n", 401},
       {"broken path escape", "GET /pi%6g HTTP/1.1\r\nHost: x\r\n\r\n", 200},
-      {"chunked body", "POST /login HTTP/1.1\r\nTransfer-Encoding: Chunked\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n"
-                       "5\r\ntoken\r\n8\r\n=chunked\r\n0\r\n\r\n", 200},
+      {"chunked body",
+       "POST /login HTTP/1.1\r\nTransfer-Encoding: Chunked\r\nContent-Type: "
+       "application/x-www-form-urlencoded\r\n\r\n"
+       "5\r\ntoken\r\n8\r\n=chunked\r\n0\r\n\r\n",
+       200},
       {"non-UTF-8 token", "GET /login?token=%FF%FE\xC0 HTTP/1.1\r\nHost: x\r\n\r\n", 200},
       // A body's end is known only for "chunked" alone.
       {"gzip coding", "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip\r\n\r\ntoken=smuggled", 400},
       {"chunked, then gzip", "POST /login HTTP/1.1\r\nTransfer-Encoding: chunked, gzip\r\n\r\n0\r\n\r\n", 400},
       {"gzip, then chunked", "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 400},
-      {"two fields", "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+      {"two fields",
+       "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
   };
   for (const Case& c : cases) {
     Client client(port_);
@@ -351,17 +362,19 @@ TEST_F(HttpsServerTest, FullLimitEvictsTheLongestIdleButNoRunningHandler) {
   Gate running(4);  // three handlers and the test
   HttpsServer::Options options;
   options.max_connections = 3;
-  Start({{"/ping", HandlePing}, {"/slow", [released, &running](const http::Request&, http::Response& r) {
-           running.ArriveAndWait();
-           released.wait();
-           r.body = "slow done";
-         }}},
+  Start({{"/ping", HandlePing},
+         {"/slow",
+          [released, &running](const http::Request&, http::Response& r) {
+            running.ArriveAndWait();
+            released.wait();
+            r.body = "slow done";
+          }}},
         {}, options);
 
   Client a(port_), b(port_), c(port_);
   EXPECT_EQ("1.26", b.Get("/ping").body());  // b is now the most recently active
-  Client d(port_);                          // takes a's place
-  Client e(port_);                          // takes c's place
+  Client d(port_);                           // takes a's place
+  Client e(port_);                           // takes c's place
   EXPECT_TRUE(a.ClosedWithin(3s));
   EXPECT_TRUE(c.ClosedWithin(3s));
   EXPECT_EQ("1.26", b.Get("/ping").body());
@@ -383,10 +396,10 @@ TEST_F(HttpsServerTest, StopClosesConnectionsAndWaitsForRunningHandlers) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   Start({{"/ping", HandlePing}, {"/slow", [&entered, released](const http::Request&, http::Response& r) {
-           entered.set_value();
-           released.wait();
-           r.body = "slow done";
-         }}});
+                                   entered.set_value();
+                                   released.wait();
+                                   r.body = "slow done";
+                                 }}});
   Client idle(port_);
   EXPECT_EQ("1.26", idle.Get("/ping").body());
   auto slow = std::async(std::launch::async, [this] {

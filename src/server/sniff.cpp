@@ -9,19 +9,19 @@ namespace {
 
 constexpr size_t kSniffLength = 512;
 
-bool isWhitespace(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+bool IsWhitespace(unsigned char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-bool isBinaryByte(unsigned char c) {
+bool IsBinaryByte(unsigned char c) {
   return c <= 0x08 || c == 0x0B || (c >= 0x0E && c <= 0x1A) || (c >= 0x1C && c <= 0x1F);
 }
 
-std::string_view skipWhitespace(std::string_view data) {
-  while (!data.empty() && isWhitespace(static_cast<unsigned char>(data.front()))) data.remove_prefix(1);
+std::string_view SkipWhitespace(std::string_view data) {
+  while (!data.empty() && IsWhitespace(static_cast<unsigned char>(data.front()))) data.remove_prefix(1);
   return data;
 }
 
 // Matches `pattern` at the start; "." in `wildcards` positions matches any byte.
-bool startsWith(std::string_view data, std::string_view pattern, std::string_view wildcards = {}) {
+bool StartsWith(std::string_view data, std::string_view pattern, std::string_view wildcards = {}) {
   if (data.size() < pattern.size()) return false;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (i < wildcards.size() && wildcards[i] == '.') continue;
@@ -31,7 +31,7 @@ bool startsWith(std::string_view data, std::string_view pattern, std::string_vie
 }
 
 // An HTML tag name, matched without regard to case and ended by a blank or ">".
-bool startsWithTag(std::string_view data, std::string_view tag) {
+bool StartsWithTag(std::string_view data, std::string_view tag) {
   if (data.size() < tag.size() + 1) return false;
   for (size_t i = 0; i < tag.size(); ++i) {
     if (std::toupper(static_cast<unsigned char>(data[i])) != tag[i]) return false;
@@ -41,8 +41,8 @@ bool startsWithTag(std::string_view data, std::string_view tag) {
 }
 
 constexpr std::array<std::string_view, 17> kHtmlTags = {
-    "<!DOCTYPE HTML", "<HTML", "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE",
-    "<A", "<STYLE", "<TITLE", "<B", "<BODY", "<BR", "<P", "<!--"};
+    "<!DOCTYPE HTML", "<HTML",  "<HEAD", "<SCRIPT", "<IFRAME", "<H1", "<DIV", "<FONT", "<TABLE", "<A",
+    "<STYLE",         "<TITLE", "<B",    "<BODY",   "<BR",     "<P",  "<!--"};
 
 struct Signature {
   std::string_view pattern;
@@ -82,7 +82,7 @@ const Signature kSignatures[] = {
     {"Rar!\x1A\x07\x01\x00"sv, {}, "application/x-rar-compressed"},
 };
 
-uint32_t bigEndian32(std::string_view data) {
+uint32_t BigEndian32(std::string_view data) {
   return static_cast<uint32_t>(static_cast<unsigned char>(data[0])) << 24 |
          static_cast<uint32_t>(static_cast<unsigned char>(data[1])) << 16 |
          static_cast<uint32_t>(static_cast<unsigned char>(data[2])) << 8 |
@@ -90,9 +90,9 @@ uint32_t bigEndian32(std::string_view data) {
 }
 
 // An ISO base media file whose "ftyp" box names an "mp4" brand.
-bool isMp4(std::string_view data) {
+bool IsMp4(std::string_view data) {
   if (data.size() < 12) return false;
-  uint32_t box_size = bigEndian32(data);
+  uint32_t box_size = BigEndian32(data);
   if (box_size < 12 || data.size() < box_size || box_size % 4 != 0) return false;
   if (data.substr(4, 4) != "ftyp") return false;
   if (data.substr(8, 3) == "mp4") return true;
@@ -107,20 +107,20 @@ bool isMp4(std::string_view data) {
 std::string DetectContentType(std::string_view data) {
   if (data.size() > kSniffLength) data = data.substr(0, kSniffLength);
 
-  std::string_view trimmed = skipWhitespace(data);
+  std::string_view trimmed = SkipWhitespace(data);
   for (std::string_view tag : kHtmlTags) {
-    if (startsWithTag(trimmed, tag)) return "text/html; charset=utf-8";
+    if (StartsWithTag(trimmed, tag)) return "text/html; charset=utf-8";
   }
-  if (startsWith(trimmed, "<?xml")) return "text/xml; charset=utf-8";
-  if (startsWith(data, "%PDF-")) return "application/pdf";
+  if (StartsWith(trimmed, "<?xml")) return "text/xml; charset=utf-8";
+  if (StartsWith(data, "%PDF-")) return "application/pdf";
 
   for (const Signature& s : kSignatures) {
-    if (startsWith(data, s.pattern, s.wildcards)) return std::string(s.type);
+    if (StartsWith(data, s.pattern, s.wildcards)) return std::string(s.type);
   }
-  if (isMp4(data)) return "video/mp4";
+  if (IsMp4(data)) return "video/mp4";
 
   for (char c : data) {
-    if (isBinaryByte(static_cast<unsigned char>(c))) return "application/octet-stream";
+    if (IsBinaryByte(static_cast<unsigned char>(c))) return "application/octet-stream";
   }
   return "text/plain; charset=utf-8";
 }

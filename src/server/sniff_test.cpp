@@ -31,7 +31,9 @@ TEST(SniffTest, DetectsTypesFromFirstBytes) {
       {"RIFF\x10\0\0\0WEBPVP8 "s, "image/webp"},
       {"\x1F\x8B\x08\0"s, "application/x-gzip"},
       {"PK\x03\x04", "application/zip"},
-      {"\0\0\0\x14" "ftypmp42\0\0\0\0mp41"s, "video/mp4"},
+      {"\0\0\0\x14"
+       "ftypmp42\0\0\0\0mp41"s,
+       "video/mp4"},
       {"text then \x01 control", "application/octet-stream"},
       {"nul\0"s, "application/octet-stream"},
   };

@@ -73,7 +73,8 @@ void TcpServer::Close() {
 
 void TcpServer::Accept() {
   if (closed_) return;
-  acceptor_.async_accept(asio::make_strand(io_), [this, hold = activity_.Hold()](error_code error, tcp::socket connection) {
+  acceptor_.async_accept(asio::make_strand(io_), [this, hold = activity_.Hold()](error_code error,
+                                                                                 tcp::socket connection) {
     if (closed_ || error == asio::error::operation_aborted) return;
     if (error) {
       base::Status status = base::Status::Error(base::Code::kTcp, "accept: " + error.message());

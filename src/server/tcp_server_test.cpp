@@ -170,12 +170,13 @@ TEST_F(TcpServerTest, SilentPeerHoldsOnlyItsOwnConnectionUntilItsIdleTimeEnds) {
 TEST_F(TcpServerTest, StopClosesWhatIsBeingReadAndWaitsForRunningHandOvers) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
-  server_ = std::make_unique<TcpServer>(io_.io(), pool_, log_.log(),
-                                        [&entered, released](const std::string&) {
-                                          entered.set_value();
-                                          released.wait();
-                                        },
-                                        Limits{0, std::chrono::seconds(300)});
+  server_ = std::make_unique<TcpServer>(
+      io_.io(), pool_, log_.log(),
+      [&entered, released](const std::string&) {
+        entered.set_value();
+        released.wait();
+      },
+      Limits{0, std::chrono::seconds(300)});
   ASSERT_TRUE(server_->Open("127.0.0.1:0").ok());
   int port = Port();
   Peer reading(port);

@@ -14,7 +14,7 @@ namespace ssl = boost::asio::ssl;
 
 namespace {
 
-std::unique_ptr<ssl::context> emptyContext() {
+std::unique_ptr<ssl::context> EmptyContext() {
   auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
   context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
@@ -22,7 +22,7 @@ std::unique_ptr<ssl::context> emptyContext() {
   return context;
 }
 
-base::Status readFile(const std::string& what, const std::string& path, std::string* text) {
+base::Status ReadFile(const std::string& what, const std::string& path, std::string* text) {
   if (path.empty()) return base::Status::Error(base::Code::kTls, "tls: no " + what + " file configured");
   std::ifstream in(path, std::ios::binary);
   if (!in) return base::Status::Error(base::Code::kTls, "tls: open " + path + ": " + std::strerror(errno));
@@ -32,11 +32,11 @@ base::Status readFile(const std::string& what, const std::string& path, std::str
   return base::Status::Ok();
 }
 
-base::Status loadKeyPair(ssl::context& context, const std::string& cert_file, const std::string& key_file) {
+base::Status LoadKeyPair(ssl::context& context, const std::string& cert_file, const std::string& key_file) {
   std::string cert, key;
-  base::Status status = readFile("certificate", cert_file, &cert);
+  base::Status status = ReadFile("certificate", cert_file, &cert);
   if (!status.ok()) return status;
-  status = readFile("private key", key_file, &key);
+  status = ReadFile("private key", key_file, &key);
   if (!status.ok()) return status;
   boost::system::error_code ec;
   context.use_certificate(boost::asio::buffer(cert), ssl::context::pem, ec);
@@ -53,10 +53,10 @@ base::Status loadKeyPair(ssl::context& context, const std::string& cert_file, co
 
 std::unique_ptr<ssl::context> NewTlsContext(const std::string& cert_file, const std::string& key_file,
                                             base::Status* status) {
-  std::unique_ptr<ssl::context> context = emptyContext();
-  *status = loadKeyPair(*context, cert_file, key_file);
+  std::unique_ptr<ssl::context> context = EmptyContext();
+  *status = LoadKeyPair(*context, cert_file, key_file);
   // A half-loaded pair must not be served.
-  if (!status->ok()) context = emptyContext();
+  if (!status->ok()) context = EmptyContext();
   return context;
 }
 

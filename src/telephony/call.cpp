@@ -92,7 +92,7 @@ void Telephony::Call(const std::string& number) { CallWith(services_.log, Curren
 
 void Telephony::HandleCall(const http::Request& request, http::Response& response) {
   std::string number;
-  base::Status status = http::getPayloadFromRequest(request, "number", &number);
+  base::Status status = http::GetPayloadFromRequest(request, "number", &number);
   if (!status.ok()) {
     response.status = 400;
     response.body = status.text();

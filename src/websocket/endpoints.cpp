@@ -36,7 +36,7 @@ bool listsToken(const std::optional<std::string>& value, const std::string& toke
 
 void HandleWsTransfer(Hub& hub, const http::Request& request, http::Response& response) {
   std::string payload;
-  base::Status status = http::getPayloadFromRequest(request, "payload", &payload);
+  base::Status status = http::GetPayloadFromRequest(request, "payload", &payload);
   if (!status.ok()) {
     response.status = 400;
     response.body = status.text();
