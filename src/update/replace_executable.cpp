@@ -10,14 +10,14 @@ namespace halvane::update {
 
 namespace fs = std::filesystem;
 
-base::Status renameFile(const std::string& from, const std::string& to) {
+base::Status RenameFile(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::rename(from, to, error);
   if (error) return base::Status::Error(base::Code::kOs, "rename " + from + " " + to + ": " + error.message());
   return base::Status::Ok();
 }
 
-base::Status replaceExecutable(const std::string& program, std::string_view executable,
+base::Status ReplaceExecutable(const std::string& program, std::string_view executable,
                                  const RenameFunction& rename) {
   fs::path path(program);
   std::string name = path.filename().string();
