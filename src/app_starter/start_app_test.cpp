@@ -49,10 +49,13 @@ TEST_F(StartAppTest, WithoutIdentifierOrTokenAnswers401AndDoesNothing) {
 TEST_F(StartAppTest, AnswersThePageBeforeTheStartEnds) {
   // Viewpoint runs until the test lets it end (or its directory is gone).
   WriteFakeProgram(Bin("viewpoint"), 0,
-                   "while [ ! -e '" + Bin("release") + "' ] && [ -d '" + dir_.path() + "' ]; do sleep 0.05; done; "
-                   "echo > '" + Bin("ended") + "'");
+                   "while [ ! -e '" + Bin("release") + "' ] && [ -d '" + dir_.path() +
+                       "' ]; do sleep 0.05; done; "
+                       "echo > '" +
+                       Bin("ended") + "'");
   http::Response response;
-  starter().HandleStartApp(FormRequest({{"identifier", "galileo"}, {"token", ""}, {"identifier", "cosmo"}}), response);
+  starter().HandleStartApp(FormRequest({{"identifier", "galileo"}, {"token", ""}, {"identifier", "cosmo"}}),
+                           response);
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "<html><body>Anwendung gestartet</body></html>");
   EXPECT_EQ(response.body.size(), 45u);

@@ -22,7 +22,9 @@ std::vector<std::string> Fields(std::string_view text) {
   return out;
 }
 
-bool IsField(const std::string& text) { return !text.empty() && text.find_first_of(" \t#\r\n") == std::string::npos; }
+bool IsField(const std::string& text) {
+  return !text.empty() && text.find_first_of(" \t#\r\n") == std::string::npos;
+}
 
 }  // namespace
 

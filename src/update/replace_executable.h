@@ -22,6 +22,6 @@ base::Status RenameFile(const std::string& from, const std::string& to);
 // gets its own name back; the error is that of the move, and names the
 // failed move back too. On failure the new file is removed.
 base::Status ReplaceExecutable(const std::string& program, std::string_view executable,
-                                 const RenameFunction& rename = RenameFile);
+                               const RenameFunction& rename = RenameFile);
 
 }  // namespace halvane::update

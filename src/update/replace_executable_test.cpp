@@ -79,7 +79,8 @@ TEST_F(ReplaceExecutableTest, FailedMovesLeaveTheProgramUnderItsName) {
 TEST_F(ReplaceExecutableTest, FailedMoveBackKeepsOldFileAndNamesBothErrors) {
   int moves_to_program = 0;
   auto refuse_program = [&](const std::string& from, const std::string& to) {
-    if (to == program_) return base::Status::Error(base::Code::kOs, "refused " + std::to_string(++moves_to_program));
+    if (to == program_)
+      return base::Status::Error(base::Code::kOs, "refused " + std::to_string(++moves_to_program));
     return RenameFile(from, to);
   };
   base::Status status = ReplaceExecutable(program_, "new program", refuse_program);

@@ -1,10 +1,10 @@
 #include "update/self_update.h"
 
 #include "net/http_client.h"
+#include "platform/user_dirs.h"
 #include "update/replace_executable.h"
 #include "update/update_response.h"
 #include "update/update_signature.h"
-#include "platform/user_dirs.h"
 
 namespace halvane::update {
 

@@ -33,7 +33,7 @@ base::Status LoadKey(const std::string& key_file, KeyPtr* key) {
 }  // namespace
 
 base::Status VerifyUpdateSignature(std::string_view executable, std::string_view signature,
-                                     const std::string& key_file) {
+                                   const std::string& key_file) {
   KeyPtr key(nullptr, &EVP_PKEY_free);
   base::Status loaded = LoadKey(key_file, &key);
   if (!loaded.ok()) return loaded;
@@ -43,10 +43,10 @@ base::Status VerifyUpdateSignature(std::string_view executable, std::string_view
   }
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   // Ed25519 hashes the message itself: no digest is named.
-  bool valid = context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-               EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                                signature.size(), reinterpret_cast<const unsigned char*>(executable.data()),
-                                executable.size()) == 1;
+  bool valid =
+      context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+      EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                       reinterpret_cast<const unsigned char*>(executable.data()), executable.size()) == 1;
   ERR_clear_error();
   if (!valid) return UpdateError("the update signature does not match the update key");
   return base::Status::Ok();

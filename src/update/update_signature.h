@@ -13,6 +13,6 @@ namespace halvane::update {
 // text that says why: a key that cannot be read or is no Ed25519 key, a
 // signature of another size, or one that does not match.
 base::Status VerifyUpdateSignature(std::string_view executable, std::string_view signature,
-                                     const std::string& key_file);
+                                   const std::string& key_file);
 
 }  // namespace halvane::update

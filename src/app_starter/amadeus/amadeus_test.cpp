@@ -34,7 +34,7 @@ TEST_F(AmadeusTest, FailingBrowserIsLoggedByTheTask) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_NE(LogText().find("[INFO] starting local amadeus bridge.. https://local.halvane.test:14999/"
-                       "amadeus-bridge?port=14999&open=true \n"),
+                           "amadeus-bridge?port=14999&open=true \n"),
             std::string::npos);
   EXPECT_NE(LogText().find("[WARNING] [AMADEUS] Unable to start local Amadeus bridge exit status 3 \n"),
             std::string::npos)

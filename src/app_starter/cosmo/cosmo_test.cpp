@@ -50,7 +50,8 @@ TEST_F(CosmoTest, WithoutTheMarkerOpensTheInstallationPageOnly) {
 
   WriteFakeProgram(Bin("xdg-open"), 1);
   EXPECT_EQ(StartCosmo(services(), {"user", "pw", "e"}).text(), "exit status 1");
-  EXPECT_NE(LogText().find("[WARNING] [COSMO] unable to open installation page exit status 1 \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [COSMO] unable to open installation page exit status 1 \n"),
+            std::string::npos);
 }
 
 TEST_F(CosmoTest, FailedSignOnLooksAtNothingElse) {

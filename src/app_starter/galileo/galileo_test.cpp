@@ -12,13 +12,15 @@ using support::WriteFakeProgram;
 TEST_F(GalileoTest, MissingViewpointOpensTheInstallationPage) {
   base::Status s = Start(services());
   EXPECT_TRUE(s.ok()) << s.text();
-  EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")), std::vector<std::string>{"[http://www.halvane.test/galileo_installation]"});
+  EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")),
+            std::vector<std::string>{"[http://www.halvane.test/galileo_installation]"});
   EXPECT_NE(LogText().find("[INFO] [GALILEO] installation required \n"), std::string::npos);
 
   WriteFakeProgram(Bin("xdg-open"), 4);
   s = Start(services());
   EXPECT_EQ(s.text(), "exit status 4");
-  EXPECT_NE(LogText().find("[WARNING] [GALILEO] unable to open installation page exit status 4 \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [GALILEO] unable to open installation page exit status 4 \n"),
+            std::string::npos);
 }
 
 TEST_F(GalileoTest, RunsViewpointWithoutArgumentsAndReportsItsFailure) {

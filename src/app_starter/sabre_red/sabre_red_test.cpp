@@ -67,7 +67,7 @@ TEST_F(SabreRedTest, WebserviceTokenIsTheWholeAnswerBody) {
 TEST_F(SabreRedTest, UpdateIsRequiredUnlessTheChecksumIsExactlyTheDigest) {
   EXPECT_TRUE(UpdateRequired(services(), starter_));
   EXPECT_NE(LogText().find("[WARNING] [SABRED RED] installer validation failed: open " + starter_ +
-                       ": No such file or directory \n"),
+                           ": No such file or directory \n"),
             std::string::npos)
       << LogText();
   EXPECT_TRUE(installer_.received().empty());
@@ -101,7 +101,7 @@ TEST_F(SabreRedTest, DownloadGoesBesideTheStarterAndIsCheckedBeforeItIsPutInPlac
   EXPECT_EQ(std::filesystem::path(downloaded).parent_path(), std::filesystem::path(workspace_));
   EXPECT_EQ(installer_.received().back().target, "/sabre/SabreRedStarter.exe");
   EXPECT_NE(LogText().find("[INFO] [SABRE RED] Downloading " + settings_.sabre_installer_url +
-                       "/sabre/SabreRedStarter.exe to " + starter_ + " \n"),
+                           "/sabre/SabreRedStarter.exe to " + starter_ + " \n"),
             std::string::npos);
 
   // The installer answers the download as its checksum, so the check fails and says why.
@@ -142,7 +142,8 @@ TEST_F(SabreRedTest, StarterThatFailsTheChecksumIsNeitherRunNorKept) {
   installer_.setAnswer(200, "0123456789abcdef0123456789abcdef\n");
   base::Status s = sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_);
   EXPECT_FALSE(s.ok());
-  EXPECT_NE(LogText().find("[WARNING] [SABRE RED] downloaded installer file rejected: MD5 digest "), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [SABRE RED] downloaded installer file rejected: MD5 digest "),
+            std::string::npos);
   EXPECT_TRUE(FakeProgramCalls(starter_).empty());
   EXPECT_EQ(DigestOf(starter_), old_digest);
   std::vector<std::string> files;
