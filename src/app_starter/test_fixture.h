@@ -19,12 +19,12 @@ namespace halvane::app_starter {
 class StarterTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    support::WriteFakeProgram(bin("xdg-open"), 0);
+    support::WriteFakeProgram(Bin("xdg-open"), 0);
     settings_.local_host = "local.halvane.test";
     settings_.website_host = "www.halvane.test";
     settings_.central_host = "central.halvane.test";
-    settings_.browser = bin("browser");
-    settings_.galileo_program = bin("viewpoint");
+    settings_.browser = Bin("browser");
+    settings_.galileo_program = Bin("viewpoint");
     Rebuild();
   }
 
@@ -36,10 +36,10 @@ class StarterTest : public ::testing::Test {
 
   const config::Services& services() const { return services_->services(); }
 
-  std::string bin(const std::string& name) const { return dir_.file(name); }
+  std::string Bin(const std::string& name) const { return dir_.file(name); }
 
   // The log's messages, one per line.
-  std::string log() const {
+  std::string LogText() const {
     std::string out;
     for (const std::string& line : services_->log().lines()) out += line + "\n";
     return out;

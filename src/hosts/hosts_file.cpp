@@ -10,7 +10,7 @@ constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kBlanks = " \t";
 
 // Splits at blanks and tabs, dropping empty fields.
-std::vector<std::string> fields(std::string_view text) {
+std::vector<std::string> Fields(std::string_view text) {
   std::vector<std::string> out;
   size_t pos = 0;
   while ((pos = text.find_first_not_of(kBlanks, pos)) != std::string_view::npos) {
@@ -22,14 +22,16 @@ std::vector<std::string> fields(std::string_view text) {
   return out;
 }
 
-bool IsField(const std::string& text) { return !text.empty() && text.find_first_of(" \t#\r\n") == std::string::npos; }
+bool IsField(const std::string& text) {
+  return !text.empty() && text.find_first_of(" \t#\r\n") == std::string::npos;
+}
 
 }  // namespace
 
 HostsFile::Line HostsFile::ParseLine(std::string text) {
   Line line;
   size_t hash = text.find('#');
-  std::vector<std::string> words = fields(std::string_view(text).substr(0, hash));
+  std::vector<std::string> words = Fields(std::string_view(text).substr(0, hash));
   // Comment lines, empty lines and an address without names stay as read.
   if (words.size() < 2) {
     line.text = std::move(text);

@@ -43,7 +43,8 @@ TEST(HostsFileTest, HasMatchesAddressAndNameByteForByte) {
       {"127.0.0.1 a.test.\n", false},
       {"", false},
   };
-  for (const Case& c : kCases) EXPECT_EQ(c.want, HostsFile::Parse(c.content).Has("127.0.0.1", "a.test")) << c.content;
+  for (const Case& c : kCases)
+    EXPECT_EQ(c.want, HostsFile::Parse(c.content).Has("127.0.0.1", "a.test")) << c.content;
 }
 
 TEST(HostsFileTest, AddAppendsToFirstLineOfAddressOrAddsLastLine) {

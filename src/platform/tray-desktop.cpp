@@ -1,9 +1,9 @@
 // The tray of a Linux desktop session, through AppIndicator and GTK. Built as
 // a module of its own so that a headless run never maps the GUI libraries.
-#include <libayatana-appindicator/app-indicator.h>
 #include <glib-unix.h>
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
 #include <signal.h>
 
 #include <functional>
@@ -173,12 +173,12 @@ class DesktopTray : public Tray {
   GtkWidget* menu_;
   std::map<int, GtkWidget*> items_;  // GTK thread only
   std::mutex mutex_;
-  int last_id_ = 0;                                  // GUARDED_BY(mutex_)
-  std::map<int, std::function<void()>> clicks_;      // GUARDED_BY(mutex_)
-  std::function<void()> on_close_;                   // GUARDED_BY(mutex_)
-  bool close_pending_ = false;                       // GUARDED_BY(mutex_)
-  std::vector<std::thread> threads_;                 // GUARDED_BY(mutex_)
-  std::string icon_dir_;                             // GUARDED_BY(mutex_); empty until an icon is set
+  int last_id_ = 0;                              // GUARDED_BY(mutex_)
+  std::map<int, std::function<void()>> clicks_;  // GUARDED_BY(mutex_)
+  std::function<void()> on_close_;               // GUARDED_BY(mutex_)
+  bool close_pending_ = false;                   // GUARDED_BY(mutex_)
+  std::vector<std::thread> threads_;             // GUARDED_BY(mutex_)
+  std::string icon_dir_;                         // GUARDED_BY(mutex_); empty until an icon is set
 };
 
 }  // namespace

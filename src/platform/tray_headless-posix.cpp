@@ -1,9 +1,9 @@
 #include <signal.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
-#include <unistd.h>
 
 #include "platform/tray.h"
 

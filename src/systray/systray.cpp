@@ -6,7 +6,9 @@
 namespace halvane::systray {
 
 const char kTooltip[] = "Brelvik Halvane";
-const char kCloseEntry[] = "Anwendung schlie\xC3\x9F" "en";
+const char kCloseEntry[] =
+    "Anwendung schlie\xC3\x9F"
+    "en";
 
 Systray::Systray(const config::Services& services, platform::Tray& tray, std::string version,
                  std::function<void(int)> exit)

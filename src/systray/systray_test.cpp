@@ -7,8 +7,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/test_services.h"
 #include "platform/tray.h"
+#include "support/test_services.h"
 #include "systray/icon.h"
 
 namespace halvane::systray {
@@ -89,7 +89,10 @@ TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
   EXPECT_EQ("Version 1.26", tray.items[0].title);
   EXPECT_EQ("Version 1.26", tray.items[0].tooltip);
   EXPECT_FALSE(tray.items[0].enabled);
-  EXPECT_EQ("Anwendung schlie\xC3\x9F" "en", tray.items[1].title);
+  EXPECT_EQ(
+      "Anwendung schlie\xC3\x9F"
+      "en",
+      tray.items[1].title);
   EXPECT_TRUE(tray.items[1].enabled);
   EXPECT_TRUE(exits.empty());
 

@@ -10,15 +10,15 @@ namespace halvane::update {
 
 namespace fs = std::filesystem;
 
-base::Status renameFile(const std::string& from, const std::string& to) {
+base::Status RenameFile(const std::string& from, const std::string& to) {
   std::error_code error;
   fs::rename(from, to, error);
   if (error) return base::Status::Error(base::Code::kOs, "rename " + from + " " + to + ": " + error.message());
   return base::Status::Ok();
 }
 
-base::Status replaceExecutable(const std::string& program, std::string_view executable,
-                                 const RenameFunction& rename) {
+base::Status ReplaceExecutable(const std::string& program, std::string_view executable,
+                               const RenameFunction& rename) {
   fs::path path(program);
   std::string name = path.filename().string();
   std::string new_file = (path.parent_path() / ("." + name + ".new")).string();
@@ -40,7 +40,8 @@ base::Status replaceExecutable(const std::string& program, std::string_view exec
   if (!status.ok()) {
     base::Status back = rename(old_file, program);
     fs::remove(new_file, ignored);
-    if (!back.ok()) return base::Status::Error(status.code(), status.text() + "; moving it back failed: " + back.text());
+    if (!back.ok())
+      return base::Status::Error(status.code(), status.text() + "; moving it back failed: " + back.text());
     return status;
   }
   // A running program's file cannot be removed on every platform; hidden,

@@ -10,7 +10,7 @@ namespace halvane::update {
 
 // Renames `from` to `to`, replacing a file at `to`.
 using RenameFunction = std::function<base::Status(const std::string& from, const std::string& to)>;
-base::Status renameFile(const std::string& from, const std::string& to);
+base::Status RenameFile(const std::string& from, const std::string& to);
 
 // Puts `executable` in place of the program file `program`. Beside it, the
 // new file is ".<name>.new" and the old one ".<name>.old", <name> being the
@@ -21,7 +21,7 @@ base::Status renameFile(const std::string& from, const std::string& to);
 // removed). When the new file cannot take the program's name, the program
 // gets its own name back; the error is that of the move, and names the
 // failed move back too. On failure the new file is removed.
-base::Status replaceExecutable(const std::string& program, std::string_view executable,
-                                 const RenameFunction& rename = renameFile);
+base::Status ReplaceExecutable(const std::string& program, std::string_view executable,
+                               const RenameFunction& rename = RenameFile);
 
 }  // namespace halvane::update

@@ -22,23 +22,23 @@ class ReplaceExecutableTest : public testing::Test {
     program_ = (dir_ / "halvane.exe").string();
     new_file_ = (dir_ / ".halvane.exe.new").string();
     old_file_ = (dir_ / ".halvane.exe.old").string();
-    write(program_, "old program");
+    Write(program_, "old program");
     ASSERT_EQ(0, chmod(program_.c_str(), 0640));
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  static void write(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
-  static std::string read(const std::string& path) {
+  static void Write(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
+  static std::string Read(const std::string& path) {
     std::ifstream in(path);
     std::stringstream content;
     content << in.rdbuf();
     return content.str();
   }
   // A rename that refuses to move the file at `refused` and does the others.
-  static RenameFunction refusing(std::string refused) {
+  static RenameFunction Refusing(std::string refused) {
     return [refused](const std::string& from, const std::string& to) {
       if (from == refused) return base::Status::Error(base::Code::kOs, "moving " + from + " refused");
-      return renameFile(from, to);
+      return RenameFile(from, to);
     };
   }
 
@@ -51,11 +51,11 @@ class ReplaceExecutableTest : public testing::Test {
 TEST_F(ReplaceExecutableTest, PutsNewProgramInPlaceAndClearsCompanions) {
   // Left behind by an earlier update: the old file is removed first, a
   // longer new file is truncated.
-  write(old_file_, "older program");
-  write(new_file_, "a stale and much longer new file");
+  Write(old_file_, "older program");
+  Write(new_file_, "a stale and much longer new file");
 
-  ASSERT_TRUE(replaceExecutable(program_, "new program").ok());
-  EXPECT_EQ("new program", read(program_));
+  ASSERT_TRUE(ReplaceExecutable(program_, "new program").ok());
+  EXPECT_EQ("new program", Read(program_));
   struct stat st;
   ASSERT_EQ(0, stat(program_.c_str(), &st));
   EXPECT_EQ(0740u, st.st_mode & 07777);
@@ -64,14 +64,14 @@ TEST_F(ReplaceExecutableTest, PutsNewProgramInPlaceAndClearsCompanions) {
 }
 
 TEST_F(ReplaceExecutableTest, FailedMovesLeaveTheProgramUnderItsName) {
-  base::Status status = replaceExecutable(program_, "new program", refusing(program_));
+  base::Status status = ReplaceExecutable(program_, "new program", Refusing(program_));
   EXPECT_EQ("moving " + program_ + " refused", status.text());
-  EXPECT_EQ("old program", read(program_));
+  EXPECT_EQ("old program", Read(program_));
   EXPECT_FALSE(fs::exists(new_file_));
 
-  status = replaceExecutable(program_, "new program", refusing(new_file_));
+  status = ReplaceExecutable(program_, "new program", Refusing(new_file_));
   EXPECT_EQ("moving " + new_file_ + " refused", status.text());
-  EXPECT_EQ("old program", read(program_));
+  EXPECT_EQ("old program", Read(program_));
   EXPECT_FALSE(fs::exists(new_file_));
   EXPECT_FALSE(fs::exists(old_file_));
 }
@@ -79,12 +79,13 @@ TEST_F(ReplaceExecutableTest, FailedMovesLeaveTheProgramUnderItsName) {
 TEST_F(ReplaceExecutableTest, FailedMoveBackKeepsOldFileAndNamesBothErrors) {
   int moves_to_program = 0;
   auto refuse_program = [&](const std::string& from, const std::string& to) {
-    if (to == program_) return base::Status::Error(base::Code::kOs, "refused " + std::to_string(++moves_to_program));
-    return renameFile(from, to);
+    if (to == program_)
+      return base::Status::Error(base::Code::kOs, "refused " + std::to_string(++moves_to_program));
+    return RenameFile(from, to);
   };
-  base::Status status = replaceExecutable(program_, "new program", refuse_program);
+  base::Status status = ReplaceExecutable(program_, "new program", refuse_program);
   EXPECT_EQ("refused 1; moving it back failed: refused 2", status.text());
-  EXPECT_EQ("old program", read(old_file_));
+  EXPECT_EQ("old program", Read(old_file_));
   EXPECT_FALSE(fs::exists(program_));
   EXPECT_FALSE(fs::exists(new_file_));
 }
@@ -92,9 +93,9 @@ TEST_F(ReplaceExecutableTest, FailedMoveBackKeepsOldFileAndNamesBothErrors) {
 TEST_F(ReplaceExecutableTest, UnwritableNewFileChangesNothing) {
   fs::create_directory(new_file_);
   fs::create_directory(dir_ / ".halvane.exe.new" / "inside");
-  base::Status status = replaceExecutable(program_, "new program");
+  base::Status status = ReplaceExecutable(program_, "new program");
   EXPECT_EQ("open " + new_file_ + ": Is a directory", status.text());
-  EXPECT_EQ("old program", read(program_));
+  EXPECT_EQ("old program", Read(program_));
   EXPECT_FALSE(fs::exists(old_file_));
 }
 

@@ -1,10 +1,10 @@
 #include "update/self_update.h"
 
 #include "net/http_client.h"
+#include "platform/user_dirs.h"
 #include "update/replace_executable.h"
 #include "update/update_response.h"
 #include "update/update_signature.h"
-#include "platform/user_dirs.h"
 
 namespace halvane::update {
 
@@ -37,7 +37,7 @@ base::Status SelfUpdate::CheckAuthenticity(const std::string& url, const std::st
     return UpdateError("the update signature answered status " + std::to_string(signature.status) +
                        ", so the update is not applied");
   }
-  return verifyUpdateSignature(executable, signature.body, key_file);
+  return VerifyUpdateSignature(executable, signature.body, key_file);
 }
 
 base::Status SelfUpdate::ApplyUpdate(const std::string& url, const net::HttpResponse& download) const {
@@ -50,7 +50,7 @@ base::Status SelfUpdate::ApplyUpdate(const std::string& url, const net::HttpResp
   std::string program;
   base::Status located = platform::ExecutablePath(&program);
   if (!located.ok()) return located;
-  return replaceExecutable(program, download.body);
+  return ReplaceExecutable(program, download.body);
 }
 
 base::Status SelfUpdate::CheckForUpdate() {
@@ -63,19 +63,19 @@ base::Status SelfUpdate::CheckForUpdate() {
     return fetched;
   }
   UpdateResponse update;
-  base::Status read = readUpdateResponse(answer.body, &update);
+  base::Status read = ReadUpdateResponse(answer.body, &update);
   if (!read.ok()) {
     services_.log.Problem(read, {"[UPDATE] ", read.text()});
     return read;
   }
-  if (update.UpdateBinary.empty()) {
+  if (update.update_binary.empty()) {
     services_.log.Info({"_no_ update available. current version " + version});
     return base::Status::Ok();
   }
   services_.log.Info({"update available. current version " + version});
-  services_.log.Info({"available update: ", update.UpdateBinary});
+  services_.log.Info({"available update: ", update.update_binary});
   // DoUpdate reports its own failures; the check itself has succeeded.
-  static_cast<void>(DoUpdate(update.UpdateBinary));
+  static_cast<void>(DoUpdate(update.update_binary));
   return base::Status::Ok();
 }
 

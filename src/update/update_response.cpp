@@ -9,11 +9,11 @@ namespace halvane::update {
 
 namespace {
 
-using json = nlohmann::json;
+using Json = nlohmann::json;
 
 constexpr std::string_view kField = "UpdateBinary";
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -24,20 +24,20 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 // Reads the top-level object event by event: a value nested below it is
 // passed over, so only the first value of the body has to be JSON.
-class Reader : public json::json_sax_t {
+class Reader : public Json::json_sax_t {
  public:
-  bool null() override { return value("null", std::nullopt); }
-  bool boolean(bool) override { return value("boolean", std::nullopt); }
-  bool number_integer(json::number_integer_t) override { return value("number", std::nullopt); }
-  bool number_unsigned(json::number_unsigned_t) override { return value("number", std::nullopt); }
-  bool number_float(json::number_float_t, const std::string&) override { return value("number", std::nullopt); }
-  bool string(std::string& text) override { return value("string", text); }
-  bool binary(json::binary_t&) override { return value("binary", std::nullopt); }
+  bool null() override { return Value("null", std::nullopt); }
+  bool boolean(bool) override { return Value("boolean", std::nullopt); }
+  bool number_integer(Json::number_integer_t) override { return Value("number", std::nullopt); }
+  bool number_unsigned(Json::number_unsigned_t) override { return Value("number", std::nullopt); }
+  bool number_float(Json::number_float_t, const std::string&) override { return Value("number", std::nullopt); }
+  bool string(std::string& text) override { return Value("string", text); }
+  bool binary(Json::binary_t&) override { return Value("binary", std::nullopt); }
 
-  bool start_object(std::size_t) override { return open("object"); }
-  bool end_object() override { return close(); }
-  bool start_array(std::size_t) override { return open("array"); }
-  bool end_array() override { return close(); }
+  bool start_object(std::size_t) override { return Open("object"); }
+  bool end_object() override { return Close(); }
+  bool start_array(std::size_t) override { return Open("array"); }
+  bool end_array() override { return Close(); }
 
   bool key(std::string& name) override {
     if (depth_ == 1) key_ = name;
@@ -50,30 +50,30 @@ class Reader : public json::json_sax_t {
   }
 
   const std::string& error() const { return error_; }
-  std::string updateBinary() const { return exact_.value_or(folded_.value_or("")); }
+  std::string Binary() const { return exact_.value_or(folded_.value_or("")); }
 
  private:
   // Called for every value; `text` holds the value of a string.
-  bool value(const char* kind, const std::optional<std::string>& text) {
-    if (depth_ == 0) return fail(std::string("cannot read a JSON ") + kind + " as UpdateResponse");
-    if (depth_ > 1 || !equalsIgnoringCase(key_, kField)) return true;
+  bool Value(const char* kind, const std::optional<std::string>& text) {
+    if (depth_ == 0) return Fail(std::string("cannot read a JSON ") + kind + " as UpdateResponse");
+    if (depth_ > 1 || !EqualsIgnoringCase(key_, kField)) return true;
     if (std::string_view(kind) == "null") return true;
-    if (!text) return fail(std::string("cannot read a JSON ") + kind + " as UpdateResponse.UpdateBinary");
+    if (!text) return Fail(std::string("cannot read a JSON ") + kind + " as UpdateResponse.UpdateBinary");
     (key_ == kField ? exact_ : folded_) = *text;
     return true;
   }
-  bool open(const char* kind) {
+  bool Open(const char* kind) {
     if (depth_ != 0 || std::string_view(kind) != "object") {
-      if (!value(kind, std::nullopt)) return false;
+      if (!Value(kind, std::nullopt)) return false;
     }
     ++depth_;
     return true;
   }
-  bool close() {
+  bool Close() {
     --depth_;
     return true;
   }
-  bool fail(std::string text) {
+  bool Fail(std::string text) {
     error_ = std::move(text);
     return false;
   }
@@ -87,13 +87,13 @@ class Reader : public json::json_sax_t {
 
 }  // namespace
 
-base::Status readUpdateResponse(std::string_view body, UpdateResponse* response) {
+base::Status ReadUpdateResponse(std::string_view body, UpdateResponse* response) {
   Reader reader;
   // Not strict: the end of the input is not checked after the first value.
-  if (!json::sax_parse(body, &reader, json::input_format_t::json, false)) {
+  if (!Json::sax_parse(body, &reader, Json::input_format_t::json, false)) {
     return base::Status::Error(base::Code::kJson, reader.error());
   }
-  response->UpdateBinary = reader.updateBinary();
+  response->update_binary = reader.Binary();
   return base::Status::Ok();
 }
 

@@ -9,7 +9,7 @@ namespace halvane::update {
 
 // The update endpoint's answer. An empty UpdateBinary means no update.
 struct UpdateResponse {
-  std::string UpdateBinary;  // full address of the new executable
+  std::string update_binary;  // full address of the new executable
 };
 
 // Reads the first JSON value of `body` as an UpdateResponse; whatever
@@ -18,6 +18,6 @@ struct UpdateResponse {
 // keys are ignored. A null value counts as missing. Fails with the JSON
 // reader's text when the body is no JSON, and when the value is no object
 // or UpdateBinary is no text.
-base::Status readUpdateResponse(std::string_view body, UpdateResponse* response);
+base::Status ReadUpdateResponse(std::string_view body, UpdateResponse* response);
 
 }  // namespace halvane::update

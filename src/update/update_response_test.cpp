@@ -26,9 +26,9 @@ TEST(UpdateResponseTest, ReadsFirstValueWithKeysInAnyCase) {
   };
   for (const Case& c : kCases) {
     UpdateResponse response;
-    base::Status status = readUpdateResponse(c.body, &response);
+    base::Status status = ReadUpdateResponse(c.body, &response);
     EXPECT_TRUE(status.ok()) << c.body << ": " << status.text();
-    EXPECT_EQ(c.want, response.UpdateBinary) << c.body;
+    EXPECT_EQ(c.want, response.update_binary) << c.body;
   }
 }
 
@@ -48,7 +48,7 @@ TEST(UpdateResponseTest, FailsOnWhatIsNoObjectWithATextField) {
   };
   for (const Case& c : kCases) {
     UpdateResponse response;
-    base::Status status = readUpdateResponse(c.body, &response);
+    base::Status status = ReadUpdateResponse(c.body, &response);
     ASSERT_FALSE(status.ok()) << c.body;
     EXPECT_EQ(base::Code::kJson, status.code());
     EXPECT_TRUE(status.text().starts_with(c.error)) << c.body << ": " << status.text();

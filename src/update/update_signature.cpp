@@ -19,7 +19,7 @@ using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 
 base::Status UpdateError(std::string text) { return base::Status::Error(base::Code::kUpdate, std::move(text)); }
 
-base::Status loadKey(const std::string& key_file, KeyPtr* key) {
+base::Status LoadKey(const std::string& key_file, KeyPtr* key) {
   std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(key_file.c_str(), "rb"), &std::fclose);
   if (!file) return UpdateError("cannot read the update key " + key_file + ": " + std::strerror(errno));
   key->reset(PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr));
@@ -32,10 +32,10 @@ base::Status loadKey(const std::string& key_file, KeyPtr* key) {
 
 }  // namespace
 
-base::Status verifyUpdateSignature(std::string_view executable, std::string_view signature,
-                                     const std::string& key_file) {
+base::Status VerifyUpdateSignature(std::string_view executable, std::string_view signature,
+                                   const std::string& key_file) {
   KeyPtr key(nullptr, &EVP_PKEY_free);
-  base::Status loaded = loadKey(key_file, &key);
+  base::Status loaded = LoadKey(key_file, &key);
   if (!loaded.ok()) return loaded;
   if (signature.size() != kSignatureSize) {
     return UpdateError("the update signature has " + std::to_string(signature.size()) + " bytes instead of " +
@@ -43,10 +43,10 @@ base::Status verifyUpdateSignature(std::string_view executable, std::string_view
   }
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
   // Ed25519 hashes the message itself: no digest is named.
-  bool valid = context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
-               EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()),
-                                signature.size(), reinterpret_cast<const unsigned char*>(executable.data()),
-                                executable.size()) == 1;
+  bool valid =
+      context && EVP_DigestVerifyInit(context.get(), nullptr, nullptr, nullptr, key.get()) == 1 &&
+      EVP_DigestVerify(context.get(), reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+                       reinterpret_cast<const unsigned char*>(executable.data()), executable.size()) == 1;
   ERR_clear_error();
   if (!valid) return UpdateError("the update signature does not match the update key");
   return base::Status::Ok();

@@ -12,7 +12,7 @@ namespace halvane::update {
 // them, verified against the PEM public key in `key_file`. Fails with a
 // text that says why: a key that cannot be read or is no Ed25519 key, a
 // signature of another size, or one that does not match.
-base::Status verifyUpdateSignature(std::string_view executable, std::string_view signature,
-                                     const std::string& key_file);
+base::Status VerifyUpdateSignature(std::string_view executable, std::string_view signature,
+                                   const std::string& key_file);
 
 }  // namespace halvane::update

@@ -10,10 +10,10 @@ namespace {
 using AmadeusTest = app_starter::StarterTest;
 
 TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
-  support::WriteFakeProgram(bin("browser"), 0);
+  support::WriteFakeProgram(Bin("browser"), 0);
   EXPECT_TRUE(Start(services(), true).ok());
   EXPECT_TRUE(Start(services(), false).ok());
-  std::vector<std::string> calls = WaitForCalls(bin("browser"), 2);
+  std::vector<std::string> calls = WaitForCalls(Bin("browser"), 2);
   std::sort(calls.begin(), calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{
                        "[https://local.halvane.test:14999/amadeus-bridge?port=14999&open=true]",
@@ -25,20 +25,20 @@ TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
 }
 
 TEST_F(AmadeusTest, FailingBrowserIsLoggedByTheTask) {
-  support::WriteFakeProgram(bin("browser"), 3, "sleep 0.2");
+  support::WriteFakeProgram(Bin("browser"), 3, "sleep 0.2");
   ASSERT_TRUE(Start(services(), true).ok());
   // The call has returned while the browser still runs: nothing is logged yet.
-  EXPECT_EQ(log().find("[AMADEUS]"), std::string::npos);
-  WaitForCalls(bin("browser"), 1);
-  for (int i = 0; i < 1000 && log().find("[AMADEUS]") == std::string::npos; ++i) {
+  EXPECT_EQ(LogText().find("[AMADEUS]"), std::string::npos);
+  WaitForCalls(Bin("browser"), 1);
+  for (int i = 0; i < 1000 && LogText().find("[AMADEUS]") == std::string::npos; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_NE(log().find("[INFO] starting local amadeus bridge.. https://local.halvane.test:14999/"
-                       "amadeus-bridge?port=14999&open=true \n"),
+  EXPECT_NE(LogText().find("[INFO] starting local amadeus bridge.. https://local.halvane.test:14999/"
+                           "amadeus-bridge?port=14999&open=true \n"),
             std::string::npos);
-  EXPECT_NE(log().find("[WARNING] [AMADEUS] Unable to start local Amadeus bridge exit status 3 \n"),
+  EXPECT_NE(LogText().find("[WARNING] [AMADEUS] Unable to start local Amadeus bridge exit status 3 \n"),
             std::string::npos)
-      << log();
+      << LogText();
 }
 
 }  // namespace

@@ -41,7 +41,8 @@ base::Status Bistro::Start(const std::string& identifier, const std::string& tok
 
 base::Status Bistro::GetVersionInfo(BistroPortalVersion* version) {
   std::string path =
-      platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("PROGRAMFILES"), "BistroPortal"), "BPortal.exe");
+      platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("PROGRAMFILES"), "BistroPortal"),
+                         "BPortal.exe");
   uint32_t size = platform::FileVersionInfoSize(path);
   if (size == 0) return VersionError("[BPortal Version] GetFileVersionInfoSize failed");
   std::string data;

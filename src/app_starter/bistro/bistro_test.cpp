@@ -34,14 +34,14 @@ TEST_F(BistroTest, HandsTheStartAddressOverAndLogsItWithoutTheHash) {
   };
   for (const Case& c : cases) {
     EXPECT_TRUE(bistro().OpenStartAddress(c.params).ok());
-    EXPECT_EQ(FakeProgramCalls(bin("xdg-open")).back(), c.opened);
-    EXPECT_NE(log().find(c.logged), std::string::npos) << c.logged;
+    EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")).back(), c.opened);
+    EXPECT_NE(LogText().find(c.logged), std::string::npos) << c.logged;
   }
-  EXPECT_EQ(log().find("x9"), std::string::npos);
+  EXPECT_EQ(LogText().find("x9"), std::string::npos);
 
-  WriteFakeProgram(bin("xdg-open"), 5);
+  WriteFakeProgram(Bin("xdg-open"), 5);
   EXPECT_EQ(bistro().OpenStartAddress({"A1", "x9"}).text(), "exit status 5");
-  EXPECT_NE(log().find("[WARNING] unable to start bistro: exit status 5 \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] unable to start bistro: exit status 5 \n"), std::string::npos);
 }
 
 TEST_F(BistroTest, VersionQueryAnswersTheFileVersionOrTheFailedStep) {

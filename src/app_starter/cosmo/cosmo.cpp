@@ -21,13 +21,14 @@ base::Status StartCosmo(const config::Services& services, const CosmoParams& par
       platform::JoinPath(platform::GetEnvOrEmpty("HOMEDRIVE") + platform::PathSeparator(), "QTA Cosmo");
   if (platform::StatPath(platform::JoinPath(folder, "qta.cosmo.1")) == platform::PathState::kMissing) {
     log.Info({"[COSMO] installation required"});
-    base::Status s = platform::OpenAddress(services.configuration.CentralBaseUrl() + "/cdn/installer/cosmo/installation.html");
+    base::Status s =
+        platform::OpenAddress(services.configuration.CentralBaseUrl() + "/cdn/installer/cosmo/installation.html");
     if (!s.ok()) log.Warning({"[COSMO] unable to open installation page", s.text()});
     return s;
   }
   base::Status s = platform::RunProgram(platform::JoinPath(folder, "TFOstarter.exe"),
-                                          {"username=" + params.username, "passwort=" + params.password,
-                                           "expedient=" + params.expedient});
+                                        {"username=" + params.username, "passwort=" + params.password,
+                                         "expedient=" + params.expedient});
   if (!s.ok()) log.Warning({"[COSMO] unable to execute", s.text()});
   return s;
 }

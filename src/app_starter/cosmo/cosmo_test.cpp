@@ -32,25 +32,26 @@ TEST_F(CosmoTest, RunsTheStarterWithEachArgumentWhole) {
   EXPECT_TRUE(s.ok()) << s.text();
   EXPECT_EQ(FakeProgramCalls(folder_ + "/TFOstarter.exe"),
             std::vector<std::string>{"[username=user][passwort=secret with blank][expedient=]"});
-  EXPECT_TRUE(FakeProgramCalls(bin("xdg-open")).empty());
+  EXPECT_TRUE(FakeProgramCalls(Bin("xdg-open")).empty());
 
   WriteFakeProgram(folder_ + "/TFOstarter.exe", 2);
   s = StartCosmo(services(), {"user", "secret with blank", "e"});
   EXPECT_EQ(s.text(), "exit status 2");
-  EXPECT_NE(log().find("[WARNING] [COSMO] unable to execute exit status 2 \n"), std::string::npos);
-  EXPECT_EQ(log().find("secret"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [COSMO] unable to execute exit status 2 \n"), std::string::npos);
+  EXPECT_EQ(LogText().find("secret"), std::string::npos);
 }
 
 TEST_F(CosmoTest, WithoutTheMarkerOpensTheInstallationPageOnly) {
   EXPECT_TRUE(StartCosmo(services(), {"user", "pw", "e"}).ok());
   EXPECT_TRUE(FakeProgramCalls(folder_ + "/TFOstarter.exe").empty());
-  EXPECT_EQ(FakeProgramCalls(bin("xdg-open")),
+  EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")),
             std::vector<std::string>{"[https://central.halvane.test/cdn/installer/cosmo/installation.html]"});
-  EXPECT_NE(log().find("[INFO] [COSMO] installation required \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[INFO] [COSMO] installation required \n"), std::string::npos);
 
-  WriteFakeProgram(bin("xdg-open"), 1);
+  WriteFakeProgram(Bin("xdg-open"), 1);
   EXPECT_EQ(StartCosmo(services(), {"user", "pw", "e"}).text(), "exit status 1");
-  EXPECT_NE(log().find("[WARNING] [COSMO] unable to open installation page exit status 1 \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [COSMO] unable to open installation page exit status 1 \n"),
+            std::string::npos);
 }
 
 TEST_F(CosmoTest, FailedSignOnLooksAtNothingElse) {
@@ -59,8 +60,8 @@ TEST_F(CosmoTest, FailedSignOnLooksAtNothingElse) {
   Rebuild();
   base::Status s = Start(services(), "cosmo", "token");
   EXPECT_FALSE(s.ok());
-  EXPECT_NE(log().find("[WARNING] [COSMO] invalid token " + s.text() + " \n"), std::string::npos) << log();
-  EXPECT_TRUE(FakeProgramCalls(bin("xdg-open")).empty());
+  EXPECT_NE(LogText().find("[WARNING] [COSMO] invalid token " + s.text() + " \n"), std::string::npos) << LogText();
+  EXPECT_TRUE(FakeProgramCalls(Bin("xdg-open")).empty());
   EXPECT_TRUE(FakeProgramCalls(folder_ + "/TFOstarter.exe").empty());
 }
 

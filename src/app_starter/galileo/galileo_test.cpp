@@ -12,25 +12,27 @@ using support::WriteFakeProgram;
 TEST_F(GalileoTest, MissingViewpointOpensTheInstallationPage) {
   base::Status s = Start(services());
   EXPECT_TRUE(s.ok()) << s.text();
-  EXPECT_EQ(FakeProgramCalls(bin("xdg-open")), std::vector<std::string>{"[http://www.halvane.test/galileo_installation]"});
-  EXPECT_NE(log().find("[INFO] [GALILEO] installation required \n"), std::string::npos);
+  EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")),
+            std::vector<std::string>{"[http://www.halvane.test/galileo_installation]"});
+  EXPECT_NE(LogText().find("[INFO] [GALILEO] installation required \n"), std::string::npos);
 
-  WriteFakeProgram(bin("xdg-open"), 4);
+  WriteFakeProgram(Bin("xdg-open"), 4);
   s = Start(services());
   EXPECT_EQ(s.text(), "exit status 4");
-  EXPECT_NE(log().find("[WARNING] [GALILEO] unable to open installation page exit status 4 \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [GALILEO] unable to open installation page exit status 4 \n"),
+            std::string::npos);
 }
 
 TEST_F(GalileoTest, RunsViewpointWithoutArgumentsAndReportsItsFailure) {
-  WriteFakeProgram(bin("viewpoint"), 0);
+  WriteFakeProgram(Bin("viewpoint"), 0);
   EXPECT_TRUE(Start(services()).ok());
-  EXPECT_EQ(FakeProgramCalls(bin("viewpoint")), std::vector<std::string>{""});
+  EXPECT_EQ(FakeProgramCalls(Bin("viewpoint")), std::vector<std::string>{""});
 
-  WriteFakeProgram(bin("viewpoint"), 1);
+  WriteFakeProgram(Bin("viewpoint"), 1);
   base::Status s = Start(services());
   EXPECT_EQ(s.text(), "exit status 1");
-  EXPECT_NE(log().find("[WARNING] [GALILEO] unable to execute exit status 1 \n"), std::string::npos);
-  EXPECT_TRUE(FakeProgramCalls(bin("xdg-open")).empty());
+  EXPECT_NE(LogText().find("[WARNING] [GALILEO] unable to execute exit status 1 \n"), std::string::npos);
+  EXPECT_TRUE(FakeProgramCalls(Bin("xdg-open")).empty());
 }
 
 }  // namespace

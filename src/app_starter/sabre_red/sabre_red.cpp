@@ -59,8 +59,9 @@ base::Status SabreRed::RenewStarter(const std::string& starter) {
 base::Status SabreRed::StartWithParams(SabreRedParams params, const std::string& workspace) {
   params.GetWebserviceToken(services_);
   const std::string starter = platform::JoinPath(workspace, "SabreRedStarter.exe");
-  const std::string profile = platform::JoinPath(
-      platform::JoinPath(platform::JoinPath(workspace, "Profiles"), params.pcc + "_" + params.username), "mysabre.exe");
+  const std::string profile = platform::JoinPath(platform::JoinPath(platform::JoinPath(workspace, "Profiles"),
+                                                                    params.pcc + "_" + params.username),
+                                                 "mysabre.exe");
   const std::string install_flag = platform::StatPath(profile) == platform::PathState::kExists ? " i" : "";
 
   if (UpdateRequired(services_, starter)) {

@@ -60,16 +60,16 @@ TEST_F(SabreRedTest, WebserviceTokenIsTheWholeAnswerBody) {
   Rebuild();
   params.GetWebserviceToken(services());
   EXPECT_EQ(params.token, "tok/en \n");
-  EXPECT_NE(log().find("[WARNING] [SABRE RED] unable to get token: "), std::string::npos);
-  EXPECT_EQ(log().find("tok/en"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [SABRE RED] unable to get token: "), std::string::npos);
+  EXPECT_EQ(LogText().find("tok/en"), std::string::npos);
 }
 
 TEST_F(SabreRedTest, UpdateIsRequiredUnlessTheChecksumIsExactlyTheDigest) {
   EXPECT_TRUE(UpdateRequired(services(), starter_));
-  EXPECT_NE(log().find("[WARNING] [SABRED RED] installer validation failed: open " + starter_ +
-                       ": No such file or directory \n"),
+  EXPECT_NE(LogText().find("[WARNING] [SABRED RED] installer validation failed: open " + starter_ +
+                           ": No such file or directory \n"),
             std::string::npos)
-      << log();
+      << LogText();
   EXPECT_TRUE(installer_.received().empty());
 
   std::ofstream(starter_) << "starter program";
@@ -89,7 +89,7 @@ TEST_F(SabreRedTest, UpdateIsRequiredUnlessTheChecksumIsExactlyTheDigest) {
   settings_.sabre_installer_url = "http://127.0.0.1:1";
   Rebuild();
   EXPECT_TRUE(UpdateRequired(services(), starter_));
-  EXPECT_NE(log().find("[WARNING] [SABRE RED] unable to get valid hash: "), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [SABRE RED] unable to get valid hash: "), std::string::npos);
 }
 
 TEST_F(SabreRedTest, DownloadGoesBesideTheStarterAndIsCheckedBeforeItIsPutInPlace) {
@@ -100,8 +100,8 @@ TEST_F(SabreRedTest, DownloadGoesBesideTheStarterAndIsCheckedBeforeItIsPutInPlac
   EXPECT_NE(downloaded, starter_);
   EXPECT_EQ(std::filesystem::path(downloaded).parent_path(), std::filesystem::path(workspace_));
   EXPECT_EQ(installer_.received().back().target, "/sabre/SabreRedStarter.exe");
-  EXPECT_NE(log().find("[INFO] [SABRE RED] Downloading " + settings_.sabre_installer_url +
-                       "/sabre/SabreRedStarter.exe to " + starter_ + " \n"),
+  EXPECT_NE(LogText().find("[INFO] [SABRE RED] Downloading " + settings_.sabre_installer_url +
+                           "/sabre/SabreRedStarter.exe to " + starter_ + " \n"),
             std::string::npos);
 
   // The installer answers the download as its checksum, so the check fails and says why.
@@ -130,9 +130,9 @@ TEST_F(SabreRedTest, RunsAValidStarterWithExactlyTwoArguments) {
   std::ofstream(workspace_ + "/Profiles/PCC_user/mysabre.exe") << "";
   EXPECT_TRUE(sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_).ok());
   EXPECT_EQ(FakeProgramCalls(starter_), (std::vector<std::string>{"[ws token][]", "[ws token][ i]"}));
-  EXPECT_NE(log().find("[INFO] [SABRE RED] execute: " + starter_ + " \n"), std::string::npos);
-  EXPECT_NE(log().find("[INFO] [SABRE RED] execute: " + starter_ + " i \n"), std::string::npos);
-  EXPECT_EQ(log().find("ws token"), std::string::npos);
+  EXPECT_NE(LogText().find("[INFO] [SABRE RED] execute: " + starter_ + " \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[INFO] [SABRE RED] execute: " + starter_ + " i \n"), std::string::npos);
+  EXPECT_EQ(LogText().find("ws token"), std::string::npos);
 }
 
 TEST_F(SabreRedTest, StarterThatFailsTheChecksumIsNeitherRunNorKept) {
@@ -142,7 +142,8 @@ TEST_F(SabreRedTest, StarterThatFailsTheChecksumIsNeitherRunNorKept) {
   installer_.setAnswer(200, "0123456789abcdef0123456789abcdef\n");
   base::Status s = sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_);
   EXPECT_FALSE(s.ok());
-  EXPECT_NE(log().find("[WARNING] [SABRE RED] downloaded installer file rejected: MD5 digest "), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [SABRE RED] downloaded installer file rejected: MD5 digest "),
+            std::string::npos);
   EXPECT_TRUE(FakeProgramCalls(starter_).empty());
   EXPECT_EQ(DigestOf(starter_), old_digest);
   std::vector<std::string> files;
@@ -153,7 +154,7 @@ TEST_F(SabreRedTest, StarterThatFailsTheChecksumIsNeitherRunNorKept) {
   WriteFakeProgram(starter_, 7);
   installer_.setAnswer(200, DigestOf(starter_));
   EXPECT_EQ(sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_).text(), "exit status 7");
-  EXPECT_NE(log().find("[WARNING] [SABRE RED] unable to execute exit status 7 \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [SABRE RED] unable to execute exit status 7 \n"), std::string::npos);
 }
 
 TEST_F(SabreRedTest, StartCreatesTheWorkspaceBeforeTheSignOnCheck) {
@@ -162,8 +163,8 @@ TEST_F(SabreRedTest, StartCreatesTheWorkspaceBeforeTheSignOnCheck) {
   Rebuild();
   EXPECT_FALSE(sabre_red_->Start("sabre-red", "token").ok());
   EXPECT_TRUE(std::filesystem::is_directory(workspace_));
-  EXPECT_NE(log().find("[INFO] [SABRE RED] workspace does not exist. try to create \n"), std::string::npos);
-  EXPECT_NE(log().find("[WARNING] [SABRE RED] invalid token "), std::string::npos);
+  EXPECT_NE(LogText().find("[INFO] [SABRE RED] workspace does not exist. try to create \n"), std::string::npos);
+  EXPECT_NE(LogText().find("[WARNING] [SABRE RED] invalid token "), std::string::npos);
   EXPECT_TRUE(token_service_.received().empty());
   EXPECT_TRUE(installer_.received().empty());
 }

@@ -10,9 +10,9 @@
 #include <random>
 
 #include "net/http_client.h"
-#include "report/home_dir.h"
 #include "platform/environment.h"
 #include "platform/file_status.h"
+#include "report/home_dir.h"
 
 namespace halvane::sabre_red {
 
@@ -144,8 +144,9 @@ base::Status CheckAgainstChecksum(const config::Services& services, const std::s
     return base::Status::Error(base::Code::kChecksum, "cannot get the published checksum: " + s.text());
   }
   if (checksum != digest) {
-    return base::Status::Error(base::Code::kChecksum, "MD5 digest " + digest + " of the download differs from the published checksum " +
-                                                 ShownChecksum(checksum));
+    return base::Status::Error(base::Code::kChecksum, "MD5 digest " + digest +
+                                                          " of the download differs from the published checksum " +
+                                                          ShownChecksum(checksum));
   }
   return base::Status::Ok();
 }
@@ -154,7 +155,8 @@ base::Status PutInPlace(const std::string& downloaded, const std::string& starte
   if (base::Status s = platform::MakeOwnerExecutable(downloaded); !s.ok()) return s;
   std::error_code ec;
   std::filesystem::rename(downloaded, starter, ec);
-  if (ec) return base::Status::Error(base::Code::kIo, "rename " + downloaded + " to " + starter + ": " + ec.message());
+  if (ec)
+    return base::Status::Error(base::Code::kIo, "rename " + downloaded + " to " + starter + ": " + ec.message());
   return base::Status::Ok();
 }
 
