@@ -12,7 +12,8 @@
 
 namespace halvane::app {
 
-std::map<std::string, http::Handler> Routes(telephony::Telephony& telephony, crs_transfer::CrsTransfer& crs_transfer) {
+std::map<std::string, http::Handler> Routes(telephony::Telephony& telephony,
+                                            crs_transfer::CrsTransfer& crs_transfer) {
   // One line per endpoint: exact path, handler.
   return {
       {"/ping", HandlePing},
