@@ -238,5 +238,20 @@ TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
   EXPECT_EQ(2u, CountLines(log, dropped));
 }
 
+// At the program's end the network context stops before its components go:
+// neither a start nor the stop may wait for it then.
+TEST(Monitor, NeitherStartNorStopWaitsForAStoppedNetwork) {
+  support::LogCapture log;
+  asio::io_context stopped;
+  stopped.stop();
+  support::LoopbackListener fritzbox;
+  PhoneMonitor monitor(stopped, log.log(), "127.0.0.1:" + std::to_string(fritzbox.port()),
+                       [](const std::string&) {});
+  base::Status status = monitor.Start();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ("error establishing connection to FRITZ!Box: the program is ending", status.text());
+  monitor.Stop();
+}
+
 }  // namespace
 }  // namespace halvane::telephony
