@@ -82,7 +82,7 @@ class Configuration {
   const std::string central_host_;
   const std::string ini_path_;
   mutable std::mutex mutex_;
-  ConfigValues values_;  // GUARDED_BY(mutex_)
+  ConfigValues values_;                                   // GUARDED_BY(mutex_)
   std::function<CrsTransferView()> crs_transfer_source_;  // GUARDED_BY(mutex_)
 };
 

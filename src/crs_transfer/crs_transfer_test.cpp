@@ -53,7 +53,8 @@ TEST_F(InitTest, WatchesWhatExistsAndHandsWaitingFilesOverInOrderBeforeReturning
   EXPECT_GE(x, 0);
   EXPECT_LT(x, y);
   EXPECT_EQ(2, Count("RELATIVE FILE:"));  // the subdirectory is no file
-  EXPECT_EQ(2, Count("[WARNING] [CRS TRANSFER] received new file but there is no agentId set :( - skipped upload"));
+  EXPECT_EQ(2,
+            Count("[WARNING] [CRS TRANSFER] received new file but there is no agentId set :( - skipped upload"));
   EXPECT_LT(y, Find("[WARNING] [CRS TRANSFER] unable to watch directory ' " + Path("missing") + " ': watch "));
 
   auto set = crs_.CurrentSet();
@@ -86,7 +87,8 @@ TEST_F(InitTest, NothingToWatch) {
   EXPECT_TRUE(set->directories.empty());
 
   crs_.Init(5, "A:" + Path("missing"));
-  EXPECT_GE(Find("[WARNING] [CRS TRANSFER] got some errors for directories, no directories to observe - SKIP "), 0);
+  EXPECT_GE(Find("[WARNING] [CRS TRANSFER] got some errors for directories, no directories to observe - SKIP "),
+            0);
   EXPECT_EQ("NOT FOUND", crs_.CurrentSet()->directories[0]->State());
 }
 

@@ -80,7 +80,8 @@ TEST_F(CrsTransferEndpointTest, RefusesMissingOrBadValuesAndKeepsTheSetInForce) 
 
   // Only the first value of each key counts.
   http::Response second;
-  crs_.HandleCrsTransfer(RequestWith({{"agencyId", "0"}, {"paths", "A:x"}, {"agencyId", "9"}, {"paths", "B:y"}}), second);
+  crs_.HandleCrsTransfer(RequestWith({{"agencyId", "0"}, {"paths", "A:x"}, {"agencyId", "9"}, {"paths", "B:y"}}),
+                         second);
   EXPECT_EQ(200, second.status);
   auto replaced = crs_.CurrentSet();
   EXPECT_EQ(0, replaced->agent_id);

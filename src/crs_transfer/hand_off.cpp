@@ -17,7 +17,8 @@ FilePath SplitFilePath(const std::string& path) {
   return {path.substr(0, cut + 1), path.substr(cut + 1)};
 }
 
-void HandleFile(const config::Services& services, const PublishedCrsTransferSet& published, const std::string& path) {
+void HandleFile(const config::Services& services, const PublishedCrsTransferSet& published,
+                const std::string& path) {
   services.log.Info({"[CRS-TRANSFER UPLOAD] handling file.."});
   FilePath file = SplitFilePath(path);
   services.log.Info({"PATH: ", file.directory, "RELATIVE FILE:", file.name});
@@ -27,13 +28,15 @@ void HandleFile(const config::Services& services, const PublishedCrsTransferSet&
   if (set == nullptr) set = std::make_shared<CrsTransferSet>();
   std::shared_ptr<CrsTransferDirectory> match;
   for (const auto& directory : set->directories) {
-    services.log.Info({"[CRS-TRANSFER UPLOAD] compare directories: ", platform::SanitizePathName(directory->directory),
-                  platform::SanitizePathName(file.directory)});
+    services.log.Info(
+        {"[CRS-TRANSFER UPLOAD] compare directories: ", platform::SanitizePathName(directory->directory),
+         platform::SanitizePathName(file.directory)});
     if (platform::PathsEqual(directory->directory, file.directory)) match = directory;
   }
   if (match == nullptr || match->type.empty()) {
-    services.log.Warning({"[CRS TRANSFER] skip upload; there is no type set for the directory or the matching "
-                     "directory is not in the configured chain"});
+    services.log.Warning(
+        {"[CRS TRANSFER] skip upload; there is no type set for the directory or the matching "
+         "directory is not in the configured chain"});
     return;
   }
   if (set->agent_id == 0) {
@@ -46,7 +49,8 @@ void HandleFile(const config::Services& services, const PublishedCrsTransferSet&
   std::error_code error;
   std::filesystem::rename(path, target, error);
   if (error) {
-    services.log.Problem(base::Status::Error(base::Code::kIo, "rename " + path + " " + target + ": " + error.message()),
+    services.log.Problem(base::Status::Error(base::Code::kIo,
+                                             "rename " + path + " " + target + ": " + error.message()),
                          {"[CRS TRANSFER] file has been processed but move to processed failed"});
   }
 }

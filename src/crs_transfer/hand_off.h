@@ -22,6 +22,7 @@ FilePath SplitFilePath(const std::string& path);
 // replacing a file of the same name there. A file without a typed matching
 // directory, without an agent id or whose upload fails stays where it is;
 // each outcome is logged, failures of the move are also reported.
-void HandleFile(const config::Services& services, const PublishedCrsTransferSet& published, const std::string& path);
+void HandleFile(const config::Services& services, const PublishedCrsTransferSet& published,
+                const std::string& path);
 
 }  // namespace halvane::crs_transfer

@@ -42,8 +42,10 @@ void Publish(PublishedCrsTransferSet& published, int32_t agent_id,
 const char kSkipped[] =
     "[WARNING] [CRS TRANSFER] skip upload; there is no type set for the directory or the matching directory is "
     "not in the configured chain ";
-const char kNoAgent[] = "[WARNING] [CRS TRANSFER] received new file but there is no agentId set :( - skipped upload ";
-const char kUnreachable[] = "[WARNING] [CRS-TRANSFER UPLOAD] unable to upload file to blackbox: POST https://127.0.0.1:1";
+const char kNoAgent[] =
+    "[WARNING] [CRS TRANSFER] received new file but there is no agentId set :( - skipped upload ";
+const char kUnreachable[] =
+    "[WARNING] [CRS-TRANSFER UPLOAD] unable to upload file to blackbox: POST https://127.0.0.1:1";
 
 // Each case ends in the line that tells how far the file got; it never moves.
 TEST_F(HandleFileTest, MatchesTheLastEqualDirectoryAndSkipsWhatCannotBeUploaded) {
@@ -76,8 +78,8 @@ TEST_F(HandleFileTest, MatchesTheLastEqualDirectoryAndSkipsWhatCannotBeUploaded)
     EXPECT_EQ("[INFO] PATH:  " + dir + "/ RELATIVE FILE: file.txt ", lines[1]);
     for (size_t i = 0; i < c.records.size(); ++i) {
       std::string configured = c.records[i].second;
-      EXPECT_EQ("[INFO] [CRS-TRANSFER UPLOAD] compare directories:  " + configured.substr(1, configured.find_last_not_of('/')) +
-                    " " + dir.substr(1) + " ",
+      EXPECT_EQ("[INFO] [CRS-TRANSFER UPLOAD] compare directories:  " +
+                    configured.substr(1, configured.find_last_not_of('/')) + " " + dir.substr(1) + " ",
                 lines[2 + i]);
     }
     EXPECT_EQ(0u, lines.back().find(c.last_line)) << c.last_line << "\n got " << lines.back();

@@ -14,7 +14,8 @@ namespace halvane::crs_transfer {
 namespace {
 
 base::Status FileError(const std::string& what, const std::string& path, int error_number) {
-  return base::Status::Error(base::Code::kIo, what + " " + path + ": " + std::generic_category().message(error_number));
+  return base::Status::Error(base::Code::kIo,
+                             what + " " + path + ": " + std::generic_category().message(error_number));
 }
 
 // The body is streamed from the file, so make sure now that it can be read at all.

@@ -19,7 +19,8 @@ void MakeProcessedDirectory(const std::string& directory) {
   std::string processed = platform::JoinPath(directory, kProcessed);
   std::error_code ignored;
   if (fs::create_directory(processed, ignored)) {
-    fs::permissions(processed, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove, ignored);
+    fs::permissions(processed, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove,
+                    ignored);
   }
 }
 
@@ -47,7 +48,8 @@ void Watch::Start() {
   for (const auto& record : directories_) {
     base::Status added = watcher_->Add(record->directory);
     if (!added.ok()) {
-      services_.log.Problem(added, {"[CRS TRANSFER] unable to watch directory '", record->directory, "':", added.text()});
+      services_.log.Problem(added,
+                            {"[CRS TRANSFER] unable to watch directory '", record->directory, "':", added.text()});
       record->SetState("NOT FOUND");
       continue;
     }
@@ -113,8 +115,10 @@ void Watch::OnCreated(const std::string& path) {
   std::error_code error;
   fs::file_status status = fs::status(path, error);
   if (error || status.type() == fs::file_type::not_found) {
-    base::Status failed = base::Status::Error(
-        base::Code::kIo, "stat " + path + ": " + (error ? error.message() : std::string("No such file or directory")));
+    base::Status failed =
+        base::Status::Error(base::Code::kIo,
+                            "stat " + path + ": " +
+                                (error ? error.message() : std::string("No such file or directory")));
     services_.log.Problem(failed, {"[CRS TRANSFER] unable to get file stat", failed.text()});
     return;
   }

@@ -46,7 +46,8 @@ TEST(DialEnvelope, IsTheTr064DialActionByteForByte) {
 TEST(DialEnvelope, WritesMarkupCharactersOfTheNumberAsEntities) {
   std::string envelope = DialEnvelope("1&2<3>\"'\x01");
   EXPECT_NE(std::string::npos,
-            envelope.find("<NewX_AVM-DE_PhoneNumber>1&amp;2&lt;3&gt;&quot;&apos;\xEF\xBF\xBD</NewX_AVM-DE_PhoneNumber>"))
+            envelope.find(
+                "<NewX_AVM-DE_PhoneNumber>1&amp;2&lt;3&gt;&quot;&apos;\xEF\xBF\xBD</NewX_AVM-DE_PhoneNumber>"))
       << envelope;
 }
 
@@ -67,7 +68,7 @@ TEST(HandleCall, RejectsMissingNumbersAndOtherMethods) {
   };
   TestNetwork network;
   support::TestServices ts;
-  Telephony telephony(ts.services(), network.context());
+  Telephony telephony(ts.services(), network.Context());
   for (const auto& c : kCases) {
     http::Request request;
     request.method = c.method;

@@ -17,8 +17,8 @@ namespace halvane::telephony {
 using ThreadStarter = std::function<std::thread(std::function<void()>)>;
 
 struct ForwardingOptions {
-  size_t max_tasks = 4;    // webhook exchanges that run side by side
-  size_t max_queued = 64;  // chunks that wait for a free task
+  size_t max_tasks = 4;        // webhook exchanges that run side by side
+  size_t max_queued = 64;      // chunks that wait for a free task
   ThreadStarter start_thread;  // null: std::thread
 };
 

@@ -61,7 +61,8 @@ struct OpenAtEnd {
 // out of threads does.
 ThreadStarter StartsOnly(int working, int* started) {
   return [working, started](std::function<void()> task) {
-    if (*started >= working) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (*started >= working)
+      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     ++*started;
     return std::thread(std::move(task));
   };
@@ -100,8 +101,9 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
     ChunkForwarder forwarder(webhook.Forward(), {4, 8, StartsOnly(0, &started)});
     base::Status none = forwarder.Post("a;");
     ASSERT_FALSE(none.ok());
-    EXPECT_EQ("FritzBox phone monitor dropped a chunk: cannot start a forwarding task: Resource temporarily unavailable",
-              none.text());
+    EXPECT_EQ(
+        "FritzBox phone monitor dropped a chunk: cannot start a forwarding task: Resource temporarily unavailable",
+        none.text());
     // Later chunks get another chance at a task.
     EXPECT_FALSE(forwarder.Post("b;").ok());
   }

@@ -41,7 +41,7 @@ class ErrorRecorder : public nlohmann::json_sax<json> {
     return false;
   }
 
-  const std::string& text() const { return text_; }
+  const std::string& Text() const { return text_; }
 
  private:
   std::string text_;
@@ -50,11 +50,10 @@ class ErrorRecorder : public nlohmann::json_sax<json> {
 std::string ParseErrorText(const std::string& body) {
   ErrorRecorder recorder;
   json::sax_parse(body, &recorder, nlohmann::detail::input_format_t::json, true, false);
-  return recorder.text();
+  return recorder.Text();
 }
 
 base::Status DecodeError(const std::string& text) { return base::Status::Error(base::Code::kJson, text); }
-
 
 }  // namespace
 
@@ -135,13 +134,14 @@ TelephonyClient::TelephonyClient(const net::HttpClient& http, const FritzboxConf
     : TelephonyClient(http, config.login, config.password, "http://" + config.host + ":" + config.port) {}
 
 base::Status TelephonyClient::GetRequest(const std::string& control_path, const std::string& action,
-                                           const std::string& body, net::HttpRequest* request) const {
+                                         const std::string& body, net::HttpRequest* request) const {
   std::string url = url_ + "/" + control_path;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
   if (!parsed) return base::Status::Error(base::Code::kHttp, "cannot build the request: out of memory");
   CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
   if (code != CURLUE_OK) {
-    return base::Status::Error(base::Code::kHttp, "cannot build the request for " + url + ": " + curl_url_strerror(code));
+    return base::Status::Error(base::Code::kHttp,
+                               "cannot build the request for " + url + ": " + curl_url_strerror(code));
   }
   net::HttpRequest built;
   built.method = "POST";
@@ -157,6 +157,5 @@ base::Status TelephonyClient::Do(net::HttpRequest request, net::HttpResponse* re
   request.timeout = kTimeout;
   return http_.Fetch(request, response);
 }
-
 
 }  // namespace halvane::telephony

@@ -50,7 +50,7 @@ class TelephonyClient {
   TelephonyClient(const net::HttpClient& http, const FritzboxConfig& config);
 
   // The base URL "http://host:port", without a trailing "/".
-  const std::string& url() const { return url_; }
+  const std::string& Url() const { return url_; }
 
   // The SOAP POST for a control path (relative, no leading "/") and action.
   // Fails when the URL cannot be built from the host and port.

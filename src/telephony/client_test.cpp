@@ -4,7 +4,6 @@
 
 #include <memory>
 
-
 namespace halvane::telephony {
 namespace {
 
@@ -70,7 +69,7 @@ TEST_F(TelephonyClientTest, LoggableJsonHidesPasswordAndTokenAndEmptyFields) {
 TEST_F(TelephonyClientTest, BuildsTheSoapRequestOnTheBaseUrl) {
   FritzboxConfig config{"u", "p", "127.0.0.1", "49000", "1012", "t"};
   auto client = std::make_unique<TelephonyClient>(http_, config);
-  EXPECT_EQ("http://127.0.0.1:49000", client->url());
+  EXPECT_EQ("http://127.0.0.1:49000", client->Url());
 
   net::HttpRequest request;
   ASSERT_TRUE(client->GetRequest("upnp/control/x_voip", "urn:x#Act", "<xml/>", &request).ok());
@@ -87,11 +86,12 @@ TEST_F(TelephonyClientTest, BuildsTheSoapRequestOnTheBaseUrl) {
 TEST_F(TelephonyClientTest, EmptyPortLeavesTheBaseUrlEndingInColon) {
   FritzboxConfig config = DefaultFritzboxConfig(kHost);
   ASSERT_TRUE(DecodeFritzboxConfig(R"({"fb_port":""})", &config).ok());
-  EXPECT_EQ("http://fritz.box.test:", TelephonyClient(http_, config).url());
+  EXPECT_EQ("http://fritz.box.test:", TelephonyClient(http_, config).Url());
 }
 
 TEST_F(TelephonyClientTest, RequestForAHostThatNoUrlCanHoldIsNotBuilt) {
-  auto client = std::make_unique<TelephonyClient>(http_, FritzboxConfig{"u", "p", "bad host", "49000", "1012", ""});
+  auto client =
+      std::make_unique<TelephonyClient>(http_, FritzboxConfig{"u", "p", "bad host", "49000", "1012", ""});
   net::HttpRequest request;
   base::Status status = client->GetRequest("upnp/control/x_voip", "a", "", &request);
   ASSERT_FALSE(status.ok());

@@ -99,12 +99,13 @@ struct PhoneMonitor::Loop : std::enable_shared_from_this<PhoneMonitor::Loop> {
 void PhoneMonitor::Loop::DoConnect() {
   unsigned current = ++attempt;
   deadline.expires_after(options.connect_timeout);
-  deadline.async_wait([self = shared_from_this(), current](const error_code& ec) { self->OnDeadline(current, ec); });
-  resolver.async_resolve(
-      endpoint.first, endpoint.second,
-      [self = shared_from_this(), current](const error_code& ec, const tcp::resolver::results_type& endpoints) {
-        self->OnResolve(current, ec, endpoints);
-      });
+  deadline.async_wait(
+      [self = shared_from_this(), current](const error_code& ec) { self->OnDeadline(current, ec); });
+  resolver.async_resolve(endpoint.first, endpoint.second,
+                         [self = shared_from_this(), current](const error_code& ec,
+                                                              const tcp::resolver::results_type& endpoints) {
+                           self->OnResolve(current, ec, endpoints);
+                         });
 }
 
 void PhoneMonitor::Loop::OnResolve(unsigned current, const error_code& ec,

@@ -129,7 +129,7 @@ MonitorOptions ShortTimers() {
 TEST(Monitor, ReportsWhetherTheConnectionStands) {
   support::LogCapture log;
   TestNetwork network;
-  PhoneMonitor refused(network.context(), log.log(),
+  PhoneMonitor refused(network.Context(), log.log(),
                        "127.0.0.1:" + std::to_string(support::LoopbackListener::closedPort()),
                        [](const std::string&) {});
   base::Status status = refused.Start();
@@ -137,7 +137,7 @@ TEST(Monitor, ReportsWhetherTheConnectionStands) {
   EXPECT_EQ("error establishing connection to FRITZ!Box: Connection refused", status.text());
 
   support::LoopbackListener fritzbox;
-  PhoneMonitor monitor(network.context(), log.log(), "127.0.0.1:" + std::to_string(fritzbox.port()),
+  PhoneMonitor monitor(network.Context(), log.log(), "127.0.0.1:" + std::to_string(fritzbox.port()),
                        [](const std::string&) {});
   EXPECT_TRUE(monitor.Start().ok());
   EXPECT_EQ(1u, fritzbox.acceptPending());
@@ -157,8 +157,9 @@ TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
   TestNetwork network;
   MonitorOptions options = ShortTimers();
   options.connect_timeout = 200ms;
-  PhoneMonitor monitor(network.context(), log.log(), "127.0.0.1:" + std::to_string(listener.local_endpoint().port()), [](const std::string&) {},
-                       options);
+  PhoneMonitor monitor(
+      network.Context(), log.log(), "127.0.0.1:" + std::to_string(listener.local_endpoint().port()),
+      [](const std::string&) {}, options);
   base::Status status = monitor.Start();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ("error establishing connection to FRITZ!Box: Connection timed out", status.text());
@@ -169,7 +170,7 @@ TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
   TestNetwork network;
   FakeBox box;
   Chunks chunks;
-  PhoneMonitor monitor(network.context(), log.log(), box.Address(), chunks.Sink(), ShortTimers());
+  PhoneMonitor monitor(network.Context(), log.log(), box.Address(), chunks.Sink(), ShortTimers());
   ASSERT_TRUE(monitor.Start().ok());
   ASSERT_TRUE(box.Accept());
   box.Send("a;RING;\r\n");
@@ -204,7 +205,8 @@ TEST(Monitor, StopEndsTheWaitForAnAbsentBox) {
   FakeBox box;
   MonitorOptions options = ShortTimers();
   options.first_retry = options.longest_retry = 1h;
-  PhoneMonitor monitor(network.context(), log.log(), box.Address(), [](const std::string&) {}, options);
+  PhoneMonitor monitor(
+      network.Context(), log.log(), box.Address(), [](const std::string&) {}, options);
   ASSERT_TRUE(monitor.Start().ok());
   ASSERT_TRUE(box.Accept());
   box.GoAway();
@@ -221,7 +223,9 @@ TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
   options.forwarding.start_thread = [](std::function<void()>) -> std::thread {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   };
-  PhoneMonitor monitor(network.context(), log.log(), box.Address(), [](const std::string&) { ADD_FAILURE() << "no task may run"; }, options);
+  PhoneMonitor monitor(
+      network.Context(), log.log(), box.Address(), [](const std::string&) { ADD_FAILURE() << "no task may run"; },
+      options);
   ASSERT_TRUE(monitor.Start().ok());
   ASSERT_TRUE(box.Accept());
   const std::string dropped =
@@ -232,6 +236,21 @@ TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
   box.Send("b;RING;\r\n");
   for (int i = 0; i < 1000 && CountLines(log, dropped) < 2; ++i) std::this_thread::sleep_for(10ms);
   EXPECT_EQ(2u, CountLines(log, dropped));
+}
+
+// At the program's end the network context stops before its components go:
+// neither a start nor the stop may wait for it then.
+TEST(Monitor, NeitherStartNorStopWaitsForAStoppedNetwork) {
+  support::LogCapture log;
+  asio::io_context stopped;
+  stopped.stop();
+  support::LoopbackListener fritzbox;
+  PhoneMonitor monitor(stopped, log.log(), "127.0.0.1:" + std::to_string(fritzbox.port()),
+                       [](const std::string&) {});
+  base::Status status = monitor.Start();
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ("error establishing connection to FRITZ!Box: the program is ending", status.text());
+  monitor.Stop();
 }
 
 }  // namespace

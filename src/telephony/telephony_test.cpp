@@ -16,7 +16,7 @@ class TelephonyTest : public ::testing::Test {
  protected:
   TestNetwork network_;
   support::TestServices services_;
-  Telephony telephony_{services_.services(), network_.context()};
+  Telephony telephony_{services_.services(), network_.Context()};
 };
 
 TEST_F(TelephonyTest, StartFromHttpRequestNeedsATokenValue) {
@@ -34,7 +34,8 @@ TEST_F(TelephonyTest, StartFromHttpRequestNeedsATokenValue) {
 }
 
 TEST_F(TelephonyTest, StartsOnceEvenWhenStartsOverlap) {
-  FritzboxConfig config{"u", "p", "127.0.0.1", "49000", std::to_string(support::LoopbackListener::closedPort()), "t"};
+  FritzboxConfig config{"u", "p", "127.0.0.1", "49000", std::to_string(support::LoopbackListener::closedPort()),
+                        "t"};
   EXPECT_FALSE(telephony_.Start(config).ok());
   EXPECT_EQ(nullptr, telephony_.CurrentClient());
 
@@ -47,7 +48,7 @@ TEST_F(TelephonyTest, StartsOnceEvenWhenStartsOverlap) {
   EXPECT_EQ(std::vector<int>(4, 1), ok);
   EXPECT_EQ(1u, fritzbox.acceptPending());
   ASSERT_NE(nullptr, telephony_.CurrentClient());
-  EXPECT_EQ("http://127.0.0.1:49000", telephony_.CurrentClient()->url());
+  EXPECT_EQ("http://127.0.0.1:49000", telephony_.CurrentClient()->Url());
 
   // Once started, a request changes nothing, even without a token.
   http::Request request;

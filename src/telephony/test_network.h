@@ -19,7 +19,7 @@ class TestNetwork {
   TestNetwork(const TestNetwork&) = delete;
   TestNetwork& operator=(const TestNetwork&) = delete;
 
-  boost::asio::io_context& context() { return context_; }
+  boost::asio::io_context& Context() { return context_; }
 
  private:
   boost::asio::io_context context_;
