@@ -24,7 +24,8 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       log_(&reporter_),
       configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(), "halvane.ini")),
       network_work_(boost::asio::make_work_guard(network_)),
-      services_{settings_, configuration_, log_, reporter_, http_, blocking_} {
+      services_{settings_, configuration_, log_, reporter_, http_, blocking_},
+      transfer_(services_, network_) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
   report::Install(&reporter_);
@@ -34,8 +35,8 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
   net::SetExtraCaFile(settings_.ca_file);
 
   hosts::Init({settings_.local_host, settings_.irisplus_host});
-  Init();
-  InitTransfer(Handler());
+  Init(services_, transfer_);
+  transfer_.ServeUpgrades(Handler());
 
   log_.Open(platform::JoinPath(report::HomeDir(), "halvane.log"));
   if (!settings_status.ok()) log_.Warning({settings_status.text()});
@@ -61,7 +62,7 @@ void App::Run(const Options& options) {
     std::thread([] { static_cast<void>(update::checkForUpdate()); }).detach();
   }
 
-  std::thread([this] { Start(http_, log_); }).detach();
+  std::thread([this] { Start(http_, log_, transfer_.IntakeTargets()); }).detach();
 
   systray::Run(tray_, HALVANE_VERSION, platform::ExitProcess);
 }

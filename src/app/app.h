@@ -8,6 +8,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/command_line.h"
+#include "app/registry.h"
 #include "base/blocking_pool.h"
 #include "config/configuration.h"
 #include "config/services.h"
@@ -47,6 +48,7 @@ class App {
   std::vector<std::thread> network_threads_;
   const config::Services services_;
   // Components, in start order.
+  Transfer transfer_;
 };
 
 }  // namespace halvane::app

@@ -52,17 +52,19 @@ void startHttps(int port) {
 
 }  // namespace
 
-void Init() { handler_ = std::make_shared<server::HttpServer>(Routes()); }
+void Init(const config::Services& services, Transfer& transfer) {
+  handler_ = std::make_shared<server::HttpServer>(Routes(services, transfer));
+}
 
 server::HttpServer& Handler() { return *handler_; }
 
-void Start(const net::HttpClient& http, log::Log& log) {
+void Start(const net::HttpClient& http, log::Log& log, server::Targets intake_targets) {
   config::Config().LoadDefaultConfig(http, log);
 
   // Listen never returns: the intake lives on its own thread until the process ends.
   int tcp_port = config::Config().TcpPort();
-  std::thread([tcp_port] {
-    server::TcpServer intake;
+  std::thread([tcp_port, intake_targets = std::move(intake_targets)]() mutable {
+    server::TcpServer intake("", std::move(intake_targets));
     intake.Listen(":" + std::to_string(tcp_port));
   }).detach();
   log::Info({"[START] tcp listener", std::to_string(tcp_port)});

@@ -15,24 +15,23 @@
 
 namespace halvane::app {
 
-const std::map<std::string, http::Handler>& Routes() {
+std::map<std::string, http::Handler> Routes(const config::Services& services, Transfer& transfer) {
   // One line per endpoint: exact path, handler.
-  static const std::map<std::string, http::Handler> routes = {
+  return {
       {"/ping", HandlePing},
       {"/config", HandleConfig},
       {"/login", HandleLogin},
-      {"/ws", websocket::HandleWsWithoutUpgrade},
-      {"/ws-transfer", [](const http::Request& q, http::Response& r) { websocket::HandleWsTransfer(BrowserHub(), q, r); }},
-      {"/handle", HandleTransfer},
-      {"/get-toma", [](const http::Request& q, http::Response& r) { amadeus_client::HandleGetToma(AmadeusTarget().hub(), q, r); }},
-      {"/amadeus-bridge", amadeus_client::HandleAmadeusBridge},
+      {"/ws", [&services](const http::Request& q, http::Response& r) { websocket::HandleWsWithoutUpgrade(services.log, q, r); }},
+      {"/ws-transfer", [&transfer](const http::Request& q, http::Response& r) { websocket::HandleWsTransfer(transfer.BrowserHub(), q, r); }},
+      {"/handle", [&services, &transfer](const http::Request& q, http::Response& r) { HandleTransfer(services, transfer.Registry(), q, r); }},
+      {"/get-toma", [&transfer](const http::Request& q, http::Response& r) { transfer.Toma().HandleGetToma(q, r); }},
+      {"/amadeus-bridge", [&services](const http::Request& q, http::Response& r) { amadeus_client::HandleAmadeusBridge(services, q, r); }},
       {"/init-phone", telephony::HandleInitPhone},
       {"/call", telephony::HandleCall},
       {"/crs-transfer", crs_transfer::HandleCrsTransfer},
       {"/start-app", app_starter::HandleStartApp},
       {"/bistro/version", bistro::HandleVersion},
   };
-  return routes;
 }
 
 }  // namespace halvane::app

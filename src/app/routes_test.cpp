@@ -7,6 +7,7 @@
 #include "http/form.h"
 #include "server/http_server.h"
 #include "support/log_capture.h"
+#include "support/test_services.h"
 
 namespace halvane::app {
 namespace {
@@ -23,8 +24,11 @@ class RoutesTest : public ::testing::Test {
 };
 
 TEST_F(RoutesTest, RouteTableServesTheRouterEndpoints) {
+  support::TestServices ts;
   support::LogCapture log;
-  server::HttpServer router(Routes());
+  boost::asio::io_context network;
+  Transfer transfer(ts.services(), network);
+  server::HttpServer router(Routes(ts.services(), transfer));
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;

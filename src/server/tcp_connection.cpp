@@ -143,7 +143,7 @@ void handOver(const std::string& text, const Delivery& delivery) {
   } else {
     error = delivery.targets.ostra()->Handle(config::Config().Token(), text);
   }
-  if (error) log::Warning({error->Text});
+  if (error) log::Warning({error->status.text()});
 }
 
 void serveConnection(tcp::socket socket, std::shared_ptr<const Delivery> delivery) {

@@ -4,8 +4,6 @@
 
 #include <boost/asio/error.hpp>
 
-#include "targets/irisplus_client/irisplus_client.h"
-#include "targets/ostra_client/ostra_client.h"
 #include "config/settings.h"
 #include "report/error_report.h"
 #include "log/log.h"
@@ -25,11 +23,6 @@ base::Status listenError(const std::string& address, const std::string& text) {
 }
 
 }  // namespace
-
-Targets DefaultTargets() {
-  return Targets{[] { return std::unique_ptr<targets::Interface>(irisplus_client::New()); },
-                 [] { return std::unique_ptr<targets::Interface>(ostra_client::New()); }};
-}
 
 Limits SettingsLimits() {
   const config::Settings& settings = config::GetSettings();

@@ -24,9 +24,6 @@ struct Targets {
   TargetMaker ostra;
 };
 
-// The real IRIS.plus and Ostra targets.
-Targets DefaultTargets();
-
 // Bounds of one delivery; a value of zero or less sets no bound.
 struct Limits {
   int64_t max_bytes = 0;
@@ -46,7 +43,7 @@ struct Delivery;
 // holds only its own connection.
 class TcpServer {
  public:
-  explicit TcpServer(std::string token = "", Targets targets = DefaultTargets(), Limits limits = SettingsLimits());
+  TcpServer(std::string token, Targets targets, Limits limits = SettingsLimits());
   ~TcpServer();
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;

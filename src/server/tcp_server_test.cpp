@@ -175,7 +175,7 @@ TEST_F(TcpServerTest, DeliveryGoesToTheTargetItNamesAndPeerGetsNothingBack) {
 }
 
 TEST_F(TcpServerTest, TargetErrorIsLoggedWithItsText) {
-  start(Limits{}, targets::Error{401, "Unauthorized"});
+  start(Limits{}, targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401});
   Peer peer(port());
   ASSERT_TRUE(peer.deliver("<booking/>"));
   ASSERT_TRUE(peer.waitForClose());

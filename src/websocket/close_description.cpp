@@ -3,7 +3,7 @@
 namespace halvane::websocket {
 namespace {
 
-const char* meaning(uint16_t code) {
+const char* Meaning(uint16_t code) {
   switch (code) {
     case 1000: return "normal closure";
     case 1001: return "going away";
@@ -25,10 +25,10 @@ const char* meaning(uint16_t code) {
 
 }  // namespace
 
-std::string closeDescription(uint16_t code, const std::string& reason) {
+std::string CloseDescription(uint16_t code, const std::string& reason) {
   if (code == 0) code = 1005;
   std::string text = "close " + std::to_string(code);
-  const std::string what = meaning(code);
+  const std::string what = Meaning(code);
   if (!what.empty()) text += " (" + what + ")";
   if (!reason.empty()) text += ": " + reason;
   return text;

@@ -7,7 +7,7 @@ namespace halvane::websocket {
 namespace {
 
 // Unicode's White_Space code points.
-bool isSpace(char32_t c) {
+bool IsSpace(char32_t c) {
   switch (c) {
     case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
     case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
@@ -20,7 +20,7 @@ bool isSpace(char32_t c) {
 
 // Decodes the code point that starts at s[0]; its length in `size`. Returns
 // a value above 0x10FFFF for bytes that are not a valid UTF-8 sequence.
-char32_t decode(std::string_view s, std::size_t* size) {
+char32_t Decode(std::string_view s, std::size_t* size) {
   constexpr char32_t kInvalid = 0x110000;
   const auto byte = [&](std::size_t i) { return static_cast<uint8_t>(s[i]); };
   const uint8_t b0 = byte(0);
@@ -44,15 +44,15 @@ char32_t decode(std::string_view s, std::size_t* size) {
 
 }  // namespace
 
-std::string relayText(std::string_view message) {
+std::string RelayText(std::string_view message) {
   // A line feed is white space itself, so trimming first and replacing the
   // inner ones afterwards gives the same text.
   std::size_t begin = 0;
   std::size_t end = message.size();
   while (begin < end) {
     std::size_t size = 0;
-    const char32_t c = decode(message.substr(begin, end - begin), &size);
-    if (!isSpace(c)) break;
+    const char32_t c = Decode(message.substr(begin, end - begin), &size);
+    if (!IsSpace(c)) break;
     begin += size;
   }
   while (end > begin) {
@@ -60,8 +60,8 @@ std::string relayText(std::string_view message) {
     std::size_t start = end - 1;
     while (start > begin && end - start < 4 && (static_cast<uint8_t>(message[start]) & 0xC0) == 0x80) --start;
     std::size_t size = 0;
-    const char32_t c = decode(message.substr(start, end - start), &size);
-    if (!isSpace(c) || start + size != end) break;
+    const char32_t c = Decode(message.substr(start, end - start), &size);
+    if (!IsSpace(c) || start + size != end) break;
     end = start;
   }
   std::string out(message.substr(begin, end - begin));

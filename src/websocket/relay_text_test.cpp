@@ -24,7 +24,7 @@ TEST(RelayTextTest, LineFeedsBecomeBlanksAndEndsAreTrimmed) {
       {" tail \xC3", "tail \xC3"},
       {" \n \t ", ""},
   };
-  for (const Case& c : kCases) EXPECT_EQ(relayText(c.in), c.want) << c.in;
+  for (const Case& c : kCases) EXPECT_EQ(RelayText(c.in), c.want) << c.in;
 }
 
 }  // namespace

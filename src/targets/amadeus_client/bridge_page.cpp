@@ -1,7 +1,5 @@
 #include "targets/amadeus_client/bridge_page.h"
 
-#include "config/configuration.h"
-#include "config/settings.h"
 
 namespace halvane::amadeus_client {
 namespace {
@@ -12,7 +10,7 @@ constexpr char kLibraryIntegrity[] = "sha256-hVVnYaiADRTO2PzUGmuLJr8BLUSjGIZsDYG
 
 }  // namespace
 
-std::string bridgePage(const std::string& central_host, int https_port) {
+std::string BridgePage(const std::string& central_host, int https_port) {
   std::string page;
   page += "<!DOCTYPE html>\n";
   page += "<html>\n";
@@ -32,8 +30,8 @@ std::string bridgePage(const std::string& central_host, int https_port) {
   return page;
 }
 
-void HandleAmadeusBridge(const http::Request&, http::Response& response) {
-  response.body = bridgePage(config::GetSettings().central_host, config::Config().HttpsPort());
+void HandleAmadeusBridge(const config::Services& services, const http::Request&, http::Response& response) {
+  response.body = BridgePage(services.settings.central_host, services.configuration.HttpsPort());
   response.SetHeader("Content-Type", "text/html; charset=utf-8");
 }
 
