@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "net/http_client.h"
 #include "base/status.h"
+#include "net/http_client.h"
 
 namespace halvane::targets {
 

@@ -63,7 +63,8 @@ class Client : public std::enable_shared_from_this<Client> {
     // The channel keeps its own deadlines; the server's must not cut it.
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(ws::stream_base::timeout{ws::stream_base::none(), ws::stream_base::none(), false});
-    ws_.set_option(ws::stream_base::decorator([](ws::response_type& res) { res.erase(beast::http::field::server); }));
+    ws_.set_option(
+        ws::stream_base::decorator([](ws::response_type& res) { res.erase(beast::http::field::server); }));
     ws_.auto_fragment(false);
     ws_.read_message_max(kMaxMessageSize);
     ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
@@ -100,7 +101,8 @@ class Client : public std::enable_shared_from_this<Client> {
   }
 
   void DoRead() {
-    ws_.async_read(read_buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
+    ws_.async_read(read_buffer_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
   void OnRead(beast::error_code ec) {
@@ -144,7 +146,9 @@ class Client : public std::enable_shared_from_this<Client> {
     if (!closing_ && !closed_) {
       if (ec == ws::error::closed) {
         if (ws_.reason().code != ws::close_code::going_away) {
-          hub_.PageLog().Send("error: " + CloseDescription(ws_.reason().code, std::string(ws_.reason().reason.data(), ws_.reason().reason.size())));
+          hub_.PageLog().Send(
+              "error: " + CloseDescription(ws_.reason().code,
+                                           std::string(ws_.reason().reason.data(), ws_.reason().reason.size())));
         }
       } else if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
         // The page vanished without a close frame.
@@ -185,7 +189,8 @@ class Client : public std::enable_shared_from_this<Client> {
     if (batch.closed) {
       closing_ = true;
       StartWrite();
-      ws_.async_close(ws::close_reason{}, [self = shared_from_this()](beast::error_code) { self->CloseConnection(); });
+      ws_.async_close(ws::close_reason{},
+                      [self = shared_from_this()](beast::error_code) { self->CloseConnection(); });
       return;
     }
     if (batch.texts.empty()) return;  // the queue wakes us
@@ -254,18 +259,18 @@ class Client : public std::enable_shared_from_this<Client> {
   asio::steady_timer ticker_;
   beast::flat_buffer read_buffer_;
   std::shared_ptr<SendQueue> send_;
-  Message in_flight_;                     // the frame being written when it is one text
-  std::string joined_;                    // the frame being written when it joins several
-  bool writing_ = false;                  // a frame, ping or close is being written
+  Message in_flight_;     // the frame being written when it is one text
+  std::string joined_;    // the frame being written when it joins several
+  bool writing_ = false;  // a frame, ping or close is being written
   std::chrono::steady_clock::time_point write_started_;
   bool write_deadline_armed_ = false;
   bool ping_due_ = false;
-  uint64_t relayed_ = 0;                  // messages read and handed to the hub
-  uint64_t flush_seen_ = 0;               // relayed_ when the pending flush check was posted
+  uint64_t relayed_ = 0;     // messages read and handed to the hub
+  uint64_t flush_seen_ = 0;  // relayed_ when the pending flush check was posted
   bool flush_pending_ = false;
-  int quiet_rounds_ = 0;                  // checks in a row that saw no new relay
-  bool closing_ = false;                  // our close frame has been started
-  bool closed_ = false;                   // the socket has been closed by us
+  int quiet_rounds_ = 0;  // checks in a row that saw no new relay
+  bool closing_ = false;  // our close frame has been started
+  bool closed_ = false;   // the socket has been closed by us
 };
 
 }  // namespace

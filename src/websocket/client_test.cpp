@@ -29,9 +29,12 @@ TEST(ClientTest, RelaysBetweenPagesWhileBroadcastsAreWritten) {
       std::vector<std::string> messages = page->Read();
       ASSERT_FALSE(messages.empty());
       for (const std::string& m : messages) {
-        if (m == "from a " + std::to_string(from_a)) ++from_a;
-        else if (m == "hub " + std::to_string(from_hub)) ++from_hub;
-        else FAIL() << "unexpected or out of order: " << m;
+        if (m == "from a " + std::to_string(from_a))
+          ++from_a;
+        else if (m == "hub " + std::to_string(from_hub))
+          ++from_hub;
+        else
+          FAIL() << "unexpected or out of order: " << m;
       }
     }
   }

@@ -68,7 +68,7 @@ void Hub::Act(Item& item) {
 }
 
 void Hub::ReleaseHeld() {
-  if (held_.empty()) return;
+  if (held_.Empty()) return;
   RelayBatch::Release release = held_.Take();
   OfferToAll(release.text, release.messages);
 }

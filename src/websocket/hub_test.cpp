@@ -12,7 +12,9 @@
 namespace halvane::websocket {
 namespace {
 
-std::shared_ptr<SendQueue> NewPage() { return std::make_shared<SendQueue>(kSendQueueSize, [] {}); }
+std::shared_ptr<SendQueue> NewPage() {
+  return std::make_shared<SendQueue>(kSendQueueSize, [] {});
+}
 
 void RegisterPage(Hub& hub, const std::shared_ptr<SendQueue>& send) {
   const int before = hub.Registered();

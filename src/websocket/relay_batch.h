@@ -19,7 +19,7 @@ class RelayBatch {
   // Holds `message`; true when the batch is full and must be released now.
   bool Hold(Message message);
 
-  bool empty() const { return held_.empty(); }
+  bool Empty() const { return held_.empty(); }
 
   // What the pages get: `text` holds `messages` joined by "\n" (the one
   // message itself when there is one), so it is joined once for every page.
@@ -27,7 +27,7 @@ class RelayBatch {
     Message text;
     std::vector<Message> messages;
   };
-  // Hands out the held messages and empties the batch. REQUIRES: !empty().
+  // Hands out the held messages and empties the batch. REQUIRES: !Empty().
   Release Take();
 
  private:

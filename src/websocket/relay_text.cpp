@@ -9,9 +9,20 @@ namespace {
 // Unicode's White_Space code points.
 bool IsSpace(char32_t c) {
   switch (c) {
-    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
-    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029:
-    case 0x202F: case 0x205F: case 0x3000:
+    case U'\t':
+    case U'\n':
+    case U'\v':
+    case U'\f':
+    case U'\r':
+    case U' ':
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
       return true;
     default:
       return c >= 0x2000 && c <= 0x200A;
@@ -26,11 +37,21 @@ char32_t Decode(std::string_view s, std::size_t* size) {
   const uint8_t b0 = byte(0);
   std::size_t n;
   char32_t c;
-  if (b0 < 0x80) { *size = 1; return b0; }
-  if ((b0 & 0xE0) == 0xC0) { n = 2; c = b0 & 0x1F; }
-  else if ((b0 & 0xF0) == 0xE0) { n = 3; c = b0 & 0x0F; }
-  else if ((b0 & 0xF8) == 0xF0) { n = 4; c = b0 & 0x07; }
-  else return kInvalid;
+  if (b0 < 0x80) {
+    *size = 1;
+    return b0;
+  }
+  if ((b0 & 0xE0) == 0xC0) {
+    n = 2;
+    c = b0 & 0x1F;
+  } else if ((b0 & 0xF0) == 0xE0) {
+    n = 3;
+    c = b0 & 0x0F;
+  } else if ((b0 & 0xF8) == 0xF0) {
+    n = 4;
+    c = b0 & 0x07;
+  } else
+    return kInvalid;
   if (s.size() < n) return kInvalid;
   for (std::size_t i = 1; i < n; ++i) {
     if ((byte(i) & 0xC0) != 0x80) return kInvalid;

@@ -34,7 +34,8 @@ class Page {
  public:
   explicit Page(int port) {
     namespace asio = boost::asio;
-    boost::beast::get_lowest_layer(ws_).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    boost::beast::get_lowest_layer(ws_).connect(
+        asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     ws_.next_layer().handshake(asio::ssl::stream_base::client);
     ws_.handshake("localhost", "/ws");
   }
@@ -159,7 +160,8 @@ class TestChannel {
   void ReadUpgrade(std::shared_ptr<Upgrade> upgrade) {
     boost::beast::http::async_read(upgrade->stream, upgrade->buffer, upgrade->request,
                                    [this, upgrade](boost::beast::error_code ec, std::size_t) {
-                                     if (!ec) ServeWs(hub_, std::move(upgrade->stream), std::move(upgrade->request));
+                                     if (!ec)
+                                       ServeWs(hub_, std::move(upgrade->stream), std::move(upgrade->request));
                                    });
   }
 

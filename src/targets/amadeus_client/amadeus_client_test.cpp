@@ -20,7 +20,8 @@ class AmadeusClientTest : public ::testing::Test {
   static constexpr std::chrono::milliseconds kWait{100};
 
   AmadeusClient NewTarget() {
-    return AmadeusClient(test_.services.services(), hub_, [this](bool open) { starts_.push_back(open); }, kWait);
+    return AmadeusClient(
+        test_.services.services(), hub_, [this](bool open) { starts_.push_back(open); }, kWait);
   }
 
   std::shared_ptr<SendQueue> ConnectPage() {
@@ -52,10 +53,13 @@ TEST_F(AmadeusClientTest, ConnectedPageGetsTheDataWithoutAStart) {
 
 TEST_F(AmadeusClientTest, PageThatConnectsAfterTheStartGetsTheSecondBroadcast) {
   std::shared_ptr<SendQueue> page;
-  AmadeusClient target(test_.services.services(), hub_, [&](bool open) {
-    starts_.push_back(open);
-    page = ConnectPage();
-  }, kWait);
+  AmadeusClient target(
+      test_.services.services(), hub_,
+      [&](bool open) {
+        starts_.push_back(open);
+        page = ConnectPage();
+      },
+      kWait);
   EXPECT_FALSE(target.Handle("", "data"));
   EXPECT_EQ(starts_, std::vector<bool>{true});
   std::vector<std::string> got;
@@ -76,8 +80,8 @@ TEST_F(AmadeusClientTest, NoPageAfterTheWaitIs404) {
   EXPECT_EQ(error->http_code, 404);
   EXPECT_EQ(error->status.text(), "Unable to connect to local Amadeus bridge");
   EXPECT_EQ(starts_, std::vector<bool>{false});
-  EXPECT_EQ(test_.services.log().lines(),
-            (std::vector<std::string>{"[INFO] Nobody reached by broadcast ", "[INFO] Nobody reached by broadcast "}));
+  EXPECT_EQ(test_.services.log().lines(), (std::vector<std::string>{"[INFO] Nobody reached by broadcast ",
+                                                                    "[INFO] Nobody reached by broadcast "}));
 }
 
 }  // namespace

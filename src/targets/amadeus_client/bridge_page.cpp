@@ -1,6 +1,5 @@
 #include "targets/amadeus_client/bridge_page.h"
 
-
 namespace halvane::amadeus_client {
 namespace {
 
@@ -18,11 +17,13 @@ std::string BridgePage(const std::string& central_host, int https_port) {
   page += "<title>Brelvik Tamsa Halvane</title>\n";
   page += std::string("<script src=\"") + kLibraryUrl + "\" integrity=\"" + kLibraryIntegrity +
           "\" crossorigin=\"anonymous\"></script>\n";
-  page += "<script src=\"https://" + central_host + "/cdn/halvane-xt/broker.js?port=" + std::to_string(https_port) +
-          "\"></script>\n";
+  page += "<script src=\"https://" + central_host +
+          "/cdn/halvane-xt/broker.js?port=" + std::to_string(https_port) + "\"></script>\n";
   page += "</head>\n";
   page += "<body>\n";
-  page += "<h1>Bitte nicht schlie\xC3\x9F" "en</h1>\n";
+  page +=
+      "<h1>Bitte nicht schlie\xC3\x9F"
+      "en</h1>\n";
   page += "<p>Ohne dieses Fenster ist keine Kommunikation zu Amadeus m\xC3\xB6glich.</p>\n";
   page += "<p>Status: <span id=\"state\">getrennt</span></p>\n";
   page += "</body>\n";

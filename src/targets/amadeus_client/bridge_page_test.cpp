@@ -22,11 +22,12 @@ TEST(BridgePageTest, ServesThePageForTheConfiguredPort) {
 TEST(BridgePageTest, LoadsTheBrokerWithThePortAndShowsTheState) {
   const std::string page = BridgePage("central.example:8443", 14999);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
-  const char* kParts[] = {
+  const char* const kParts[] = {
       "<title>Brelvik Tamsa Halvane</title>",
       "integrity=\"sha256-hVVnYaiADRTO2PzUGmuLJr8BLUSjGIZsDYGmIJLv2b8=\" crossorigin=\"anonymous\"></script>",
       "<script src=\"https://central.example:8443/cdn/halvane-xt/broker.js?port=14999\"></script>",
-      "<h1>Bitte nicht schlie\xC3\x9F" "en</h1>",
+      "<h1>Bitte nicht schlie\xC3\x9F"
+      "en</h1>",
       "<p>Ohne dieses Fenster ist keine Kommunikation zu Amadeus m\xC3\xB6glich.</p>",
       "<p>Status: <span id=\"state\">getrennt</span></p>",
   };

@@ -2,18 +2,18 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <mutex>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/dispatch.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
@@ -92,7 +92,8 @@ class TomaConnection : public std::enable_shared_from_this<TomaConnection> {
     beast::error_code ec;
     ws_.next_layer().set_verify_callback(ssl::host_name_verification(address_.host));
     SSL_set_tlsext_host_name(ws_.next_layer().native_handle(), address_.host.c_str());
-    ws_.set_option(ws::stream_base::decorator([](ws::request_type& req) { req.erase(beast::http::field::user_agent); }));
+    ws_.set_option(
+        ws::stream_base::decorator([](ws::request_type& req) { req.erase(beast::http::field::user_agent); }));
 
     asio::ip::tcp::resolver resolver(strand_);
     auto endpoints = resolver.resolve(address_.host, std::to_string(address_.port), ec);

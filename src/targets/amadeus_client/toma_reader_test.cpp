@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "support/log_capture.h"
-#include "support/test_services.h"
 #include "support/loopback_listener.h"
+#include "support/test_services.h"
 #include "websocket/test_channel.h"
 
 namespace halvane::amadeus_client {
@@ -76,9 +76,12 @@ TEST(TomaReaderTest, ConnectionThatCannotBeOpenedGivesEmptyText) {
     const char* warning;
   };
   const Case kCases[] = {
-      {"nothing listens", {"localhost", support::LoopbackListener::closedPort(), channel.CaFile()},
+      {"nothing listens",
+       {"localhost", support::LoopbackListener::closedPort(), channel.CaFile()},
        "[WARNING] [GET-TOMA] Connection refused "},
-      {"certificate not trusted", {"localhost", channel.Port(), ""}, "[WARNING] [GET-TOMA] certificate verify failed"},
+      {"certificate not trusted",
+       {"localhost", channel.Port(), ""},
+       "[WARNING] [GET-TOMA] certificate verify failed"},
   };
   support::LogCapture& log = channel.Services().log();
   for (const Case& c : kCases) {

@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include "targets/tcp_line.h"
 #include "net/http_client.h"
+#include "targets/tcp_line.h"
 
 namespace halvane::irisplus_client {
 
@@ -68,8 +68,8 @@ std::optional<targets::Error> IrisPlusClient::Handle(const std::string& token, c
   const Attempt attempts[] = {
       {IrisPlusUrl("https", host, services_.configuration.DestinationPort("irisPlus"), query),
        "Unable to connect to local IRIS.plus:", "use default port 4747 instead.."},
-      {IrisPlusUrl("https", host, kDefaultPort, query), "Unable to connect to default IRIS.plus:",
-       "use UAP port 5322 instead.."},
+      {IrisPlusUrl("https", host, kDefaultPort, query),
+       "Unable to connect to default IRIS.plus:", "use UAP port 5322 instead.."},
       {IrisPlusUrl("http", "localhost", kUapPort, query), "Unable to connect to UAP IRIS.plus:", ""},
   };
   services_.log.Info({"ENCODED:", attempts[0].url});

@@ -105,7 +105,8 @@ TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
       sent.push_back(r.url);
     }
     EXPECT_EQ(c.want_urls, sent) << c.answering;
-    std::vector<std::string> want_log = {kCompat, "[INFO] CONVERTER RESPONSE: x ", "[INFO] ENCODED: " + kFirst + "x "};
+    std::vector<std::string> want_log = {kCompat, "[INFO] CONVERTER RESPONSE: x ",
+                                         "[INFO] ENCODED: " + kFirst + "x "};
     want_log.insert(want_log.end(), c.want_log_tail.begin(), c.want_log_tail.end());
     const std::vector<std::string> lines = log_.lines();
     EXPECT_EQ(want_log, std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()))
@@ -153,8 +154,7 @@ TEST_F(IrisPlusClientTest, UnreachableConverterEndsTheCallBeforeAnyLocalAttempt)
   EXPECT_EQ(404, error->http_code);
   EXPECT_EQ("Unable to connect to converter", error->status.text());
   EXPECT_EQ(std::vector<std::string>{kConvert}, Urls());
-  EXPECT_EQ("[WARNING] [IRISplus] Unable to connect to converter Connection refused ",
-            log_.lines().back());
+  EXPECT_EQ("[WARNING] [IRISplus] Unable to connect to converter Connection refused ", log_.lines().back());
 }
 
 }  // namespace

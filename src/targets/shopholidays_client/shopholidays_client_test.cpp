@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "config/configuration.h"
-#include "support/test_services.h"
 #include "support/tcp_sink.h"
+#include "support/test_services.h"
 
 namespace halvane::shopholidays_client {
 namespace {
@@ -24,7 +24,8 @@ TEST(ShopholidaysClientTest, DeliversDataAndOneLineFeedThenCloses) {
   support::TcpSink shop;
   SetPort(ts, shop.port());
   const std::string cases[] = {"<booking id='1'>a b</booking>", "ends in a line feed\n", ""};
-  for (const std::string& data : cases) EXPECT_FALSE(ShopholidaysClient(ts.services()).Handle("token", data)) << data;
+  for (const std::string& data : cases)
+    EXPECT_FALSE(ShopholidaysClient(ts.services()).Handle("token", data)) << data;
 
   // The sink records a delivery once the connection has been closed.
   ASSERT_TRUE(shop.waitForDeliveries(3, 10));
@@ -34,8 +35,8 @@ TEST(ShopholidaysClientTest, DeliversDataAndOneLineFeedThenCloses) {
 TEST(ShopholidaysClientTest, UnreachablePortIsNotFound) {
   support::TestServices ts;
   support::RefusingPort refusing;
-  for (std::optional<int> port : {std::optional<int>(refusing.port()), std::optional<int>(), std::optional<int>(-1),
-                                  std::optional<int>(70000)}) {
+  for (std::optional<int> port : {std::optional<int>(refusing.port()), std::optional<int>(),
+                                  std::optional<int>(-1), std::optional<int>(70000)}) {
     SetPort(ts, port);
     std::optional<targets::Error> error = ShopholidaysClient(ts.services()).Handle("", "data");
     ASSERT_TRUE(error) << port.value_or(0);
