@@ -25,13 +25,14 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(reporter_), "halvane.ini")),
       network_work_(boost::asio::make_work_guard(network_)),
       services_{settings_, configuration_, log_, reporter_, http_, blocking_},
+      transfer_(services_, network_),
       hosts_(services_),
       self_update_(services_),
       app_starter_(services_),
       systray_(services_, tray, HALVANE_VERSION, platform::ExitProcess),
       telephony_(services_, network_),
       crs_transfer_(services_),
-      router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_}),
+      router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_, transfer_}),
                                                    BrowserOrigins(settings_, configuration_))) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
@@ -41,8 +42,7 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
   config::Install(&configuration_);
   net::SetExtraCaFile(settings_.ca_file);
 
-  // The starter always answers ok at once; the browser task logs its own failures.
-  InitTransfer(*router_, [this](bool open) { static_cast<void>(amadeus::Start(services_, open)); });
+  transfer_.ServeUpgrades(*router_);
 
   log_.Open(platform::JoinPath(report::HomeDir(reporter_), "halvane.log"));
   if (!settings_status.ok()) log_.Warning({settings_status.text()});

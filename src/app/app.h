@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/command_line.h"
+#include "app/registry.h"
 #include "base/blocking_pool.h"
 #include "config/configuration.h"
 #include "config/services.h"
@@ -57,6 +58,7 @@ class App {
   std::vector<std::thread> network_threads_;
   const config::Services services_;
   // Components, in start order.
+  Transfer transfer_;
   hosts::LocalHostNames hosts_;
   update::SelfUpdate self_update_;
   app_starter::AppStarter app_starter_;

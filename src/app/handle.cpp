@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cctype>
 
-#include "config/configuration.h"
-#include "log/log.h"
 
 namespace halvane::app {
 
-void handleTransferTo(const Targets& targets, const http::Request& request, http::Response& response) {
+void HandleTransfer(const config::Services& services, const Targets& targets, const http::Request& request,
+                    http::Response& response) {
   std::optional<std::string> key = request.FormValue("target");
   std::optional<std::string> data = request.FormValue("data");
   if (!key || !data) {
@@ -19,7 +18,7 @@ void handleTransferTo(const Targets& targets, const http::Request& request, http
   for (const auto& [name, value] : request.form) {
     if (name == "data") all_data += value;
   }
-  log::Info({"[HANDLE TRANSFER] ", all_data});
+  services.log.Info({"[HANDLE TRANSFER] ", all_data});
 
   std::transform(key->begin(), key->end(), key->begin(), [](unsigned char c) { return std::tolower(c); });
   auto target = targets.find(*key);
@@ -27,14 +26,12 @@ void handleTransferTo(const Targets& targets, const http::Request& request, http
     response.status = 404;
     return;
   }
-  std::optional<targets::Error> error = target->second->Handle(config::Config().Token(), *data);
+  std::optional<targets::Error> error = target->second->Handle(services.configuration.Token(), *data);
   if (error) {
     // The target reports what it reports itself; here it is only logged.
-    response.status = error->Code;
-    log::Warning({"Error: " + error->Text});
+    response.status = error->http_code;
+    services.log.Warning({"Error: " + error->status.text()});
   }
 }
-
-void HandleTransfer(const http::Request& request, http::Response& response) { handleTransferTo(Registry(), request, response); }
 
 }  // namespace halvane::app

@@ -7,6 +7,7 @@
 
 #include "config/configuration.h"
 #include "support/log_capture.h"
+#include "support/test_services.h"
 
 namespace halvane::app {
 namespace {
@@ -28,23 +29,22 @@ class FakeTarget : public targets::Interface {
 class HandleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    config::InitConfig("1.0");
-    config::Config().SetToken("tok");
+    ts_.configuration().SetToken("tok");
     auto iris = std::make_unique<FakeTarget>();
-    auto ostra = std::make_unique<FakeTarget>(targets::Error{401, "Unauthorized"});
+    auto ostra = std::make_unique<FakeTarget>(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401});
     iris_ = iris.get();
     ostra_ = ostra.get();
     targets_.emplace("irisplus", std::move(iris));
     targets_.emplace("ostra", std::move(ostra));
   }
 
-  int handle(http::Pairs form) {
+  int Handle(http::Pairs form) {
     http::Request request;
     request.method = "POST";
     request.path = "/handle";
     request.form = std::move(form);
     http::Response response;
-    handleTransferTo(targets_, request, response);
+    HandleTransfer(ts_.services(), targets_, request, response);
     EXPECT_EQ(response.body, "");
     return response.status;
   }
@@ -52,36 +52,37 @@ class HandleTest : public ::testing::Test {
   Targets targets_;
   FakeTarget* iris_ = nullptr;
   FakeTarget* ostra_ = nullptr;
-  support::LogCapture log_;
+  support::TestServices ts_;
+  support::LogCapture& log_ = ts_.log();
 };
 
 TEST_F(HandleTest, MissingKeyIs400WithoutALine) {
-  EXPECT_EQ(handle({{"target", "irisplus"}}), 400);
-  EXPECT_EQ(handle({{"data", "x"}}), 400);
+  EXPECT_EQ(Handle({{"target", "irisplus"}}), 400);
+  EXPECT_EQ(Handle({{"data", "x"}}), 400);
   EXPECT_TRUE(log_.lines().empty());
   EXPECT_TRUE(iris_->calls.empty());
 }
 
 TEST_F(HandleTest, TargetKeyInAnyCaseReachesTheTarget) {
-  EXPECT_EQ(handle({{"target", "IrisPlus"}, {"data", "a"}}), 200);
-  EXPECT_EQ(handle({{"target", "IRISPLUS"}, {"data", ""}}), 200);
+  EXPECT_EQ(Handle({{"target", "IrisPlus"}, {"data", "a"}}), 200);
+  EXPECT_EQ(Handle({{"target", "IRISPLUS"}, {"data", ""}}), 200);
   EXPECT_EQ(iris_->calls, (std::vector<std::string>{"tok|a", "tok|"}));
   EXPECT_EQ(log_.lines(), (std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  a ", "[INFO] [HANDLE TRANSFER]   "}));
 }
 
 TEST_F(HandleTest, AllDataValuesAreLoggedAndTheFirstIsHandedOver) {
-  EXPECT_EQ(handle({{"data", "body"}, {"target", "irisplus"}, {"data", "query"}}), 200);
+  EXPECT_EQ(Handle({{"data", "body"}, {"target", "irisplus"}, {"data", "query"}}), 200);
   EXPECT_EQ(iris_->calls, std::vector<std::string>{"tok|body"});
   EXPECT_EQ(log_.lines(), std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  bodyquery "});
 }
 
 TEST_F(HandleTest, UnknownTargetIs404AfterTheInfoLine) {
-  EXPECT_EQ(handle({{"target", "galileo"}, {"data", "x"}}), 404);
+  EXPECT_EQ(Handle({{"target", "galileo"}, {"data", "x"}}), 404);
   EXPECT_EQ(log_.lines(), std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  x "});
 }
 
 TEST_F(HandleTest, FailingTargetGivesItsCodeAndAWarning) {
-  EXPECT_EQ(handle({{"target", "ostra"}, {"data", "<xml/>"}}), 401);
+  EXPECT_EQ(Handle({{"target", "ostra"}, {"data", "<xml/>"}}), 401);
   EXPECT_EQ(log_.lines(),
             (std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  <xml/> ", "[WARNING] Error: Unauthorized "}));
 }

@@ -14,9 +14,9 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 }  // namespace
 
-IntakeTargets DefaultIntakeTargets() {
-  return IntakeTargets{[] { return std::unique_ptr<targets::Interface>(irisplus_client::New()); },
-                       [] { return std::unique_ptr<targets::Interface>(ostra_client::New()); }};
+IntakeTargets DefaultIntakeTargets(const config::Services& services) {
+  return IntakeTargets{[&services] { return std::unique_ptr<targets::Interface>(std::make_unique<irisplus_client::IrisPlusClient>(services)); },
+                       [&services] { return std::unique_ptr<targets::Interface>(std::make_unique<ostra_client::OstraClient>(services)); }};
 }
 
 bool MentionsIrisPlus(std::string_view text) {
@@ -34,7 +34,7 @@ void HandOverDelivery(log::Log& log, const config::Configuration& configuration,
   } else {
     error = targets.ostra()->Handle(configuration.Token(), text);
   }
-  if (error) log.Warning({error->Text});
+  if (error) log.Warning({error->status.text()});
 }
 
 }  // namespace halvane::app

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "config/configuration.h"
+#include "config/services.h"
 #include "log/log.h"
 #include "targets/error.h"
 
@@ -22,7 +23,7 @@ struct IntakeTargets {
 };
 
 // The real IRIS.plus and Ostra targets.
-IntakeTargets DefaultIntakeTargets();
+IntakeTargets DefaultIntakeTargets(const config::Services& services);
 
 // Logs the text and hands it to the target it calls for: IRIS.plus without a
 // token, Ostra with the configuration's token read now. A target's error is

@@ -5,11 +5,13 @@
 #include <memory>
 #include <string>
 
-#include "targets/error.h"
+#include <boost/asio/io_context.hpp>
 
-namespace halvane::websocket {
-class Hub;
-}
+#include "config/services.h"
+#include "targets/amadeus_client/toma_reader.h"
+#include "targets/error.h"
+#include "websocket/hub.h"
+
 namespace halvane::amadeus_client {
 class AmadeusClient;
 using Starter = std::function<void(bool open)>;
@@ -21,25 +23,29 @@ class HttpServer;
 
 namespace halvane::app {
 
-
-
 // Transfer targets by lower-case key.
 using Targets = std::map<std::string, std::unique_ptr<targets::Interface>>;
 
-// Makes the hub of the browser channel and the registry of transfer targets,
-// starts the hub task and hands the WebSocket upgrades of "/ws" on `server`
-// to the hub. Called once at initialisation, right after New; it neither
-// logs nor reads the configuration.
-void InitTransfer(server::HttpServer& server, amadeus_client::Starter start_amadeus);
+// The hub of the browser channel, its task running, and the registry of
+// transfer targets: "ostra", "shopholidays", "irisplus" and "amadeus", one
+// instance each, never changed after it is made. Safe from any task; it
+// neither logs nor reads the configuration while it is made.
+class Transfer {
+ public:
+  Transfer(const config::Services& services, boost::asio::io_context& network);
 
-// The registry: "ostra", "shopholidays", "irisplus" and "amadeus", one
-// instance each, never changed after it is made. Safe from any task.
-const Targets& Registry();
+  // Hands the WebSocket upgrades of "/ws" on `server` to the hub.
+  void ServeUpgrades(server::HttpServer& server);
 
-// The one hub of the browser channel, its task running.
-websocket::Hub& BrowserHub();
+  websocket::Hub& BrowserHub() { return hub_; }
+  const Targets& Registry() const { return targets_; }
+  amadeus_client::TomaReader& Toma() { return toma_; }
 
-// The Amadeus target of the registry, which the TOMA query uses as well.
-amadeus_client::AmadeusClient& AmadeusTarget();
+ private:
+  const config::Services& services_;
+  websocket::Hub hub_;
+  Targets targets_;
+  amadeus_client::TomaReader toma_;
+};
 
 }  // namespace halvane::app

@@ -15,16 +15,17 @@ std::map<std::string, http::Handler> Routes(const Endpoints& endpoints) {
   app_starter::AppStarter& app_starter = endpoints.app_starter;
   telephony::Telephony& telephony = endpoints.telephony;
   crs_transfer::CrsTransfer& crs_transfer = endpoints.crs_transfer;
+  Transfer& transfer = endpoints.transfer;
   // One line per endpoint: exact path, handler.
   return {
       {"/ping", [&services](const http::Request& q, http::Response& r) { HandlePing(services, q, r); }},
       {"/config", [&services](const http::Request& q, http::Response& r) { HandleConfig(services, q, r); }},
       {"/login", [&services](const http::Request& q, http::Response& r) { HandleLogin(services, q, r); }},
-      {"/ws", websocket::HandleWsWithoutUpgrade},
-      {"/ws-transfer", [](const http::Request& q, http::Response& r) { websocket::HandleWsTransfer(BrowserHub(), q, r); }},
-      {"/handle", HandleTransfer},
-      {"/get-toma", [](const http::Request& q, http::Response& r) { amadeus_client::HandleGetToma(AmadeusTarget().hub(), q, r); }},
-      {"/amadeus-bridge", amadeus_client::HandleAmadeusBridge},
+      {"/ws", [&services](const http::Request& q, http::Response& r) { websocket::HandleWsWithoutUpgrade(services.log, q, r); }},
+      {"/ws-transfer", [&transfer](const http::Request& q, http::Response& r) { websocket::HandleWsTransfer(transfer.BrowserHub(), q, r); }},
+      {"/handle", [&services, &transfer](const http::Request& q, http::Response& r) { HandleTransfer(services, transfer.Registry(), q, r); }},
+      {"/get-toma", [&transfer](const http::Request& q, http::Response& r) { transfer.Toma().HandleGetToma(q, r); }},
+      {"/amadeus-bridge", [&services](const http::Request& q, http::Response& r) { amadeus_client::HandleAmadeusBridge(services, q, r); }},
       {"/init-phone", [&telephony](const http::Request& q, http::Response& r) { telephony.HandleInitPhone(q, r); }},
       {"/call", [&telephony](const http::Request& q, http::Response& r) { telephony.HandleCall(q, r); }},
       {"/crs-transfer", [&crs_transfer](const http::Request& q, http::Response& r) { crs_transfer.HandleCrsTransfer(q, r); }},

@@ -5,6 +5,7 @@
 
 #include "app_starter/start_app.h"
 #include "crs_transfer/crs_transfer.h"
+#include "app/registry.h"
 #include "config/services.h"
 #include "http/request.h"
 #include "telephony/telephony.h"
@@ -17,6 +18,7 @@ struct Endpoints {
   app_starter::AppStarter& app_starter;
   telephony::Telephony& telephony;
   crs_transfer::CrsTransfer& crs_transfer;
+  Transfer& transfer;
 };
 
 // The endpoints, matched on the exact decoded path (letter case counts).

@@ -21,8 +21,9 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
   app_starter::AppStarter starter(services.services());
   telephony::Telephony telephony(services.services(), network);
   crs_transfer::CrsTransfer crs_transfer(services.services());
+  Transfer transfer(services.services(), network);
   support::LogCapture& log = services.log();
-  server::HttpServer router(Routes({services.services(), starter, telephony, crs_transfer}), server::OriginPolicy{});
+  server::HttpServer router(Routes({services.services(), starter, telephony, crs_transfer, transfer}), server::OriginPolicy{});
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;

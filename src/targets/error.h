@@ -3,12 +3,15 @@
 #include <optional>
 #include <string>
 
+#include "base/status.h"
+
 namespace halvane::targets {
 
-// Why a transfer target did not take the data: an HTTP status and a text.
+// Why a transfer target did not take the data: the failure, and the HTTP
+// status "/handle" answers with for it.
 struct Error {
-  int Code = 0;
-  std::string Text;
+  base::Status status;
+  int http_code = 0;
 };
 
 // A transfer target. Handle returns nothing on success.

@@ -2,17 +2,13 @@
 
 namespace halvane::targets {
 
-namespace {
+base::Status NetHttpClient::Do(const net::HttpRequest& request, net::HttpResponse* response) {
+  return http_.Fetch(request, response);
+}
 
-class FetchClient : public HttpClient {
- public:
-  base::Status Do(const net::HttpRequest& request, net::HttpResponse* response) override {
-    return net::Fetch(request, response);
-  }
-};
-
-}  // namespace
-
-std::unique_ptr<HttpClient> NewHttpClient() { return std::make_unique<FetchClient>(); }
+HttpClientFactory FactoryOr(HttpClientFactory make, const net::HttpClient& http) {
+  if (make) return make;
+  return [&http] { return std::make_unique<NetHttpClient>(http); };
+}
 
 }  // namespace halvane::targets

@@ -4,8 +4,8 @@
 #include <memory>
 #include <mutex>
 
-#include "net/http_client.h"
 #include "base/status.h"
+#include "net/http_client.h"
 
 namespace halvane::targets {
 
@@ -21,9 +21,19 @@ class HttpClient {
 
 using HttpClientFactory = std::function<std::unique_ptr<HttpClient>()>;
 
-// A client without an overall time-out, with the proxy from the environment
-// and the trusted roots of every outgoing exchange.
-std::unique_ptr<HttpClient> NewHttpClient();
+// The program's outgoing client: no overall time-out, the proxy from the
+// environment and the trusted roots of every outgoing exchange.
+class NetHttpClient : public HttpClient {
+ public:
+  explicit NetHttpClient(const net::HttpClient& http) : http_(http) {}
+  base::Status Do(const net::HttpRequest& request, net::HttpResponse* response) override;
+
+ private:
+  const net::HttpClient& http_;
+};
+
+// `make` when it is set (a test's fake peer), else NetHttpClient over `http`.
+HttpClientFactory FactoryOr(HttpClientFactory make, const net::HttpClient& http);
 
 // A target's HTTP client, made by `make` on first use and kept. First uses
 // that coincide still make it exactly once.

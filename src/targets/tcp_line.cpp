@@ -14,6 +14,8 @@ base::Status SendLine(int port, const std::string& data) {
   std::string where = "127.0.0.1:" + std::to_string(port);
   if (port <= 0 || port > 65535) return base::Status::Error(base::Code::kTcp, "dial " + where + ": invalid port");
 
+  // A blocking exchange on the caller's thread (a hand-over, never a network
+  // thread): the context is only the socket's executor and is never run.
   asio::io_context io;
   tcp::socket socket(io);
   boost::system::error_code error;

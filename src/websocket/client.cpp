@@ -15,7 +15,6 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "report/error_report.h"
 #include "log/log.h"
 #include "websocket/close_description.h"
 #include "websocket/hub.h"
@@ -46,77 +45,78 @@ class Client : public std::enable_shared_from_this<Client> {
         write_deadline_(ws_.get_executor()),
         ticker_(ws_.get_executor()) {}
 
-  void start(server::UpgradeRequest request) {
+  void Start(server::UpgradeRequest request) {
     // The page is registered before the handshake answer goes out, so a page
     // that has its answer misses no message relayed after it (a "TOMA:" answer
     // to its own "GET-TOMA" request, for one).
     std::weak_ptr<Client> weak = weak_from_this();
     send_ = std::make_shared<SendQueue>(kSendQueueSize, [weak] {
-      if (auto self = weak.lock()) asio::post(self->ws_.get_executor(), [self] { self->doWrite(); });
+      if (auto self = weak.lock()) asio::post(self->ws_.get_executor(), [self] { self->DoWrite(); });
     });
-    hub_.registerClient(send_, [self = shared_from_this(), request = std::move(request)]() mutable {
-      asio::post(self->ws_.get_executor(), [self, request = std::move(request)] { self->accept(request); });
+    hub_.RegisterClient(send_, [self = shared_from_this(), request = std::move(request)]() mutable {
+      asio::post(self->ws_.get_executor(), [self, request = std::move(request)] { self->Accept(request); });
     });
   }
 
  private:
-  void accept(const server::UpgradeRequest& request) {
+  void Accept(const server::UpgradeRequest& request) {
     // The channel keeps its own deadlines; the server's must not cut it.
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(ws::stream_base::timeout{ws::stream_base::none(), ws::stream_base::none(), false});
-    ws_.set_option(ws::stream_base::decorator([](ws::response_type& res) { res.erase(beast::http::field::server); }));
+    ws_.set_option(
+        ws::stream_base::decorator([](ws::response_type& res) { res.erase(beast::http::field::server); }));
     ws_.auto_fragment(false);
     ws_.read_message_max(kMaxMessageSize);
-    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->onAccept(ec); });
+    ws_.async_accept(request, [self = shared_from_this()](beast::error_code ec) { self->OnAccept(ec); });
   }
 
-  void onAccept(beast::error_code ec) {
+  void OnAccept(beast::error_code ec) {
     if (ec) {
-      report::CaptureError(base::Status::Error(base::Code::kWebSocket, ec.message()));
-      log::Warning({ec.message()});
-      hub_.unregisterClient(send_, nullptr);
-      closeConnection();
+      hub_.PageLog().Problem(base::Status::Error(base::Code::kWebSocket, ec.message()), {ec.message()});
+      hub_.UnregisterClient(send_, nullptr);
+      CloseConnection();
       return;
     }
-    writePump();
-    readPump();
+    WritePump();
+    ReadPump();
   }
 
   // ---- reading
 
-  void readPump() {
+  void ReadPump() {
     // Only pongs move the read deadline; data messages do not.
     ws_.control_callback([this](ws::frame_type kind, beast::string_view) {
-      if (kind == ws::frame_type::pong) armReadDeadline();
+      if (kind == ws::frame_type::pong) ArmReadDeadline();
     });
-    armReadDeadline();
-    doRead();
+    ArmReadDeadline();
+    DoRead();
   }
 
-  void armReadDeadline() {
+  void ArmReadDeadline() {
     if (closed_) return;
-    read_deadline_.expires_after(CurrentTiming().pong_wait);
+    read_deadline_.expires_after(hub_.PageTiming().pong_wait);
     read_deadline_.async_wait([self = shared_from_this()](beast::error_code ec) {
-      if (!ec) self->closeConnection();
+      if (!ec) self->CloseConnection();
     });
   }
 
-  void doRead() {
-    ws_.async_read(read_buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onRead(ec); });
+  void DoRead() {
+    ws_.async_read(read_buffer_,
+                   [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
-  void onRead(beast::error_code ec) {
-    if (ec) return endReading(ec);
-    auto message = std::make_shared<const std::string>(relayText(beast::buffers_to_string(read_buffer_.data())));
+  void OnRead(beast::error_code ec) {
+    if (ec) return EndReading(ec);
+    auto message = std::make_shared<const std::string>(RelayText(beast::buffers_to_string(read_buffer_.data())));
     read_buffer_.consume(read_buffer_.size());
     ++relayed_;
     // The next read waits until the hub has taken this message.
-    hub_.relay(std::move(message), [self = shared_from_this()] {
-      asio::dispatch(self->ws_.get_executor(), [self] { self->doRead(); });
+    hub_.Relay(std::move(message), [self = shared_from_this()] {
+      asio::dispatch(self->ws_.get_executor(), [self] { self->DoRead(); });
     });
     if (!flush_pending_) {
       flush_pending_ = true;
-      postFlushCheck();
+      PostFlushCheck();
     }
   }
 
@@ -125,69 +125,72 @@ class Client : public std::enable_shared_from_this<Client> {
   // the check, so it waits while such reads keep coming, and the messages
   // they bring reach the pages in one frame. A few quiet rounds let a burst
   // the page is still sending arrive too.
-  void postFlushCheck() {
+  void PostFlushCheck() {
     flush_seen_ = relayed_;
-    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->checkFlush(); });
+    asio::post(ws_.get_executor(), [self = shared_from_this()] { self->CheckFlush(); });
   }
 
-  void checkFlush() {
+  void CheckFlush() {
     if (relayed_ != flush_seen_) {
       quiet_rounds_ = 0;
-      return postFlushCheck();
+      return PostFlushCheck();
     }
-    if (++quiet_rounds_ < kQuietRoundsBeforeFlush) return postFlushCheck();
+    if (++quiet_rounds_ < kQuietRoundsBeforeFlush) return PostFlushCheck();
     quiet_rounds_ = 0;
     flush_pending_ = false;
-    hub_.flush();
+    hub_.Flush();
   }
 
-  void endReading(beast::error_code ec) {
+  void EndReading(beast::error_code ec) {
     // A close we started, or a connection we cut ourselves, is no news.
     if (!closing_ && !closed_) {
       if (ec == ws::error::closed) {
         if (ws_.reason().code != ws::close_code::going_away) {
-          log::send("error: " + closeDescription(ws_.reason().code, std::string(ws_.reason().reason.data(), ws_.reason().reason.size())));
+          hub_.PageLog().Send(
+              "error: " + CloseDescription(ws_.reason().code,
+                                           std::string(ws_.reason().reason.data(), ws_.reason().reason.size())));
         }
       } else if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
         // The page vanished without a close frame.
-        log::send("error: " + closeDescription(ws::close_code::abnormal, ec.message()));
+        hub_.PageLog().Send("error: " + CloseDescription(ws::close_code::abnormal, ec.message()));
       }
     }
-    hub_.unregisterClient(send_, nullptr);
-    closeConnection();
+    hub_.UnregisterClient(send_, nullptr);
+    CloseConnection();
   }
 
   // ---- writing
 
-  void writePump() {
+  void WritePump() {
     ws_.text(true);
-    armTicker();
-    doWrite();
+    ArmTicker();
+    DoWrite();
   }
 
-  void armTicker() {
-    ticker_.expires_after(CurrentTiming().ping_period);
+  void ArmTicker() {
+    ticker_.expires_after(hub_.PageTiming().ping_period);
     ticker_.async_wait([self = shared_from_this()](beast::error_code ec) {
       if (ec || self->closed_) return;
       self->ping_due_ = true;
-      self->armTicker();
-      self->doWrite();
+      self->ArmTicker();
+      self->DoWrite();
     });
   }
 
-  void doWrite() {
+  void DoWrite() {
     if (writing_ || closed_ || closing_) return;
     if (ping_due_) {
       ping_due_ = false;
-      startWrite();
-      ws_.async_ping({}, [self = shared_from_this()](beast::error_code ec) { self->onWrite(ec); });
+      StartWrite();
+      ws_.async_ping({}, [self = shared_from_this()](beast::error_code ec) { self->OnWrite(ec); });
       return;
     }
     SendQueue::Batch batch = send_->TakeAll();
     if (batch.closed) {
       closing_ = true;
-      startWrite();
-      ws_.async_close(ws::close_reason{}, [self = shared_from_this()](beast::error_code) { self->closeConnection(); });
+      StartWrite();
+      ws_.async_close(ws::close_reason{},
+                      [self = shared_from_this()](beast::error_code) { self->CloseConnection(); });
       return;
     }
     if (batch.texts.empty()) return;  // the queue wakes us
@@ -201,44 +204,44 @@ class Client : public std::enable_shared_from_this<Client> {
       AppendJoined(batch.texts, &joined_);
       frame = asio::buffer(joined_);
     }
-    startWrite();
-    ws_.async_write(frame, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onWrite(ec); });
+    StartWrite();
+    ws_.async_write(frame, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnWrite(ec); });
   }
 
-  void startWrite() {
+  void StartWrite() {
     writing_ = true;
     write_started_ = std::chrono::steady_clock::now();
-    if (!write_deadline_armed_) armWriteDeadline(write_started_ + CurrentTiming().write_wait);
+    if (!write_deadline_armed_) ArmWriteDeadline(write_started_ + hub_.PageTiming().write_wait);
   }
 
   // One timer watches all writes: when it fires during a later write it is
   // set anew to that write's deadline, so no write pays for a timer of its own.
-  void armWriteDeadline(std::chrono::steady_clock::time_point at) {
+  void ArmWriteDeadline(std::chrono::steady_clock::time_point at) {
     write_deadline_armed_ = true;
     write_deadline_.expires_at(at);
-    write_deadline_.async_wait([self = shared_from_this()](beast::error_code ec) { self->onWriteDeadline(ec); });
+    write_deadline_.async_wait([self = shared_from_this()](beast::error_code ec) { self->OnWriteDeadline(ec); });
   }
 
-  void onWriteDeadline(beast::error_code ec) {
+  void OnWriteDeadline(beast::error_code ec) {
     write_deadline_armed_ = false;
     if (ec || closed_ || !writing_) return;
-    const auto due = write_started_ + CurrentTiming().write_wait;
-    if (std::chrono::steady_clock::now() >= due) return closeConnection();
-    armWriteDeadline(due);
+    const auto due = write_started_ + hub_.PageTiming().write_wait;
+    if (std::chrono::steady_clock::now() >= due) return CloseConnection();
+    ArmWriteDeadline(due);
   }
 
-  void onWrite(beast::error_code ec) {
+  void OnWrite(beast::error_code ec) {
     writing_ = false;
     in_flight_.reset();
-    if (ec) return closeConnection();
-    doWrite();
+    if (ec) return CloseConnection();
+    DoWrite();
   }
 
   // ---- both
 
   // Cuts the connection; the pending reads and writes end with an error. A
   // second call does nothing.
-  void closeConnection() {
+  void CloseConnection() {
     if (closed_) return;
     closed_ = true;
     read_deadline_.cancel();
@@ -256,24 +259,24 @@ class Client : public std::enable_shared_from_this<Client> {
   asio::steady_timer ticker_;
   beast::flat_buffer read_buffer_;
   std::shared_ptr<SendQueue> send_;
-  Message in_flight_;                     // the frame being written when it is one text
-  std::string joined_;                    // the frame being written when it joins several
-  bool writing_ = false;                  // a frame, ping or close is being written
+  Message in_flight_;     // the frame being written when it is one text
+  std::string joined_;    // the frame being written when it joins several
+  bool writing_ = false;  // a frame, ping or close is being written
   std::chrono::steady_clock::time_point write_started_;
   bool write_deadline_armed_ = false;
   bool ping_due_ = false;
-  uint64_t relayed_ = 0;                  // messages read and handed to the hub
-  uint64_t flush_seen_ = 0;               // relayed_ when the pending flush check was posted
+  uint64_t relayed_ = 0;     // messages read and handed to the hub
+  uint64_t flush_seen_ = 0;  // relayed_ when the pending flush check was posted
   bool flush_pending_ = false;
-  int quiet_rounds_ = 0;                  // checks in a row that saw no new relay
-  bool closing_ = false;                  // our close frame has been started
-  bool closed_ = false;                   // the socket has been closed by us
+  int quiet_rounds_ = 0;  // checks in a row that saw no new relay
+  bool closing_ = false;  // our close frame has been started
+  bool closed_ = false;   // the socket has been closed by us
 };
 
 }  // namespace
 
 void ServeWs(Hub& hub, server::TlsStream&& stream, server::UpgradeRequest&& request) {
-  std::make_shared<Client>(hub, std::move(stream))->start(std::move(request));
+  std::make_shared<Client>(hub, std::move(stream))->Start(std::move(request));
 }
 
 }  // namespace halvane::websocket

@@ -8,6 +8,6 @@ namespace halvane::websocket {
 // The text of a close as the log shows it: "close 1000 (normal closure)",
 // followed by ": " and the reason when there is one. A close frame without a
 // status is reported as 1005.
-std::string closeDescription(uint16_t code, const std::string& reason);
+std::string CloseDescription(uint16_t code, const std::string& reason);
 
 }  // namespace halvane::websocket

@@ -4,22 +4,21 @@
 #include <cctype>
 #include <string>
 
-#include "report/error_report.h"
 #include "log/log.h"
 #include "websocket/hub.h"
 
 namespace halvane::websocket {
 namespace {
 
-std::string lower(std::string s) {
+std::string Lower(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
   return s;
 }
 
 // Whether a comma-separated header value lists `token` (compared without case).
-bool listsToken(const std::optional<std::string>& value, const std::string& token) {
+bool ListsToken(const std::optional<std::string>& value, const std::string& token) {
   if (!value) return false;
-  const std::string text = lower(*value);
+  const std::string text = Lower(*value);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find(',', start);
@@ -46,12 +45,12 @@ void HandleWsTransfer(Hub& hub, const http::Request& request, http::Response& re
   if (payload.empty() || !hub.Broadcast(payload)) response.status = 204;
 }
 
-void HandleWsWithoutUpgrade(const http::Request& request, http::Response& response) {
+void HandleWsWithoutUpgrade(log::Log& log, const http::Request& request, http::Response& response) {
   std::string reason;
   response.status = 400;
-  if (!listsToken(request.Header("Connection"), "upgrade")) {
+  if (!ListsToken(request.Header("Connection"), "upgrade")) {
     reason = "websocket handshake refused: the Connection header does not name upgrade";
-  } else if (!listsToken(request.Header("Upgrade"), "websocket")) {
+  } else if (!ListsToken(request.Header("Upgrade"), "websocket")) {
     reason = "websocket handshake refused: the Upgrade header does not name websocket";
   } else if (request.method != "GET") {
     response.status = 405;
@@ -60,8 +59,7 @@ void HandleWsWithoutUpgrade(const http::Request& request, http::Response& respon
     reason = "websocket handshake refused: unsupported request";
   }
   response.body = reason;
-  report::CaptureError(base::Status::Error(base::Code::kWebSocket, reason));
-  log::Warning({reason});
+  log.Problem(base::Status::Error(base::Code::kWebSocket, reason), {reason});
 }
 
 }  // namespace halvane::websocket

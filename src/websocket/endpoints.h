@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http/request.h"
+#include "log/log.h"
 
 namespace halvane::websocket {
 
@@ -15,6 +16,6 @@ void HandleWsTransfer(Hub& hub, const http::Request& request, http::Response& re
 // "/ws" without a WebSocket upgrade: refused as the handshake refuses it,
 // 405 for a method other than GET and 400 otherwise, with the reason as the
 // body; the refusal is reported and logged as a warning.
-void HandleWsWithoutUpgrade(const http::Request& request, http::Response& response);
+void HandleWsWithoutUpgrade(log::Log& log, const http::Request& request, http::Response& response);
 
 }  // namespace halvane::websocket

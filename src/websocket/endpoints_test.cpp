@@ -9,7 +9,7 @@
 namespace halvane::websocket {
 namespace {
 
-http::Request request(std::string method, http::Pairs query, http::Pairs form = {}) {
+http::Request NewRequest(std::string method, http::Pairs query, http::Pairs form = {}) {
   http::Request r;
   r.method = std::move(method);
   r.path = "/ws-transfer";
@@ -19,8 +19,9 @@ http::Request request(std::string method, http::Pairs query, http::Pairs form = 
 }
 
 TEST(WsTransferTest, AnswersByPayloadAndPages) {
-  support::LogCapture log;
-  Hub& hub = startedHub();
+  TestHub test;
+  Hub& hub = test.hub;
+  support::LogCapture& log = test.services.log();
   struct Case {
     const char* name;
     http::Request request;
@@ -28,10 +29,10 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
     std::string body;
   };
   const Case kCases[] = {
-      {"missing payload", request("GET", {}), 204, ""},
-      {"empty payload", request("GET", {{"payload", ""}}), 204, ""},
-      {"no page", request("POST", {}, {{"payload", "x"}}), 204, ""},
-      {"PUT", request("PUT", {{"payload", "x"}}), 400, "Only POST and GET requests allowed"},
+      {"missing payload", NewRequest("GET", {}), 204, ""},
+      {"empty payload", NewRequest("GET", {{"payload", ""}}), 204, ""},
+      {"no page", NewRequest("POST", {}, {{"payload", "x"}}), 204, ""},
+      {"PUT", NewRequest("PUT", {{"payload", "x"}}), 400, "Only POST and GET requests allowed"},
   };
   for (const Case& c : kCases) {
     http::Response response;
@@ -43,13 +44,13 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
 
   auto send = std::make_shared<SendQueue>(kSendQueueSize, [] {});
-  hub.registerClient(send, nullptr);
-  ASSERT_TRUE(eventually([&] { return hub.registered() == 1; }));
+  hub.RegisterClient(send, nullptr);
+  ASSERT_TRUE(Eventually([&] { return hub.Registered() == 1; }));
   http::Response response;
-  HandleWsTransfer(hub, request("GET", {{"payload", "hello"}}), response);
+  HandleWsTransfer(hub, NewRequest("GET", {{"payload", "hello"}}), response);
   EXPECT_EQ(response.status, 200);
   std::vector<Message> got;
-  ASSERT_TRUE(eventually([&] {
+  ASSERT_TRUE(Eventually([&] {
     got = send->TakeAll().texts;
     return !got.empty();
   }));
@@ -69,11 +70,11 @@ TEST(WsWithoutUpgradeTest, RefusesAndLogs) {
   };
   for (const Case& c : kCases) {
     support::LogCapture log;
-    http::Request r = request(c.method, {});
+    http::Request r = NewRequest(c.method, {});
     r.path = "/ws";
     r.headers = c.headers;
     http::Response response;
-    HandleWsWithoutUpgrade(r, response);
+    HandleWsWithoutUpgrade(log.log(), r, response);
     EXPECT_EQ(response.status, c.status) << c.method;
     ASSERT_EQ(log.lines().size(), 1u);
     EXPECT_EQ(log.lines()[0], "[WARNING] " + response.body + " ");

@@ -8,10 +8,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
-#include <vector>
 
+#include "config/services.h"
+#include "websocket/relay_batch.h"
 #include "websocket/send_queue.h"
+#include "websocket/timing.h"
 
 namespace halvane::websocket {
 
@@ -21,17 +24,25 @@ namespace halvane::websocket {
 // hub has taken the request (never when pages have received anything). The
 // hub never waits on a page: a page whose send queue is full is dropped.
 //
-// The hub's work is done by its task (Run), which serves the senders that
-// wait (Broadcast), or, when the hub is idle, right away on the thread of a
-// connection that hands something over.
+// The hub's work is done by its own task thread, which serves the senders
+// that wait (Broadcast), or, when the hub is idle, right away on the thread
+// of a connection that hands something over. The thread starts with the hub
+// and is ended and joined by Stop or the destructor.
 class Hub {
  public:
-  Hub() = default;
+  // `timing` holds the timers of the pages the hub serves.
+  explicit Hub(const config::Services& services, Timing timing = Timing{});
+  ~Hub();
   Hub(const Hub&) = delete;
   Hub& operator=(const Hub&) = delete;
 
-  // The hub task: takes what waiting senders hand over. Never returns.
-  void Run();
+  // Ends the task thread and joins it. Hand-overs after it are taken on the
+  // sender's thread. A second call does nothing.
+  void Stop();
+
+  // The timers of the pages the hub serves, and where they write their lines.
+  const Timing& PageTiming() const { return timing_; }
+  log::Log& PageLog() const { return log_; }
 
   // Relays `text` unchanged to every registered page. Writes "Reached <n> by
   // broadcast" and returns true when at least one page was registered;
@@ -42,16 +53,16 @@ class Hub {
   // Hand-overs of the connections. Each returns without waiting for another
   // thread; `taken` runs when the hub has taken the request, before it acts
   // on it (on this thread when the hub was idle).
-  void registerClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
-  void unregisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
-  // Relayed messages are held by the hub until the next flush, or until
-  // kMostHeldRelays are held, and then reach every page together: a
-  // connection flushes once it has relayed what it had already received.
-  void relay(Message message, std::function<void()> taken);
-  void flush();
+  void RegisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
+  void UnregisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
+  // Relayed messages are held by the hub (see RelayBatch) until the next
+  // flush and then reach every page together: a connection flushes once it
+  // has relayed what it had already received.
+  void Relay(Message message, std::function<void()> taken);
+  void Flush();
 
   // The number of registered pages; safe from any task.
-  int registered() const { return registered_.load(); }
+  int Registered() const { return registered_.load(); }
 
  private:
   enum class Kind { kRegister, kUnregister, kBroadcast, kRelay, kFlush };
@@ -62,17 +73,22 @@ class Hub {
     std::function<void()> taken;
   };
 
+  // The task: takes what waiting senders hand over, until Stop.
+  void Run();
   // Queues `item`; with `wait`, returns once the hub has taken it.
-  void handOver(Item item, bool wait);
+  void HandOver(Item item, bool wait);
   // Takes and acts on every pending item. REQUIRES: lock holds mutex_, and
   // nobody else drains.
-  void drain(std::unique_lock<std::mutex>& lock);
-  void act(Item& item);
-  void releaseHeld();
+  void Drain(std::unique_lock<std::mutex>& lock);
+  void Act(Item& item);
+  void ReleaseHeld();
   // Offers `text`, which holds `messages` joined, to every page and drops the
   // pages that have no room for all of them.
-  void offerToAll(const Message& text, const std::vector<Message>& messages);
-  bool offerUntilFull(SendQueue& send, const std::vector<Message>& messages);
+  void OfferToAll(const Message& text, const std::vector<Message>& messages);
+  static bool OfferUntilFull(SendQueue& send, const std::vector<Message>& messages);
+
+  log::Log& log_;
+  const Timing timing_;
 
   std::mutex mutex_;
   std::condition_variable arrived_;
@@ -82,13 +98,13 @@ class Hub {
   uint64_t taken_ = 0;        // GUARDED_BY(mutex_)
   int blocked_senders_ = 0;   // GUARDED_BY(mutex_)
   bool draining_ = false;     // GUARDED_BY(mutex_): some thread does the hub's work
+  bool stopping_ = false;     // GUARDED_BY(mutex_)
 
   std::unordered_set<std::shared_ptr<SendQueue>> clients_;  // only while draining
   std::atomic<int> registered_{0};                          // written while draining only
-  std::vector<Message> held_;                               // only while draining: relays not yet offered
-};
+  RelayBatch held_;                                         // only while draining: relays not yet offered
 
-// Makes a hub with no pages. Its task is started by the caller with Run.
-std::unique_ptr<Hub> NewHub();
+  std::thread task_;  // last: starts once everything above exists
+};
 
 }  // namespace halvane::websocket

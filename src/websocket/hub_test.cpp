@@ -6,25 +6,26 @@
 #include <string>
 #include <vector>
 
-#include "support/log_capture.h"
 #include "websocket/test_hub.h"
 #include "websocket/timing.h"
 
 namespace halvane::websocket {
 namespace {
 
-std::shared_ptr<SendQueue> page() { return std::make_shared<SendQueue>(kSendQueueSize, [] {}); }
+std::shared_ptr<SendQueue> NewPage() {
+  return std::make_shared<SendQueue>(kSendQueueSize, [] {});
+}
 
-void registerPage(Hub& hub, const std::shared_ptr<SendQueue>& send) {
-  const int before = hub.registered();
-  hub.registerClient(send, nullptr);
-  ASSERT_TRUE(eventually([&] { return hub.registered() == before + 1; }));
+void RegisterPage(Hub& hub, const std::shared_ptr<SendQueue>& send) {
+  const int before = hub.Registered();
+  hub.RegisterClient(send, nullptr);
+  ASSERT_TRUE(Eventually([&] { return hub.Registered() == before + 1; }));
 }
 
 // Everything the page has been given so far; waits until there are `count`.
-std::vector<std::string> received(SendQueue& send, size_t count) {
+std::vector<std::string> Received(SendQueue& send, size_t count) {
   std::vector<std::string> out;
-  eventually([&] {
+  Eventually([&] {
     for (const Message& m : send.TakeAll().texts) out.push_back(*m);
     return out.size() >= count;
   });
@@ -32,37 +33,40 @@ std::vector<std::string> received(SendQueue& send, size_t count) {
 }
 
 TEST(HubTest, BroadcastWithoutPagesQueuesNothing) {
-  support::LogCapture log;
-  Hub& hub = startedHub();
+  TestHub test;
+  Hub& hub = test.hub;
+  support::LogCapture& log = test.services.log();
   EXPECT_FALSE(hub.Broadcast("data"));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
 }
 
 TEST(HubTest, BroadcastReachesEveryPageUnchanged) {
-  support::LogCapture log;
-  Hub& hub = startedHub();
-  auto a = page(), b = page();
-  registerPage(hub, a);
-  registerPage(hub, b);
+  TestHub test;
+  Hub& hub = test.hub;
+  support::LogCapture& log = test.services.log();
+  auto a = NewPage(), b = NewPage();
+  RegisterPage(hub, a);
+  RegisterPage(hub, b);
   EXPECT_TRUE(hub.Broadcast(" line\nfeed "));
-  EXPECT_EQ(received(*a, 1), std::vector<std::string>{" line\nfeed "});
-  EXPECT_EQ(received(*b, 1), std::vector<std::string>{" line\nfeed "});
+  EXPECT_EQ(Received(*a, 1), std::vector<std::string>{" line\nfeed "});
+  EXPECT_EQ(Received(*b, 1), std::vector<std::string>{" line\nfeed "});
   EXPECT_TRUE(log.has("[INFO] Reached 2 by broadcast "));
 }
 
 TEST(HubTest, PageWithFullQueueIsDroppedWhileOthersKeepReceiving) {
-  support::LogCapture log;
-  Hub& hub = startedHub();
-  auto slow = page(), fast = page();
-  registerPage(hub, slow);
-  registerPage(hub, fast);
+  TestHub test;
+  Hub& hub = test.hub;
+  support::LogCapture& log = test.services.log();
+  auto slow = NewPage(), fast = NewPage();
+  RegisterPage(hub, slow);
+  RegisterPage(hub, fast);
   std::vector<std::string> got;
   for (size_t i = 0; i <= kSendQueueSize; ++i) {
     ASSERT_TRUE(hub.Broadcast(std::to_string(i)));
-    auto more = received(*fast, 1);
+    auto more = Received(*fast, 1);
     got.insert(got.end(), more.begin(), more.end());
   }
-  ASSERT_TRUE(eventually([&] { return hub.registered() == 1; }));
+  ASSERT_TRUE(Eventually([&] { return hub.Registered() == 1; }));
   // The pass that found the queue full still counted the slow page.
   EXPECT_TRUE(log.has("[INFO] Reached 2 by broadcast "));
   EXPECT_EQ(got.size(), kSendQueueSize + 1);
@@ -71,63 +75,81 @@ TEST(HubTest, PageWithFullQueueIsDroppedWhileOthersKeepReceiving) {
   EXPECT_EQ(*batch.texts.back(), std::to_string(kSendQueueSize - 1));
   EXPECT_TRUE(slow->TakeAll().closed);
   EXPECT_TRUE(hub.Broadcast("after"));
-  EXPECT_EQ(received(*fast, 1), std::vector<std::string>{"after"});
+  EXPECT_EQ(Received(*fast, 1), std::vector<std::string>{"after"});
 }
 
 TEST(HubTest, UnregisterClosesTheQueueOfARegisteredPageOnly) {
-  Hub& hub = startedHub();
-  auto known = page(), unknown = page();
-  registerPage(hub, known);
-  hub.unregisterClient(unknown, nullptr);
-  hub.unregisterClient(known, nullptr);
-  ASSERT_TRUE(eventually([&] { return hub.registered() == 0; }));
+  TestHub test;
+  Hub& hub = test.hub;
+  auto known = NewPage(), unknown = NewPage();
+  RegisterPage(hub, known);
+  hub.UnregisterClient(unknown, nullptr);
+  hub.UnregisterClient(known, nullptr);
+  ASSERT_TRUE(Eventually([&] { return hub.Registered() == 0; }));
   EXPECT_TRUE(known->TakeAll().closed);
   EXPECT_FALSE(unknown->TakeAll().closed);
 }
 
-Message text(const std::string& s) { return std::make_shared<const std::string>(s); }
+Message Text(const std::string& s) { return std::make_shared<const std::string>(s); }
 
 TEST(HubTest, RelaysAreHeldUntilAFlushAndGoOutJoined) {
-  Hub& hub = startedHub();
-  auto early = page(), late = page();
-  registerPage(hub, early);
-  hub.relay(text("a"), nullptr);
-  hub.relay(text("b"), nullptr);
+  TestHub test;
+  Hub& hub = test.hub;
+  auto early = NewPage(), late = NewPage();
+  RegisterPage(hub, early);
+  hub.Relay(Text("a"), nullptr);
+  hub.Relay(Text("b"), nullptr);
   // What was relayed before a page registered is not its to receive.
-  registerPage(hub, late);
-  hub.relay(text("c"), nullptr);
-  hub.flush();
-  EXPECT_EQ(received(*early, 2), (std::vector<std::string>{"a\nb", "c"}));
-  EXPECT_EQ(received(*late, 1), std::vector<std::string>{"c"});
+  RegisterPage(hub, late);
+  hub.Relay(Text("c"), nullptr);
+  hub.Flush();
+  EXPECT_EQ(Received(*early, 2), (std::vector<std::string>{"a\nb", "c"}));
+  EXPECT_EQ(Received(*late, 1), std::vector<std::string>{"c"});
 }
 
 TEST(HubTest, RelaysAreReleasedWithoutAFlushOnceEnoughAreHeld) {
-  Hub& hub = startedHub();
-  auto p = page();
-  registerPage(hub, p);
+  TestHub test;
+  Hub& hub = test.hub;
+  auto p = NewPage();
+  RegisterPage(hub, p);
   std::string expected;
   for (size_t i = 0; i < kMostHeldRelays; ++i) {
-    hub.relay(text(std::to_string(i)), nullptr);
+    hub.Relay(Text(std::to_string(i)), nullptr);
     expected += (i ? "\n" : "") + std::to_string(i);
   }
-  EXPECT_EQ(received(*p, 1), std::vector<std::string>{expected});
+  EXPECT_EQ(Received(*p, 1), std::vector<std::string>{expected});
 }
 
 TEST(HubTest, PageWithRoomForPartOfTheHeldRelaysGetsThatPartAndIsDropped) {
-  Hub& hub = startedHub();
-  auto small = std::make_shared<SendQueue>(3, [] {}), other = page();
-  registerPage(hub, small);
-  registerPage(hub, other);
+  TestHub test;
+  Hub& hub = test.hub;
+  auto small = std::make_shared<SendQueue>(3, [] {}), other = NewPage();
+  RegisterPage(hub, small);
+  RegisterPage(hub, other);
   ASSERT_TRUE(hub.Broadcast("first"));
-  for (const char* m : {"x", "y", "z"}) hub.relay(text(m), nullptr);
-  hub.flush();
-  ASSERT_TRUE(eventually([&] { return hub.registered() == 1; }));
+  for (const char* m : {"x", "y", "z"}) hub.Relay(Text(m), nullptr);
+  hub.Flush();
+  ASSERT_TRUE(Eventually([&] { return hub.Registered() == 1; }));
   SendQueue::Batch batch = small->TakeAll();
   std::vector<std::string> got;
   for (const Message& m : batch.texts) got.push_back(*m);
   EXPECT_EQ(got, (std::vector<std::string>{"first", "x", "y"}));
   EXPECT_TRUE(small->TakeAll().closed);
-  EXPECT_EQ(received(*other, 2), (std::vector<std::string>{"first", "x\ny\nz"}));
+  EXPECT_EQ(Received(*other, 2), (std::vector<std::string>{"first", "x\ny\nz"}));
+}
+
+TEST(HubTest, StoppedHubTakesHandOversOnTheSendersThread) {
+  TestHub test;
+  Hub& hub = test.hub;
+  auto p = NewPage();
+  RegisterPage(hub, p);
+  hub.Stop();
+  hub.Stop();
+  // Nothing would wake a task now: a broadcast that waited for one would hang.
+  EXPECT_TRUE(hub.Broadcast("after stop"));
+  EXPECT_EQ(Received(*p, 1), std::vector<std::string>{"after stop"});
+  hub.UnregisterClient(p, nullptr);
+  EXPECT_EQ(hub.Registered(), 0);
 }
 
 TEST(SendQueueTest, WakesAWaitingWriterOnceAndKeepsOrder) {

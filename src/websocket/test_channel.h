@@ -34,17 +34,18 @@ class Page {
  public:
   explicit Page(int port) {
     namespace asio = boost::asio;
-    boost::beast::get_lowest_layer(ws_).connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    boost::beast::get_lowest_layer(ws_).connect(
+        asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
     ws_.next_layer().handshake(asio::ssl::stream_base::client);
     ws_.handshake("localhost", "/ws");
   }
 
-  void send(const std::string& text) { ws_.write(boost::asio::buffer(text)); }
+  void Send(const std::string& text) { ws_.write(boost::asio::buffer(text)); }
 
   // The messages of the next frame, split at "\n"; empty when none came
   // within `seconds` (the read stays pending for the next call) or the
   // connection failed.
-  std::vector<std::string> read(double seconds = 10) {
+  std::vector<std::string> Read(double seconds = 10) {
     if (!reading_) {
       reading_ = true;
       ws_.async_read(buffer_, [this](boost::beast::error_code ec, std::size_t) {
@@ -67,8 +68,11 @@ class Page {
     return out;
   }
 
+  // Whether the last Read ended because the connection did.
+  bool Ended() const { return !reading_ && result_.failed(); }
+
   // Leaves without a close handshake; a pending read ends with an error.
-  void close() {
+  void Close() {
     boost::beast::get_lowest_layer(ws_).close();
     ioc_.restart();
     ioc_.run();
@@ -85,44 +89,48 @@ class Page {
 
 // The server side: accepts TLS connections for "localhost" on 127.0.0.1,
 // reads the upgrade request and hands the stream to ServeWs, as the HTTPS
-// listener does. Pages made by connect() leave when it is destroyed; it then
-// waits until the hub has no page left and restores the timers.
+// listener does, from a hub of its own with the given timers. Pages made by
+// Connect() leave when it is destroyed; it then waits until the hub has no
+// page left.
 class TestChannel {
  public:
-  TestChannel() {
-    namespace asio = boost::asio;
+  explicit TestChannel(Timing timing = Timing{}) : test_hub_(timing) {
     support::TestCertificate cert = support::MakeTestCertificate("localhost");
-    std::ofstream(ca_file()) << cert.cert_pem;
+    namespace asio = boost::asio;
+    std::ofstream(CaFile()) << cert.cert_pem;
     tls_.use_certificate_chain(asio::buffer(cert.cert_pem));
     tls_.use_private_key(asio::buffer(cert.key_pem), asio::ssl::context::pem);
     acceptor_.open(asio::ip::tcp::v4());
     acceptor_.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     acceptor_.listen();
-    doAccept();
+    DoAccept();
     for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { ioc_.run(); });
   }
 
   ~TestChannel() {
-    for (auto& page : pages_) page->close();
-    eventually([&] { return hub_.registered() == 0; });
+    for (auto& page : pages_) page->Close();
+    Eventually([&] { return hub_.Registered() == 0; });
     pages_.clear();
     boost::asio::post(ioc_, [this] { acceptor_.close(); });
     work_.reset();
     ioc_.stop();
     for (auto& t : threads_) t.join();
-    SetTimingForTest(Timing{});
   }
 
-  Hub& hub() { return hub_; }
-  int port() const { return acceptor_.local_endpoint().port(); }
+  Hub& ServingHub() { return hub_; }
+  // What the hub and its pages log to, and the rest of the test's services.
+  support::TestServices& Services() { return test_hub_.services; }
+  // The context the server side runs on, two threads.
+  boost::asio::io_context& Network() { return ioc_; }
+  int Port() const { return acceptor_.local_endpoint().port(); }
   // The certificate, to be trusted by a client that verifies it.
-  std::string ca_file() const { return dir_.file("ca.pem"); }
+  std::string CaFile() const { return dir_.file("ca.pem"); }
 
   // A new page, once the hub has registered it.
-  Page& connect() {
-    const int before = hub_.registered();
-    pages_.push_back(std::make_unique<Page>(port()));
-    eventually([&] { return hub_.registered() == before + 1; });
+  Page& Connect() {
+    const int before = hub_.Registered();
+    pages_.push_back(std::make_unique<Page>(Port()));
+    Eventually([&] { return hub_.Registered() == before + 1; });
     return *pages_.back();
   }
 
@@ -135,29 +143,31 @@ class TestChannel {
     server::UpgradeRequest request;
   };
 
-  void doAccept() {
+  void DoAccept() {
     namespace asio = boost::asio;
     auto upgrade = std::make_shared<Upgrade>(ioc_, tls_);
     acceptor_.async_accept(boost::beast::get_lowest_layer(upgrade->stream).socket(),
                            [this, upgrade](boost::beast::error_code ec) {
                              if (ec) return;
-                             doAccept();
+                             DoAccept();
                              upgrade->stream.async_handshake(asio::ssl::stream_base::server,
                                                              [this, upgrade](boost::beast::error_code ec) {
-                                                               if (!ec) readUpgrade(upgrade);
+                                                               if (!ec) ReadUpgrade(upgrade);
                                                              });
                            });
   }
 
-  void readUpgrade(std::shared_ptr<Upgrade> upgrade) {
+  void ReadUpgrade(std::shared_ptr<Upgrade> upgrade) {
     boost::beast::http::async_read(upgrade->stream, upgrade->buffer, upgrade->request,
                                    [this, upgrade](boost::beast::error_code ec, std::size_t) {
-                                     if (!ec) ServeWs(hub_, std::move(upgrade->stream), std::move(upgrade->request));
+                                     if (!ec)
+                                       ServeWs(hub_, std::move(upgrade->stream), std::move(upgrade->request));
                                    });
   }
 
   support::TempDir dir_;
-  Hub& hub_ = startedHub();
+  TestHub test_hub_;
+  Hub& hub_ = test_hub_.hub;
   boost::asio::io_context ioc_;
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ =
       boost::asio::make_work_guard(ioc_);

@@ -3,21 +3,23 @@
 #include <chrono>
 #include <thread>
 
+#include "support/test_services.h"
 #include "websocket/hub.h"
 
 namespace halvane::websocket {
 
-// A hub with its task running. Like the program's, it lives until the test
-// program ends, since its task never returns.
-inline Hub& startedHub() {
-  Hub* hub = NewHub().release();
-  std::thread([hub] { hub->Run(); }).detach();
-  return *hub;
-}
+// A hub with its task running and the services it writes its lines to
+// (services.log()). The hub's task ends with it.
+struct TestHub {
+  explicit TestHub(Timing timing = Timing{}) : hub(services.services(), timing) {}
+
+  support::TestServices services;
+  Hub hub;
+};
 
 // Polls `done` for up to ten seconds.
 template <typename Predicate>
-bool eventually(Predicate done) {
+bool Eventually(Predicate done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;

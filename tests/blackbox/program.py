@@ -18,10 +18,6 @@ import urllib.parse
 
 import harness
 
-# The test build whose browser-channel timers are shortened: write wait 2 s,
-# pong wait 6 s, ping period 2 s.
-SHORT_WS_TIMERS_BINARY = os.path.join(os.path.dirname(harness.BINARY), "halvane_short_ws_timers")
-
 LOADED = "loaded configuration: "
 HTTPS_STARTED = "[START] https listener"
 

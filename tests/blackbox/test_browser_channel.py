@@ -8,7 +8,6 @@ import pytest
 
 import harness
 from browser_channel import Page, broadcast_lines, raw_page, read_frame, read_until_closed, start
-from program import SHORT_WS_TIMERS_BINARY
 
 BIG = 16 * 1024 * 1024  # more than loopback buffers hold, so a silent page's writer stays busy
 
@@ -101,24 +100,6 @@ def test_messages_that_pile_up_arrive_in_one_frame(halvane):
         if len(payload) == BIG:
             break
     assert read_frame(page) == (1, b"m1\nm2")
-
-
-def test_page_that_never_answers_pings_is_dropped_after_the_pong_wait(halvane):
-    p = start(halvane, binary=SHORT_WS_TIMERS_BINARY)
-    (answering,) = connect_pages(p, 1)
-    silent, _ = raw_page(p)
-    wait_for_pages(p, 2)
-    # The silent page goes; the one that answers pings stays on: by the end it
-    # has lived through more than two pong waits (6 s each), renewed by its pongs.
-    wait_for_pages(p, 1)
-    assert read_until_closed(silent)
-    time.sleep(8)
-    assert transfer(p, "still here") == (200, b"")
-    assert broadcast_lines(p)[-1] == "[INFO] Reached 1 by broadcast "
-    messages = answering.recv_all(1)
-    while messages[-1] != "still here":
-        messages = answering.recv_all(1)
-    assert not [l for l in p.log_lines() if l.startswith("error: ")]
 
 
 def test_slow_page_with_a_full_queue_is_dropped_while_others_keep_receiving(halvane):

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "config/services.h"
 #include "targets/error.h"
 
 namespace halvane::websocket {
@@ -24,7 +25,9 @@ using Starter = std::function<void(bool open)>;
 // browser channel to the bridge page. Safe for concurrent calls.
 class AmadeusClient : public targets::Interface {
  public:
-  AmadeusClient(websocket::Hub& hub, Starter start);
+  // `bridge_wait` is kBridgeWait but in tests.
+  AmadeusClient(const config::Services& services, websocket::Hub& hub, Starter start,
+                std::chrono::milliseconds bridge_wait = kBridgeWait);
 
   // Broadcasts the data unchanged. When no page is connected it has the
   // bridge page opened (with the configuration's StartAmadeusOnDemand),
@@ -32,12 +35,11 @@ class AmadeusClient : public targets::Interface {
   // local Amadeus bridge" when still no page is connected. The token is not used.
   std::optional<targets::Error> Handle(const std::string& token, const std::string& data) override;
 
-  websocket::Hub& hub() const { return hub_; }
-
  private:
+  const config::Services& services_;
   websocket::Hub& hub_;
   const Starter start_;
+  const std::chrono::milliseconds bridge_wait_;
 };
-
 
 }  // namespace halvane::amadeus_client

@@ -1,8 +1,5 @@
 #include "targets/amadeus_client/bridge_page.h"
 
-#include "config/configuration.h"
-#include "config/settings.h"
-
 namespace halvane::amadeus_client {
 namespace {
 
@@ -12,7 +9,7 @@ constexpr char kLibraryIntegrity[] = "sha256-hVVnYaiADRTO2PzUGmuLJr8BLUSjGIZsDYG
 
 }  // namespace
 
-std::string bridgePage(const std::string& central_host, int https_port) {
+std::string BridgePage(const std::string& central_host, int https_port) {
   std::string page;
   page += "<!DOCTYPE html>\n";
   page += "<html>\n";
@@ -20,11 +17,13 @@ std::string bridgePage(const std::string& central_host, int https_port) {
   page += "<title>Brelvik Tamsa Halvane</title>\n";
   page += std::string("<script src=\"") + kLibraryUrl + "\" integrity=\"" + kLibraryIntegrity +
           "\" crossorigin=\"anonymous\"></script>\n";
-  page += "<script src=\"https://" + central_host + "/cdn/halvane-xt/broker.js?port=" + std::to_string(https_port) +
-          "\"></script>\n";
+  page += "<script src=\"https://" + central_host +
+          "/cdn/halvane-xt/broker.js?port=" + std::to_string(https_port) + "\"></script>\n";
   page += "</head>\n";
   page += "<body>\n";
-  page += "<h1>Bitte nicht schlie\xC3\x9F" "en</h1>\n";
+  page +=
+      "<h1>Bitte nicht schlie\xC3\x9F"
+      "en</h1>\n";
   page += "<p>Ohne dieses Fenster ist keine Kommunikation zu Amadeus m\xC3\xB6glich.</p>\n";
   page += "<p>Status: <span id=\"state\">getrennt</span></p>\n";
   page += "</body>\n";
@@ -32,8 +31,8 @@ std::string bridgePage(const std::string& central_host, int https_port) {
   return page;
 }
 
-void HandleAmadeusBridge(const http::Request&, http::Response& response) {
-  response.body = bridgePage(config::GetSettings().central_host, config::Config().HttpsPort());
+void HandleAmadeusBridge(const config::Services& services, const http::Request&, http::Response& response) {
+  response.body = BridgePage(services.settings.central_host, services.configuration.HttpsPort());
   response.SetHeader("Content-Type", "text/html; charset=utf-8");
 }
 

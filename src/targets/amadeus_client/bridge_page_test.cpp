@@ -4,28 +4,30 @@
 
 #include "config/configuration.h"
 #include "config/settings.h"
+#include "support/test_services.h"
 
 namespace halvane::amadeus_client {
 namespace {
 
 TEST(BridgePageTest, ServesThePageForTheConfiguredPort) {
-  config::InitConfig("1.0");
-  config::Config().Update([](config::ConfigValues& v) { v.https_port = 15555; });
+  support::TestServices ts;
+  ts.configuration().Update([](config::ConfigValues& v) { v.https_port = 15555; });
   http::Response response;
-  HandleAmadeusBridge({}, response);
+  HandleAmadeusBridge(ts.services(), {}, response);
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.headers, (http::Pairs{{"Content-Type", "text/html; charset=utf-8"}}));
-  EXPECT_EQ(response.body, bridgePage(config::GetSettings().central_host, 15555));
+  EXPECT_EQ(response.body, BridgePage(ts.services().settings.central_host, 15555));
 }
 
 TEST(BridgePageTest, LoadsTheBrokerWithThePortAndShowsTheState) {
-  const std::string page = bridgePage("central.example:8443", 14999);
+  const std::string page = BridgePage("central.example:8443", 14999);
   EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
-  const char* kParts[] = {
+  const char* const kParts[] = {
       "<title>Brelvik Tamsa Halvane</title>",
       "integrity=\"sha256-hVVnYaiADRTO2PzUGmuLJr8BLUSjGIZsDYGmIJLv2b8=\" crossorigin=\"anonymous\"></script>",
       "<script src=\"https://central.example:8443/cdn/halvane-xt/broker.js?port=14999\"></script>",
-      "<h1>Bitte nicht schlie\xC3\x9F" "en</h1>",
+      "<h1>Bitte nicht schlie\xC3\x9F"
+      "en</h1>",
       "<p>Ohne dieses Fenster ist keine Kommunikation zu Amadeus m\xC3\xB6glich.</p>",
       "<p>Status: <span id=\"state\">getrennt</span></p>",
   };

@@ -2,24 +2,23 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
-#include <thread>
 
-#include <boost/asio/io_context.hpp>
+#include <boost/asio/dispatch.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
-#include "config/configuration.h"
-#include "config/settings.h"
-#include "report/error_report.h"
 #include "log/log.h"
 #include "websocket/hub.h"
 
@@ -41,14 +40,14 @@ constexpr std::chrono::seconds kCloseWait{1};
 // reader never waits on the caller.
 class ResultSlot {
  public:
-  void offer(std::string answer) {
+  void Offer(std::string answer) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (answer_) return;
     answer_ = std::move(answer);
     arrived_.notify_all();
   }
 
-  std::optional<std::string> waitFor(std::chrono::milliseconds wait) {
+  std::optional<std::string> WaitFor(std::chrono::milliseconds wait) {
     std::unique_lock<std::mutex> lock(mutex_);
     arrived_.wait_for(lock, wait, [this] { return answer_.has_value(); });
     return answer_;
@@ -61,7 +60,7 @@ class ResultSlot {
 };
 
 // Trusts the system's roots plus the PEM file `ca_file` (if any) and verifies peers.
-ssl::context makeTlsContext(const std::string& ca_file) {
+ssl::context MakeTlsContext(const std::string& ca_file) {
   ssl::context tls(ssl::context::tls_client);
   beast::error_code ignored;
   tls.set_default_verify_paths(ignored);
@@ -71,20 +70,32 @@ ssl::context makeTlsContext(const std::string& ca_file) {
   return tls;
 }
 
-// One call's own connection to the channel. It is opened on the caller's
-// thread; after that only the reader thread, which runs `ioc_`, touches it.
-class TomaConnection {
+// One call's own connection to the channel, on a strand of the network
+// context. It is opened on the caller's thread; after that only its handlers
+// touch it, and they keep it alive. Its destructor tells the caller that the
+// reader has ended.
+class TomaConnection : public std::enable_shared_from_this<TomaConnection> {
  public:
-  explicit TomaConnection(const ChannelAddress& address)
-      : address_(address), tls_(makeTlsContext(address.ca_file)), ws_(ioc_, tls_) {}
+  TomaConnection(asio::io_context& network, log::Log& log, const ChannelAddress& address)
+      : log_(log),
+        address_(address),
+        strand_(asio::make_strand(network)),
+        tls_(MakeTlsContext(address.ca_file)),
+        ws_(strand_, tls_),
+        close_deadline_(strand_) {}
 
-  base::Status open() {
+  ~TomaConnection() { ended_.set_value(); }
+
+  std::future<void> Ended() { return ended_.get_future(); }
+
+  base::Status Open() {
     beast::error_code ec;
     ws_.next_layer().set_verify_callback(ssl::host_name_verification(address_.host));
     SSL_set_tlsext_host_name(ws_.next_layer().native_handle(), address_.host.c_str());
-    ws_.set_option(ws::stream_base::decorator([](ws::request_type& req) { req.erase(beast::http::field::user_agent); }));
+    ws_.set_option(
+        ws::stream_base::decorator([](ws::request_type& req) { req.erase(beast::http::field::user_agent); }));
 
-    asio::ip::tcp::resolver resolver(ioc_);
+    asio::ip::tcp::resolver resolver(strand_);
     auto endpoints = resolver.resolve(address_.host, std::to_string(address_.port), ec);
     if (!ec) beast::get_lowest_layer(ws_).connect(endpoints, ec);
     if (!ec) ws_.next_layer().handshake(ssl::stream_base::client, ec);
@@ -93,93 +104,96 @@ class TomaConnection {
     return base::Status::Ok();
   }
 
-  // Runs the reader until the connection has ended.
-  void read() {
-    doRead();
-    ioc_.run();
+  // Starts the reader; it runs until the connection has ended.
+  void Read() {
+    asio::dispatch(strand_, [self = shared_from_this()] { self->DoRead(); });
   }
 
   // Ends the connection from any thread; the reader then stops quietly.
-  void finish() {
-    asio::post(ioc_, [this] {
-      finished_ = true;
-      close_deadline_.expires_after(kCloseWait);
-      close_deadline_.async_wait([this](beast::error_code ec) {
-        if (!ec) beast::get_lowest_layer(ws_).close();
+  void Finish() {
+    asio::post(strand_, [self = shared_from_this()] {
+      self->finished_ = true;
+      self->close_deadline_.expires_after(kCloseWait);
+      self->close_deadline_.async_wait([self](beast::error_code ec) {
+        if (!ec) beast::get_lowest_layer(self->ws_).close();
       });
-      ws_.async_close(ws::close_code::going_away, [this](beast::error_code) {
-        close_deadline_.cancel();
-        beast::get_lowest_layer(ws_).close();
+      self->ws_.async_close(ws::close_code::going_away, [self](beast::error_code) {
+        self->close_deadline_.cancel();
+        beast::get_lowest_layer(self->ws_).close();
       });
     });
   }
 
-  ResultSlot& result() { return result_; }
+  ResultSlot& Result() { return result_; }
 
  private:
-  void doRead() {
-    ws_.async_read(buffer_, [this](beast::error_code ec, std::size_t) { onRead(ec); });
+  void DoRead() {
+    ws_.async_read(buffer_, [self = shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
   }
 
-  void onRead(beast::error_code ec) {
+  void OnRead(beast::error_code ec) {
     if (finished_) return;
     if (ec) {
-      report::CaptureError(base::Status::Error(base::Code::kWebSocket, ec.message()));
-      log::Warning({"[GET-TOMA]", ec.message()});
+      log_.Problem(base::Status::Error(base::Code::kWebSocket, ec.message()), {"[GET-TOMA]", ec.message()});
       return;
     }
     std::string text = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    log::Info({"[GET-TOMA] received message:", text});
+    log_.Info({"[GET-TOMA] received message:", text});
     // A frame may join the answer to other messages, our own request among
     // them; a page's answer never holds a line feed, so each part is looked at.
     for (std::size_t start = 0; start <= text.size();) {
       std::size_t end = std::min(text.find('\n', start), text.size());
       std::string_view part(text.data() + start, end - start);
       if (part.starts_with(kAnswerPrefix)) {
-        result_.offer(std::string(part.substr(sizeof(kAnswerPrefix) - 1)));
+        result_.Offer(std::string(part.substr(sizeof(kAnswerPrefix) - 1)));
         break;
       }
       start = end + 1;
     }
-    doRead();
+    DoRead();
   }
 
+  log::Log& log_;
   const ChannelAddress address_;
-  asio::io_context ioc_;
+  asio::strand<asio::io_context::executor_type> strand_;
   ssl::context tls_;  // complete before the stream copies its settings
   ws::stream<beast::ssl_stream<beast::tcp_stream>> ws_;
-  asio::steady_timer close_deadline_{ioc_};
+  asio::steady_timer close_deadline_;
   beast::flat_buffer buffer_;
   ResultSlot result_;
-  bool finished_ = false;  // reader thread only
+  bool finished_ = false;  // strand only
+  std::promise<void> ended_;
 };
 
 }  // namespace
 
-std::string GetToma(websocket::Hub& hub, const ChannelAddress& address) {
-  TomaConnection connection(address);
-  base::Status status = connection.open();
+TomaReader::TomaReader(const config::Services& services, asio::io_context& network, websocket::Hub& hub)
+    : services_(services), network_(network), hub_(hub) {}
+
+std::string TomaReader::GetToma(const ChannelAddress& address) {
+  auto connection = std::make_shared<TomaConnection>(network_, services_.log, address);
+  std::future<void> ended = connection->Ended();
+  base::Status status = connection->Open();
   if (!status.ok()) {
-    report::CaptureError(status);
-    log::Warning({"[GET-TOMA]", status.text()});
+    services_.log.Problem(status, {"[GET-TOMA]", status.text()});
     return "";
   }
-  hub.Broadcast(kRequest);
-  std::thread reader([&connection] { connection.read(); });
-  std::optional<std::string> answer = connection.result().waitFor(kTomaWait);
-  connection.finish();
-  reader.join();
+  hub_.Broadcast(kRequest);
+  connection->Read();
+  std::optional<std::string> answer = connection->Result().WaitFor(kTomaWait);
+  connection->Finish();
+  connection.reset();
+  ended.wait();
   return answer.value_or(kTimeout);
 }
 
-std::string GetToma(websocket::Hub& hub) {
-  const config::Settings& settings = config::GetSettings();
-  return GetToma(hub, {settings.local_host, config::Config().HttpsPort(), settings.ca_file});
+std::string TomaReader::GetToma() {
+  return GetToma({services_.settings.local_host, services_.configuration.HttpsPort(), services_.settings.ca_file});
 }
 
-void HandleGetToma(websocket::Hub& hub, const http::Request&, http::Response& response) {
-  response.body = GetToma(hub);
+void TomaReader::HandleGetToma(const http::Request&, http::Response& response) {
+  response.body = GetToma();
   // Plain text whatever the mask holds, so no browser reads it as markup.
   if (!response.body.empty()) response.SetHeader("Content-Type", "text/plain; charset=utf-8");
 }

@@ -3,6 +3,9 @@
 #include <chrono>
 #include <string>
 
+#include <boost/asio/io_context.hpp>
+
+#include "config/services.h"
 #include "http/request.h"
 
 namespace halvane::websocket {
@@ -22,17 +25,28 @@ struct ChannelAddress {
   std::string ca_file;
 };
 
-// Asks the bridge page for the TOMA mask: opens a connection of its own to
-// the channel under the local alias host name and the configured HTTPS port,
-// broadcasts "GET-TOMA" and returns the first message that begins with
-// "TOMA:", without the prefix (also when a frame joins it to others). "TIMEOUT" when none came within kTomaWait;
-// empty text (with an error report and a "[GET-TOMA]" warning) when the
-// connection cannot be opened. The connection and its reader end before the
-// call returns.
-std::string GetToma(websocket::Hub& hub);
-std::string GetToma(websocket::Hub& hub, const ChannelAddress& address);
+// Asks the bridge page for the TOMA mask over a connection of its own to the
+// browser channel, which runs on the program's network context.
+class TomaReader {
+ public:
+  TomaReader(const config::Services& services, boost::asio::io_context& network, websocket::Hub& hub);
 
-// "/get-toma": 200 with the text of GetToma as a plain-text body.
-void HandleGetToma(websocket::Hub& hub, const http::Request& request, http::Response& response);
+  // Opens the connection under the local alias host name and the configured
+  // HTTPS port, broadcasts "GET-TOMA" and returns the first message that
+  // begins with "TOMA:", without the prefix (also when a frame joins it to
+  // others). "TIMEOUT" when none came within kTomaWait; empty text (with an
+  // error report and a "[GET-TOMA]" warning) when the connection cannot be
+  // opened. The connection and its reader end before the call returns.
+  std::string GetToma();
+  std::string GetToma(const ChannelAddress& address);
+
+  // "/get-toma": 200 with the text of GetToma as a plain-text body.
+  void HandleGetToma(const http::Request& request, http::Response& response);
+
+ private:
+  const config::Services& services_;
+  boost::asio::io_context& network_;
+  websocket::Hub& hub_;
+};
 
 }  // namespace halvane::amadeus_client

@@ -8,6 +8,7 @@
 
 #include "support/log_capture.h"
 #include "support/loopback_listener.h"
+#include "support/test_services.h"
 #include "websocket/test_channel.h"
 
 namespace halvane::amadeus_client {
@@ -16,49 +17,54 @@ namespace {
 using websocket::Page;
 using websocket::TestChannel;
 
+// The reader of the channel's hub, on the channel's network context.
+TomaReader Reader(TestChannel& channel) {
+  return TomaReader(channel.Services().services(), channel.Network(), channel.ServingHub());
+}
+
 // A bridge page that waits for "GET-TOMA" and then sends `answers`.
-std::thread answerRequest(Page& page, std::vector<std::string> answers) {
+std::thread AnswerRequest(Page& page, std::vector<std::string> answers) {
   return std::thread([&page, answers] {
     for (;;) {
-      std::vector<std::string> messages = page.read();
+      std::vector<std::string> messages = page.Read();
       if (messages.empty()) return;
       if (std::find(messages.begin(), messages.end(), "GET-TOMA") != messages.end()) break;
     }
-    for (const std::string& answer : answers) page.send(answer);
+    for (const std::string& answer : answers) page.Send(answer);
   });
 }
 
 TEST(TomaReaderTest, ReturnsTheFirstAnswerRelayedAndEndsItsConnection) {
-  support::LogCapture log;
   TestChannel channel;
-  Page& bridge = channel.connect();
-  std::thread page = answerRequest(bridge, {"TOMA:line 1\nline 2\n", "TOMA:second"});
-  EXPECT_EQ(GetToma(channel.hub(), {"localhost", channel.port(), channel.ca_file()}), "line 1 line 2");
+  support::LogCapture& log = channel.Services().log();
+  Page& bridge = channel.Connect();
+  std::thread page = AnswerRequest(bridge, {"TOMA:line 1\nline 2\n", "TOMA:second"});
+  EXPECT_EQ(Reader(channel).GetToma({"localhost", channel.Port(), channel.CaFile()}), "line 1 line 2");
   page.join();
   EXPECT_TRUE(log.has("[INFO] [GET-TOMA] received message: TOMA:line 1 line 2 "));
   // Only the bridge page is left once the call has returned.
-  EXPECT_TRUE(websocket::eventually([&] { return channel.hub().registered() == 1; }));
+  EXPECT_TRUE(websocket::Eventually([&] { return channel.ServingHub().Registered() == 1; }));
   for (const std::string& line : log.lines()) EXPECT_EQ(line.find("[WARNING]"), std::string::npos) << line;
 }
 
 TEST(TomaReaderTest, FindsTheAnswerInAFrameOfJoinedMessages) {
   TestChannel channel;
-  Page& bridge = channel.connect();
+  Page& bridge = channel.Connect();
   // A broadcast with a line feed arrives as one frame of two lines.
   std::thread page([&] {
     std::vector<std::string> got;
-    for (int i = 0; i < 5 && got != std::vector<std::string>{"GET-TOMA"}; ++i) got = bridge.read();
-    channel.hub().Broadcast("booking\nTOMA:joined");
+    for (int i = 0; i < 5 && got != std::vector<std::string>{"GET-TOMA"}; ++i) got = bridge.Read();
+    channel.ServingHub().Broadcast("booking\nTOMA:joined");
   });
-  EXPECT_EQ(GetToma(channel.hub(), {"localhost", channel.port(), channel.ca_file()}), "joined");
+  EXPECT_EQ(Reader(channel).GetToma({"localhost", channel.Port(), channel.CaFile()}), "joined");
   page.join();
 }
 
 TEST(TomaReaderTest, TimesOutWithoutAnAnswerInCapitals) {
   TestChannel channel;
-  Page& bridge = channel.connect();
-  std::thread page = answerRequest(bridge, {"toma:small letters", "GET-TOMA TOMA:not at the start"});
-  EXPECT_EQ(GetToma(channel.hub(), {"localhost", channel.port(), channel.ca_file()}), "TIMEOUT");
+  Page& bridge = channel.Connect();
+  std::thread page = AnswerRequest(bridge, {"toma:small letters", "GET-TOMA TOMA:not at the start"});
+  EXPECT_EQ(Reader(channel).GetToma({"localhost", channel.Port(), channel.CaFile()}), "TIMEOUT");
   page.join();
 }
 
@@ -70,15 +76,19 @@ TEST(TomaReaderTest, ConnectionThatCannotBeOpenedGivesEmptyText) {
     const char* warning;
   };
   const Case kCases[] = {
-      {"nothing listens", {"localhost", support::LoopbackListener::closedPort(), channel.ca_file()},
+      {"nothing listens",
+       {"localhost", support::LoopbackListener::closedPort(), channel.CaFile()},
        "[WARNING] [GET-TOMA] Connection refused "},
-      {"certificate not trusted", {"localhost", channel.port(), ""}, "[WARNING] [GET-TOMA] certificate verify failed"},
+      {"certificate not trusted",
+       {"localhost", channel.Port(), ""},
+       "[WARNING] [GET-TOMA] certificate verify failed"},
   };
+  support::LogCapture& log = channel.Services().log();
   for (const Case& c : kCases) {
-    support::LogCapture log;
-    EXPECT_EQ(GetToma(channel.hub(), c.address), "") << c.name;
-    ASSERT_EQ(log.lines().size(), 1u) << c.name;
-    EXPECT_EQ(log.lines()[0].rfind(c.warning, 0), 0u) << log.lines()[0];
+    const size_t before = log.lines().size();
+    EXPECT_EQ(Reader(channel).GetToma(c.address), "") << c.name;
+    ASSERT_EQ(log.lines().size(), before + 1) << c.name;
+    EXPECT_EQ(log.lines()[before].rfind(c.warning, 0), 0u) << log.lines()[before];
   }
 }
 

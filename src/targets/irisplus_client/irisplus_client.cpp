@@ -2,11 +2,8 @@
 
 #include <string_view>
 
-#include "targets/tcp_line.h"
-#include "config/configuration.h"
-#include "config/settings.h"
 #include "net/http_client.h"
-#include "log/log.h"
+#include "targets/tcp_line.h"
 
 namespace halvane::irisplus_client {
 
@@ -23,56 +20,59 @@ struct Attempt {
   std::string_view next;  // empty for the last attempt
 };
 
-std::string irisPlusUrl(const std::string& scheme, const std::string& host, int port, const std::string& query) {
+std::string IrisPlusUrl(const std::string& scheme, const std::string& host, int port, const std::string& query) {
   return scheme + "://" + host + ":" + std::to_string(port) + "/?" + query;
 }
 
 }  // namespace
 
-IrisPlusClient::IrisPlusClient(targets::HttpClientFactory make_client, int compatibility_port)
-    : httpClient_(std::move(make_client)), compatibilityPort_(compatibility_port) {}
+IrisPlusClient::IrisPlusClient(const config::Services& services, targets::HttpClientFactory make_client,
+                               int compatibility_port)
+    : services_(services),
+      http_client_(targets::FactoryOr(std::move(make_client), services.http)),
+      compatibility_port_(compatibility_port) {}
 
-std::optional<targets::Error> IrisPlusClient::compatibilityHandle(const std::string&, const std::string& data) {
-  log::Info({"IRIS.plus", "compatibility for tcp/13000"});
-  if (!targets::SendLine(compatibilityPort_, data).ok()) {
-    return targets::Error{404, "Unable to connect to local IRIS.plus"};
+std::optional<targets::Error> IrisPlusClient::CompatibilityHandle(const std::string&, const std::string& data) {
+  services_.log.Info({"IRIS.plus", "compatibility for tcp/13000"});
+  if (!targets::SendLine(compatibility_port_, data).ok()) {
+    return targets::Error{base::Status::Error(base::Code::kTcp, "Unable to connect to local IRIS.plus"), 404};
   }
   return std::nullopt;
 }
 
 std::optional<targets::Error> IrisPlusClient::Handle(const std::string& token, const std::string& data) {
   // Taken on the TCP port: no conversion and no HTTP attempt.
-  if (!compatibilityHandle(token, data).has_value()) return std::nullopt;
+  if (!CompatibilityHandle(token, data).has_value()) return std::nullopt;
 
-  targets::HttpClient& http = httpClient_.Get();
+  targets::HttpClient& http = http_client_.Get();
   std::string payload = data;
   if (data.find("<GATE2MX") != std::string::npos) {
     net::HttpRequest convert;
     convert.method = "POST";
-    convert.url = config::CentralBaseUrl() + kConvertPath;
+    convert.url = services_.configuration.CentralBaseUrl() + kConvertPath;
     convert.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
     convert.body = net::FormEncode({{"data", data}, {"target", "irisplus"}});
-    log::Info({convert.body});
+    services_.log.Info({convert.body});
     net::HttpResponse converted;
     base::Status status = http.Do(convert, &converted);
     if (!status.ok()) {
-      log::Warning({"[IRISplus] Unable to connect to converter", status.text()});
-      return targets::Error{404, "Unable to connect to converter"};
+      services_.log.Warning({"[IRISplus] Unable to connect to converter", status.text()});
+      return targets::Error{base::Status::Error(base::Code::kNet, "Unable to connect to converter"), 404};
     }
     payload = std::move(converted.body);
   }
-  log::Info({"CONVERTER RESPONSE:", payload});
+  services_.log.Info({"CONVERTER RESPONSE:", payload});
 
   std::string query = net::FormEncode({{"request", payload}});
-  const std::string& host = config::GetSettings().irisplus_host;
+  const std::string& host = services_.settings.irisplus_host;
   const Attempt attempts[] = {
-      {irisPlusUrl("https", host, config::Config().DestinationPort("irisPlus"), query),
+      {IrisPlusUrl("https", host, services_.configuration.DestinationPort("irisPlus"), query),
        "Unable to connect to local IRIS.plus:", "use default port 4747 instead.."},
-      {irisPlusUrl("https", host, kDefaultPort, query), "Unable to connect to default IRIS.plus:",
-       "use UAP port 5322 instead.."},
-      {irisPlusUrl("http", "localhost", kUapPort, query), "Unable to connect to UAP IRIS.plus:", ""},
+      {IrisPlusUrl("https", host, kDefaultPort, query),
+       "Unable to connect to default IRIS.plus:", "use UAP port 5322 instead.."},
+      {IrisPlusUrl("http", "localhost", kUapPort, query), "Unable to connect to UAP IRIS.plus:", ""},
   };
-  log::Info({"ENCODED:", attempts[0].url});
+  services_.log.Info({"ENCODED:", attempts[0].url});
 
   for (const Attempt& attempt : attempts) {
     net::HttpRequest request;
@@ -80,15 +80,13 @@ std::optional<targets::Error> IrisPlusClient::Handle(const std::string& token, c
     net::HttpResponse response;
     base::Status status = http.Do(request, &response);
     if (status.ok()) {
-      log::Info({"transmitted successfully"});
+      services_.log.Info({"transmitted successfully"});
       return std::nullopt;
     }
-    log::Warning({attempt.failure, status.text()});
-    if (!attempt.next.empty()) log::Info({attempt.next});
+    services_.log.Warning({attempt.failure, status.text()});
+    if (!attempt.next.empty()) services_.log.Info({attempt.next});
   }
-  return targets::Error{404, "Unable to connect to IRIS.plus"};
+  return targets::Error{base::Status::Error(base::Code::kNet, "Unable to connect to IRIS.plus"), 404};
 }
-
-std::unique_ptr<IrisPlusClient> New() { return std::make_unique<IrisPlusClient>(); }
 
 }  // namespace halvane::irisplus_client

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "config/services.h"
 #include "targets/error.h"
 #include "targets/http_client.h"
 
@@ -21,7 +22,8 @@ class IrisPlusClient : public targets::Interface {
  public:
   static constexpr int kCompatibilityPort = 13000;
 
-  explicit IrisPlusClient(targets::HttpClientFactory make_client = targets::NewHttpClient,
+  // Without `make_client` the requests go out over services.http.
+  explicit IrisPlusClient(const config::Services& services, targets::HttpClientFactory make_client = nullptr,
                           int compatibility_port = kCompatibilityPort);
 
   // The token is not used. 404 "Unable to connect to converter" or 404
@@ -29,12 +31,11 @@ class IrisPlusClient : public targets::Interface {
   std::optional<targets::Error> Handle(const std::string& token, const std::string& data) override;
 
  private:
-  std::optional<targets::Error> compatibilityHandle(const std::string& token, const std::string& data);
+  std::optional<targets::Error> CompatibilityHandle(const std::string& token, const std::string& data);
 
-  targets::LazyHttpClient httpClient_;
-  const int compatibilityPort_;
+  const config::Services& services_;
+  targets::LazyHttpClient http_client_;
+  const int compatibility_port_;
 };
-
-std::unique_ptr<IrisPlusClient> New();
 
 }  // namespace halvane::irisplus_client

@@ -9,6 +9,7 @@
 #include "support/fake_http_client.h"
 #include "support/log_capture.h"
 #include "support/tcp_sink.h"
+#include "support/test_services.h"
 
 namespace halvane::irisplus_client {
 namespace {
@@ -23,32 +24,35 @@ const std::string kConvert = "https://central.test/halvane/convert";
 
 class IrisPlusClientTest : public testing::Test {
  protected:
-  void SetUp() override {
+  static config::Settings TestSettings() {
     config::Settings settings;
     settings.central_host = "central.test";
     settings.irisplus_host = "irisplus.test";
-    config::InstallSettings(settings);
-    config::InitConfig("1.0");
-    config::Config().Update([](config::ConfigValues& v) { v.destination_ports["irisPlus"] = 13001; });
+    return settings;
+  }
+
+  void SetUp() override {
+    ts_.configuration().Update([](config::ConfigValues& v) { v.destination_ports["irisPlus"] = 13001; });
   }
 
   // A target whose TCP port refuses, so that every call takes the HTTP way.
-  IrisPlusClient overHttp() { return IrisPlusClient(http_.factory(), refusing_.port()); }
+  IrisPlusClient OverHttp() { return IrisPlusClient(ts_.services(), http_.factory(), refusing_.port()); }
 
-  std::vector<std::string> urls() {
+  std::vector<std::string> Urls() {
     std::vector<std::string> out;
     for (const net::HttpRequest& r : http_.requests()) out.push_back(r.url);
     return out;
   }
 
-  support::LogCapture log_;
+  support::TestServices ts_{TestSettings()};
+  support::LogCapture& log_ = ts_.log();
   support::RefusingPort refusing_;
   FakeHttp http_;
 };
 
 TEST_F(IrisPlusClientTest, TcpPortTakesDataUnconvertedWithLineFeedAndEndsTheCall) {
   support::TcpSink iris;
-  IrisPlusClient target(http_.factory(), iris.port());
+  IrisPlusClient target(ts_.services(), http_.factory(), iris.port());
   const std::string data = "<GATE2MX a='b c'>\n</GATE2MX>";
 
   EXPECT_FALSE(target.Handle("token", data));
@@ -83,15 +87,15 @@ TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
   for (const Case& c : cases) {
     FakeHttp http;
     if (!c.answering.empty()) http.answer(c.answering, {500, "error page"});
-    IrisPlusClient target(http.factory(), refusing_.port());
-    support::LogCapture log;
+    IrisPlusClient target(ts_.services(), http.factory(), refusing_.port());
+    const size_t before = log_.lines().size();
 
     std::optional<targets::Error> error = target.Handle("", "x");
 
     if (c.answering.empty()) {
       ASSERT_TRUE(error);
-      EXPECT_EQ(404, error->Code);
-      EXPECT_EQ("Unable to connect to IRIS.plus", error->Text);
+      EXPECT_EQ(404, error->http_code);
+      EXPECT_EQ("Unable to connect to IRIS.plus", error->status.text());
     } else {
       EXPECT_FALSE(error) << c.answering;
     }
@@ -101,23 +105,26 @@ TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
       sent.push_back(r.url);
     }
     EXPECT_EQ(c.want_urls, sent) << c.answering;
-    std::vector<std::string> want_log = {kCompat, "[INFO] CONVERTER RESPONSE: x ", "[INFO] ENCODED: " + kFirst + "x "};
+    std::vector<std::string> want_log = {kCompat, "[INFO] CONVERTER RESPONSE: x ",
+                                         "[INFO] ENCODED: " + kFirst + "x "};
     want_log.insert(want_log.end(), c.want_log_tail.begin(), c.want_log_tail.end());
-    EXPECT_EQ(want_log, log.lines()) << c.answering;
+    const std::vector<std::string> lines = log_.lines();
+    EXPECT_EQ(want_log, std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()))
+        << c.answering;
   }
 }
 
 TEST_F(IrisPlusClientTest, DataWithBlanksAndAmpersandsIsTheSingleRequestValue) {
   http_.answer(kFirst, {200, ""});
-  IrisPlusClient target = overHttp();
+  IrisPlusClient target = OverHttp();
   EXPECT_FALSE(target.Handle("", "<a b='1 2'>x&y=z</a>"));
-  EXPECT_EQ(std::vector<std::string>{kFirst + "%3Ca+b%3D%271+2%27%3Ex%26y%3Dz%3C%2Fa%3E"}, urls());
+  EXPECT_EQ(std::vector<std::string>{kFirst + "%3Ca+b%3D%271+2%27%3Ex%26y%3Dz%3C%2Fa%3E"}, Urls());
 }
 
 TEST_F(IrisPlusClientTest, Gate2mxDataGoesThroughConverterAndItsAnswerOfAnyStatusIsSent) {
   http_.answer(kConvert, {500, "<html>converter broke</html>"});
   http_.answer(kFirst, {200, ""});
-  IrisPlusClient target = overHttp();
+  IrisPlusClient target = OverHttp();
 
   EXPECT_FALSE(target.Handle("", "<GATE2MX>a b</GATE2MX>"));
 
@@ -139,16 +146,15 @@ TEST_F(IrisPlusClientTest, Gate2mxDataGoesThroughConverterAndItsAnswerOfAnyStatu
 
 TEST_F(IrisPlusClientTest, UnreachableConverterEndsTheCallBeforeAnyLocalAttempt) {
   http_.answer(kFirst, {200, ""});
-  IrisPlusClient target = overHttp();
+  IrisPlusClient target = OverHttp();
 
   std::optional<targets::Error> error = target.Handle("", "x <GATE2MX/>");
 
   ASSERT_TRUE(error);
-  EXPECT_EQ(404, error->Code);
-  EXPECT_EQ("Unable to connect to converter", error->Text);
-  EXPECT_EQ(std::vector<std::string>{kConvert}, urls());
-  EXPECT_EQ("[WARNING] [IRISplus] Unable to connect to converter Connection refused ",
-            log_.lines().back());
+  EXPECT_EQ(404, error->http_code);
+  EXPECT_EQ("Unable to connect to converter", error->status.text());
+  EXPECT_EQ(std::vector<std::string>{kConvert}, Urls());
+  EXPECT_EQ("[WARNING] [IRISplus] Unable to connect to converter Connection refused ", log_.lines().back());
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include "targets/ostra_client/ostra_client.h"
 
-#include "config/configuration.h"
 #include "net/http_client.h"
-#include "report/error_report.h"
-#include "log/log.h"
 
 namespace halvane::ostra_client {
 
@@ -11,17 +8,19 @@ namespace {
 
 constexpr char kImportPath[] = "/ostra/import/";
 
-bool isQuote(char c) { return c == '"' || c == '\''; }
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsQuote(char c) { return c == '"' || c == '\''; }
+bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-targets::Error unreachable() { return targets::Error{404, "Unable to connect to local Ostra"}; }
+targets::Error Unreachable() {
+  return targets::Error{base::Status::Error(base::Code::kNet, "Unable to connect to local Ostra"), 404};
+}
 
 }  // namespace
 
 // The match is that of application=("|')[a-zA-Z]+("|'), written out by hand:
 // std::regex recurses once per repeated letter and overflows the stack on a
 // long attribute value, and deliveries come from outside.
-std::string rewriteApplication(const std::string& data) {
+std::string RewriteApplication(const std::string& data) {
   static const std::string kName = "application=";
   std::string out;
   out.reserve(data.size());
@@ -30,11 +29,11 @@ std::string rewriteApplication(const std::string& data) {
   while (at != std::string::npos) {
     size_t i = at + kName.size();
     bool matched = false;
-    if (i < data.size() && isQuote(data[i])) {
+    if (i < data.size() && IsQuote(data[i])) {
       size_t letters = i + 1;
       size_t end = letters;
-      while (end < data.size() && isAsciiLetter(data[end])) ++end;
-      matched = end > letters && end < data.size() && isQuote(data[end]);
+      while (end < data.size() && IsAsciiLetter(data[end])) ++end;
+      matched = end > letters && end < data.size() && IsQuote(data[end]);
       i = end + 1;
     }
     if (matched) {
@@ -50,28 +49,27 @@ std::string rewriteApplication(const std::string& data) {
   return out;
 }
 
-OstraClient::OstraClient(targets::HttpClientFactory make_client) : httpClient_(std::move(make_client)) {}
+OstraClient::OstraClient(const config::Services& services, targets::HttpClientFactory make_client)
+    : services_(services), http_client_(targets::FactoryOr(std::move(make_client), services.http)) {}
 
 std::optional<targets::Error> OstraClient::Handle(const std::string& token, const std::string& data) {
-  if (token.empty()) return targets::Error{401, "Unauthorized"};
+  if (token.empty()) return targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401};
 
   net::HttpRequest request;
   request.method = "POST";
-  request.url = config::CentralBaseUrl() + kImportPath;
+  request.url = services_.configuration.CentralBaseUrl() + kImportPath;
   request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
-  request.body = net::FormEncode({{"token", token}, {"xml", rewriteApplication(data)}});
+  request.body = net::FormEncode({{"token", token}, {"xml", RewriteApplication(data)}});
 
   net::HttpResponse response;
-  base::Status status = httpClient_.Get().Do(request, &response);
+  base::Status status = http_client_.Get().Do(request, &response);
   if (!status.ok()) {
-    report::CaptureError(status);
-    return unreachable();
+    services_.reporter.CaptureError(status);
+    return Unreachable();
   }
   // One part: a part of its own would put a second blank before the body.
-  log::Info({"OSTRA responded: " + response.body});
+  services_.log.Info({"OSTRA responded: " + response.body});
   return std::nullopt;
 }
-
-std::unique_ptr<OstraClient> New() { return std::make_unique<OstraClient>(); }
 
 }  // namespace halvane::ostra_client

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "config/services.h"
 #include "targets/error.h"
 #include "targets/http_client.h"
 
@@ -15,20 +16,20 @@ namespace halvane::ostra_client {
 // client is made on the first call and shared by all later ones.
 class OstraClient : public targets::Interface {
  public:
-  explicit OstraClient(targets::HttpClientFactory make_client = targets::NewHttpClient);
+  // Without `make_client` the requests go out over services.http.
+  explicit OstraClient(const config::Services& services, targets::HttpClientFactory make_client = nullptr);
 
   // 401 "Unauthorized" for an empty token (nothing sent); 404 "Unable to
   // connect to local Ostra" (and an error report) when no answer arrives.
   std::optional<targets::Error> Handle(const std::string& token, const std::string& data) override;
 
  private:
-  targets::LazyHttpClient httpClient_;
+  const config::Services& services_;
+  targets::LazyHttpClient http_client_;
 };
-
-std::unique_ptr<OstraClient> New();
 
 // Sets every application attribute with a value of ASCII letters in either
 // kind of quotes to application="ostra"; all other text stays byte for byte.
-std::string rewriteApplication(const std::string& data);
+std::string RewriteApplication(const std::string& data);
 
 }  // namespace halvane::ostra_client

@@ -10,6 +10,7 @@
 #include "config/settings.h"
 #include "support/fake_http_client.h"
 #include "support/log_capture.h"
+#include "support/test_services.h"
 
 namespace halvane::ostra_client {
 namespace {
@@ -36,34 +37,34 @@ TEST(RewriteApplicationTest, RewritesOnlyLetterValuesInQuotes) {
       {"application=\"\xc3\xa4\"", "application=\"\xc3\xa4\""},
       {"", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.want, rewriteApplication(c.in)) << c.in;
+  for (const Case& c : cases) EXPECT_EQ(c.want, RewriteApplication(c.in)) << c.in;
 }
 
 TEST(RewriteApplicationTest, LongValueDoesNotExhaustTheStack) {
   std::string data = "<b application=\"" + std::string(5'000'000, 'a') + "\"/>";
-  EXPECT_EQ("<b application=\"ostra\"/>", rewriteApplication(data));
+  EXPECT_EQ("<b application=\"ostra\"/>", RewriteApplication(data));
 }
 
 class OstraClientTest : public testing::Test {
  protected:
-  void SetUp() override {
+  static config::Settings TestSettings() {
     config::Settings settings;
     settings.central_host = "central.test:8443";
-    config::InstallSettings(settings);
-    config::InitConfig("1.0");
+    return settings;
   }
 
-  support::LogCapture log_;
+  support::TestServices ts_{TestSettings()};
+  support::LogCapture& log_ = ts_.log();
   FakeHttp http_;
 };
 
 TEST_F(OstraClientTest, EmptyTokenIsUnauthorizedAndSendsNothing) {
-  OstraClient target(http_.factory());
+  OstraClient target(ts_.services(), http_.factory());
   for (const char* data : {"<b application='x'/>", ""}) {
     std::optional<targets::Error> error = target.Handle("", data);
     ASSERT_TRUE(error) << data;
-    EXPECT_EQ(401, error->Code);
-    EXPECT_EQ("Unauthorized", error->Text);
+    EXPECT_EQ(401, error->http_code);
+    EXPECT_EQ("Unauthorized", error->status.text());
   }
   EXPECT_EQ(0, http_.made());
   EXPECT_TRUE(http_.requests().empty());
@@ -72,7 +73,7 @@ TEST_F(OstraClientTest, EmptyTokenIsUnauthorizedAndSendsNothing) {
 
 TEST_F(OstraClientTest, PostsSortedFormToImportAndLogsAnswerOfAnyStatus) {
   http_.answer("https://central.test:8443/ostra/import/", {500, "import failed"});
-  OstraClient target(http_.factory());
+  OstraClient target(ts_.services(), http_.factory());
 
   EXPECT_FALSE(target.Handle("to ken&=", "<b application='x'> a&b"));
   EXPECT_FALSE(target.Handle("t", ""));
@@ -93,11 +94,11 @@ TEST_F(OstraClientTest, PostsSortedFormToImportAndLogsAnswerOfAnyStatus) {
 }
 
 TEST_F(OstraClientTest, NoAnswerIsNotFoundWithoutLogLine) {
-  OstraClient target(http_.factory());
+  OstraClient target(ts_.services(), http_.factory());
   std::optional<targets::Error> error = target.Handle("token", "<x/>");
   ASSERT_TRUE(error);
-  EXPECT_EQ(404, error->Code);
-  EXPECT_EQ("Unable to connect to local Ostra", error->Text);
+  EXPECT_EQ(404, error->http_code);
+  EXPECT_EQ("Unable to connect to local Ostra", error->status.text());
   EXPECT_EQ(1u, http_.requests().size());
   EXPECT_TRUE(log_.lines().empty());
 }
@@ -105,7 +106,7 @@ TEST_F(OstraClientTest, NoAnswerIsNotFoundWithoutLogLine) {
 TEST_F(OstraClientTest, CoincidingFirstCallsMakeOneHttpClient) {
   http_.answer("https://", {200, ""});
   http_.setMakeDelay(std::chrono::milliseconds(50));
-  OstraClient target(http_.factory());
+  OstraClient target(ts_.services(), http_.factory());
   constexpr int kCalls = 8;
   std::latch start(kCalls);
   std::vector<std::thread> callers;

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "config/services.h"
 #include "targets/error.h"
 
 namespace halvane::shopholidays_client {
@@ -13,11 +14,14 @@ namespace halvane::shopholidays_client {
 // logged or reported.
 class ShopholidaysClient : public targets::Interface {
  public:
+  explicit ShopholidaysClient(const config::Services& services) : services_(services) {}
+
   // The token is not used. 404 "Unable to connect to local Shopholidays" when
   // the connection or the write fails.
   std::optional<targets::Error> Handle(const std::string& token, const std::string& data) override;
-};
 
-std::unique_ptr<ShopholidaysClient> New();
+ private:
+  const config::Services& services_;
+};
 
 }  // namespace halvane::shopholidays_client

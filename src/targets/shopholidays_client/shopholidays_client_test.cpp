@@ -4,13 +4,13 @@
 
 #include "config/configuration.h"
 #include "support/tcp_sink.h"
+#include "support/test_services.h"
 
 namespace halvane::shopholidays_client {
 namespace {
 
-void setPort(std::optional<int> port) {
-  config::InitConfig("1.0");
-  config::Config().Update([&](config::ConfigValues& v) {
+void SetPort(support::TestServices& ts, std::optional<int> port) {
+  ts.configuration().Update([&](config::ConfigValues& v) {
     if (port) {
       v.destination_ports["shopHolidays"] = *port;
     } else {
@@ -20,10 +20,12 @@ void setPort(std::optional<int> port) {
 }
 
 TEST(ShopholidaysClientTest, DeliversDataAndOneLineFeedThenCloses) {
+  support::TestServices ts;
   support::TcpSink shop;
-  setPort(shop.port());
+  SetPort(ts, shop.port());
   const std::string cases[] = {"<booking id='1'>a b</booking>", "ends in a line feed\n", ""};
-  for (const std::string& data : cases) EXPECT_FALSE(ShopholidaysClient().Handle("token", data)) << data;
+  for (const std::string& data : cases)
+    EXPECT_FALSE(ShopholidaysClient(ts.services()).Handle("token", data)) << data;
 
   // The sink records a delivery once the connection has been closed.
   ASSERT_TRUE(shop.waitForDeliveries(3, 10));
@@ -31,14 +33,15 @@ TEST(ShopholidaysClientTest, DeliversDataAndOneLineFeedThenCloses) {
 }
 
 TEST(ShopholidaysClientTest, UnreachablePortIsNotFound) {
+  support::TestServices ts;
   support::RefusingPort refusing;
-  for (std::optional<int> port : {std::optional<int>(refusing.port()), std::optional<int>(), std::optional<int>(-1),
-                                  std::optional<int>(70000)}) {
-    setPort(port);
-    std::optional<targets::Error> error = ShopholidaysClient().Handle("", "data");
+  for (std::optional<int> port : {std::optional<int>(refusing.port()), std::optional<int>(),
+                                  std::optional<int>(-1), std::optional<int>(70000)}) {
+    SetPort(ts, port);
+    std::optional<targets::Error> error = ShopholidaysClient(ts.services()).Handle("", "data");
     ASSERT_TRUE(error) << port.value_or(0);
-    EXPECT_EQ(404, error->Code);
-    EXPECT_EQ("Unable to connect to local Shopholidays", error->Text);
+    EXPECT_EQ(404, error->http_code);
+    EXPECT_EQ("Unable to connect to local Shopholidays", error->status.text());
   }
 }
 
