@@ -130,7 +130,9 @@ class Run:
         return answer, ended
 
     def settled(self):
-        return harness.wait_until(lambda: resources(self.h.pid) == self.before, timeout=10)
+        # No more than before: an idle worker of the blocking pool may also have ended meanwhile.
+        return harness.wait_until(
+            lambda: all(now <= then for now, then in zip(resources(self.h.pid), self.before)), timeout=10)
 
 
 def test_held_exchanges_end_at_their_limit_and_give_back_threads_and_descriptors(halvane, pki):
