@@ -36,11 +36,6 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
                                                    BrowserOrigins(settings_, configuration_))) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
-  report::Install(&reporter_);
-  log::Install(&log_);
-  config::InstallSettings(settings_);
-  config::Install(&configuration_);
-  net::SetExtraCaFile(settings_.ca_file);
 
   transfer_.ServeUpgrades(*router_);
 
@@ -56,9 +51,6 @@ App::~App() {
   network_work_.reset();
   network_.stop();
   for (std::thread& thread : network_threads_) thread.join();
-  config::Install(nullptr);
-  log::Install(nullptr);
-  report::Install(nullptr);
 }
 
 void App::Run(const Options& options) {

@@ -109,22 +109,4 @@ std::string Configuration::GetWebstartTokenUrl(const std::string& application, c
          net::PathSegmentEscape(token);
 }
 
-namespace {
-Configuration* installed_ = nullptr;
-}  // namespace
-
-void Install(Configuration* configuration) { installed_ = configuration; }
-
-void InitConfig(const std::string& version) {
-  static std::unique_ptr<Configuration> owned;
-  owned = std::make_unique<Configuration>(version, GetSettings().central_host, "");
-  installed_ = owned.get();
-}
-
-std::string CentralBaseUrl() { return Config().CentralBaseUrl(); }
-
-std::string UpdateUrlFor(const std::string& version) { return Config().UpdateUrlFor(version); }
-
-Configuration& Config() { return *installed_; }
-
 }  // namespace halvane::config

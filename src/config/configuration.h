@@ -86,11 +86,4 @@ class Configuration {
   std::function<CrsTransferView()> crs_transfer_source_;  // GUARDED_BY(mutex_)
 };
 
-// Transitional: the process's record, for code that does not receive it yet.
-void Install(Configuration* configuration);
-void InitConfig(const std::string& version);
-Configuration& Config();
-std::string CentralBaseUrl();
-std::string UpdateUrlFor(const std::string& version);
-
 }  // namespace halvane::config

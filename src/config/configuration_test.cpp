@@ -47,7 +47,6 @@ TEST(ConfigurationTest, CentralAddressesUseHttpsAndKeepTokenInOneSegment) {
   EXPECT_EQ("https://central.test:8443/cdn/halvane-xt/update.php?version=1.26", record.GetUpdateUrl());
   EXPECT_EQ("https://central.test:8443/webstart/v1/sso/cosmo/a%2Fb%3Fc%20d",
             record.GetWebstartTokenUrl("cosmo", "a/b?c d"));
-  InstallSettings(Settings());
 }
 
 }  // namespace

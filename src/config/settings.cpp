@@ -13,8 +13,6 @@ namespace halvane::config {
 
 namespace {
 
-Settings installed_;
-
 enum class Kind { kText, kList, kInteger };
 
 struct Field {
@@ -149,9 +147,5 @@ std::string SettingsFilePath() {
   if (!platform::ExecutablePath(&exe).ok()) return "halvane-settings.json";
   return (std::filesystem::path(exe).parent_path() / "halvane-settings.json").string();
 }
-
-void InstallSettings(Settings settings) { installed_ = std::move(settings); }
-
-const Settings& GetSettings() { return installed_; }
 
 }  // namespace halvane::config

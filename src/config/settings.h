@@ -43,10 +43,4 @@ base::Status LoadSettings(const std::string& file_path, Settings* settings);
 // the executable.
 std::string SettingsFilePath();
 
-// Makes these the process-wide settings. Called once at start, before any task.
-void InstallSettings(Settings settings);
-
-// The process-wide settings.
-const Settings& GetSettings();
-
 }  // namespace halvane::config

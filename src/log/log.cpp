@@ -92,19 +92,4 @@ void Log::Send(std::string_view message) {
   stdout_->Write(line);
 }
 
-namespace {
-// Transitional: the process's log for code that does not yet receive one.
-Log* installed_ = nullptr;
-Log& current() {
-  static Log fallback(nullptr);
-  return installed_ != nullptr ? *installed_ : fallback;
-}
-}  // namespace
-
-void Install(Log* log) { installed_ = log; }
-void InitAt(const std::string& path) { current().Open(path); }
-void Info(std::initializer_list<std::string_view> parts) { current().Info(parts); }
-void Warning(std::initializer_list<std::string_view> parts) { current().Warning(parts); }
-void send(std::string_view message) { current().Send(message); }
-
 }  // namespace halvane::log

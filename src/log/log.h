@@ -54,12 +54,4 @@ class Log {
 // The message text of an info or warning line (without date and time).
 std::string FormatLine(std::string_view level, std::initializer_list<std::string_view> parts);
 
-// Transitional forwarding to the log installed by the App, for code that does
-// not receive its log yet.
-void Install(Log* log);
-void InitAt(const std::string& path);
-void Info(std::initializer_list<std::string_view> parts);
-void Warning(std::initializer_list<std::string_view> parts);
-void send(std::string_view message);
-
 }  // namespace halvane::log

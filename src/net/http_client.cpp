@@ -252,26 +252,4 @@ base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* respons
   return base::Status::Ok();
 }
 
-namespace {
-// Transitional: the process's client for code that does not yet receive one.
-std::mutex default_mutex_;
-std::shared_ptr<HttpClient> default_;  // GUARDED_BY(default_mutex_)
-
-std::shared_ptr<HttpClient> defaultClient() {
-  std::lock_guard<std::mutex> lock(default_mutex_);
-  if (!default_) default_ = std::make_shared<HttpClient>();
-  return default_;
-}
-}  // namespace
-
-void SetExtraCaFile(const std::string& path) {
-  auto client = std::make_shared<HttpClient>(path);
-  std::lock_guard<std::mutex> lock(default_mutex_);
-  default_ = std::move(client);
-}
-
-base::Status Fetch(const HttpRequest& request, HttpResponse* response) {
-  return defaultClient()->Fetch(request, response);
-}
-
 }  // namespace halvane::net

@@ -67,11 +67,6 @@ class HttpClient {
   mutable void* roots_ = nullptr;  // GUARDED_BY(roots_mutex_); an X509_STORE, built on first use
 };
 
-// Transitional forwarding to a process-wide client, for code that does not
-// receive its client yet.
-base::Status Fetch(const HttpRequest& request, HttpResponse* response);
-void SetExtraCaFile(const std::string& path);
-
 // "a=1&b=2" from pairs, each name and value form-encoded
 // (application/x-www-form-urlencoded, blank as "+").
 std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& pairs);

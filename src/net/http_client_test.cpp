@@ -21,6 +21,7 @@ using support::StallingPeer;
 std::string urlOf(int port, const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
 TEST(HttpClientTest, StalledExchangesEndAtTheirLimit) {
+  HttpClient client;
   const struct {
     const char* name;
     StallingPeer::Step step;
@@ -45,7 +46,7 @@ TEST(HttpClientTest, StalledExchangesEndAtTheirLimit) {
     request.timeout = c.timeout;
     HttpResponse response;
     auto started = std::chrono::steady_clock::now();
-    base::Status status = Fetch(request, &response);
+    base::Status status = client.Fetch(request, &response);
     auto took = std::chrono::steady_clock::now() - started;
     EXPECT_FALSE(status.ok()) << c.name;
     EXPECT_NE(std::string::npos, status.text().find(c.want_text)) << c.name << ": " << status.text();
@@ -55,17 +56,19 @@ TEST(HttpClientTest, StalledExchangesEndAtTheirLimit) {
 }
 
 TEST(HttpClientTest, ABodyThatKeepsMovingOutlastsTheIdleLimit) {
+  HttpClient client;
   StallingPeer peer(StallingPeer::Step::kTrickle);
   HttpRequest request;
   request.url = peer.url("/slow");
   request.idle_timeout = milliseconds(400);  // the whole body takes about 1 s
   HttpResponse response;
-  base::Status status = Fetch(request, &response);
+  base::Status status = client.Fetch(request, &response);
   ASSERT_TRUE(status.ok()) << status.text();
   EXPECT_EQ("xxxxxxxxxx", response.body);
 }
 
 TEST(HttpClientTest, HeadersWithLineBreaksOrNulAreRefusedBeforeConnecting) {
+  HttpClient client;
   const struct {
     std::string name;
     std::string value;
@@ -83,7 +86,7 @@ TEST(HttpClientTest, HeadersWithLineBreaksOrNulAreRefusedBeforeConnecting) {
     request.url = urlOf(peer.port(), "/config");
     request.headers = {{"Accept", "*/*"}, {c.name, c.value}};
     HttpResponse response;
-    base::Status status = Fetch(request, &response);
+    base::Status status = client.Fetch(request, &response);
     EXPECT_FALSE(status.ok()) << c.name << ": " << c.value;
     EXPECT_EQ(std::string::npos, status.text().find("X-Extra")) << status.text();
   }
@@ -91,6 +94,7 @@ TEST(HttpClientTest, HeadersWithLineBreaksOrNulAreRefusedBeforeConnecting) {
 }
 
 TEST(HttpClientTest, EmptyHeaderValueIsSentAndContentTypeOnlyLeftOutWhenAsked) {
+  HttpClient client;
   support::TempDir dir;
   std::ofstream(dir.file("crs.txt")) << "raw bytes";
   support::FakeHttpServer peer;
@@ -102,11 +106,11 @@ TEST(HttpClientTest, EmptyHeaderValueIsSentAndContentTypeOnlyLeftOutWhenAsked) {
   upload.headers = {{"X-API-SECRET", ""}};
   upload.omit_content_type = true;
   HttpResponse response;
-  ASSERT_TRUE(Fetch(upload, &response).ok());
+  ASSERT_TRUE(client.Fetch(upload, &response).ok());
 
   HttpRequest form = upload;
   form.omit_content_type = false;
-  ASSERT_TRUE(Fetch(form, &response).ok());
+  ASSERT_TRUE(client.Fetch(form, &response).ok());
 
   auto received = peer.received();
   ASSERT_EQ(2u, received.size());
@@ -119,6 +123,7 @@ TEST(HttpClientTest, EmptyHeaderValueIsSentAndContentTypeOnlyLeftOutWhenAsked) {
 }
 
 TEST(HttpClientTest, PathIsSentAsGivenWithoutDotSegmentsRemoved) {
+  HttpClient client;
   support::FakeHttpServer peer;
   const struct {
     std::string path;
@@ -132,7 +137,7 @@ TEST(HttpClientTest, PathIsSentAsGivenWithoutDotSegmentsRemoved) {
     HttpRequest request;
     request.url = urlOf(peer.port(), c.path);
     HttpResponse response;
-    ASSERT_TRUE(Fetch(request, &response).ok()) << c.path;
+    ASSERT_TRUE(client.Fetch(request, &response).ok()) << c.path;
   }
   auto received = peer.received();
   ASSERT_EQ(std::size(kCases), received.size());

@@ -99,19 +99,4 @@ std::string Reporter::newEventId() {
   return id;
 }
 
-namespace {
-// Transitional: the process's reporter for code that does not yet receive one.
-Reporter* installed_ = nullptr;
-}  // namespace
-
-void Install(Reporter* reporter) { installed_ = reporter; }
-
-void CaptureError(const base::Status& error, std::source_location where) {
-  if (installed_ != nullptr) installed_->CaptureError(error, where);
-}
-
-void CaptureMessage(const std::string& text, std::source_location where) {
-  if (installed_ != nullptr) installed_->CaptureMessage(text, where);
-}
-
 }  // namespace halvane::report

@@ -54,10 +54,4 @@ class Reporter {
   std::thread worker_;
 };
 
-// Transitional forwarding to the reporter installed by the App, for code that
-// does not receive its reporter yet.
-void Install(Reporter* reporter);
-void CaptureError(const base::Status& error, std::source_location where = std::source_location::current());
-void CaptureMessage(const std::string& text, std::source_location where = std::source_location::current());
-
 }  // namespace halvane::report

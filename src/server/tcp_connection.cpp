@@ -45,6 +45,9 @@ void TcpConnection::Read() {
 }
 
 void TcpConnection::OnRead(error_code error, size_t n) {
+  // Closed by the intake stopping or by the idle limit: the shutdown may
+  // reach a read as an end of stream, which must not hand over a part.
+  if (done_ || timed_out_) return;
   if (error == asio::error::eof) {
     FinishReading();
     HandOff();

@@ -25,11 +25,9 @@ LogCapture::LogCapture() {
            ("halvane-log-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".log"))
               .string();
   log_.Open(path_);
-  log::Install(&log_);
 }
 
 LogCapture::~LogCapture() {
-  log::Install(nullptr);
   std::remove(path_.c_str());
 }
 

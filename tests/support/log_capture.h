@@ -8,8 +8,7 @@
 namespace halvane::support {
 
 // A log written to a fresh temporary file; lines() gives the messages written
-// since construction, without the date and time. While it lives it is also
-// the process's log for code that does not receive one.
+// since construction, without the date and time.
 class LogCapture {
  public:
   LogCapture();

@@ -25,10 +25,7 @@ class TestServices {
         http_(settings_.ca_file),
         reporter_(&http_, settings_.error_dsn),
         configuration_("1.26", settings_.central_host, std::move(ini_path)),
-        services_{settings_, configuration_, log_.log(), reporter_, http_, blocking_} {
-    config::Install(&configuration_);
-  }
-  ~TestServices() { config::Install(nullptr); }
+        services_{settings_, configuration_, log_.log(), reporter_, http_, blocking_} {}
   TestServices(const TestServices&) = delete;
   TestServices& operator=(const TestServices&) = delete;
 
