@@ -2,12 +2,16 @@
 # Checks the format of every C++ file (.clang-format) and the names in our code
 # (.clang-tidy); prints one line per file out of format and one per naming finding.
 #   scripts/check_style.sh BUILD_DIR   BUILD_DIR: a configured build (compile_commands.json)
+#   scripts/check_style.sh --format    the format check only
 # Exits 1 on any finding. JOBS sets the parallel clang-tidy runs (default: all cores).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-build=${1:?usage: scripts/check_style.sh BUILD_DIR}
-[[ -f "$build/compile_commands.json" ]] || { echo "$build/compile_commands.json missing: configure with cmake first" >&2; exit 2; }
+build=${1:?usage: scripts/check_style.sh BUILD_DIR | --format}
+if [[ "$build" != --format && ! -f "$build/compile_commands.json" ]]; then
+  echo "$build/compile_commands.json missing: configure with cmake first" >&2
+  exit 2
+fi
 jobs=${JOBS:-$(nproc)}
 failed=0
 
@@ -20,6 +24,8 @@ if [[ -n "$format" ]]; then
   echo "format: $(wc -l <<<"$format") files differ; 'clang-format -i FILE' fixes one"
   failed=1
 fi
+
+[[ "$build" == --format ]] && exit $failed
 
 # The header filter is anchored at this checkout, so third-party headers and this
 # script's own helper stay out whatever folder the checkout sits in.

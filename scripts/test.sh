@@ -37,5 +37,5 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
 else
   build build
   ctest --test-dir build --output-on-failure -j "$jobs"
-  JOBS=$jobs bash scripts/check_style.sh build
+  bash scripts/check_style.sh --format
 fi

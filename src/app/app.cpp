@@ -7,12 +7,12 @@
 #include "app/listeners.h"
 #include "app/registry.h"
 #include "app/routes.h"
+#include "app_starter/amadeus/amadeus.h"
 #include "config/config_sources.h"
 #include "config/configuration.h"
 #include "platform/descriptor_limit.h"
 #include "platform/environment.h"
 #include "report/home_dir.h"
-#include "app_starter/amadeus/amadeus.h"
 
 namespace halvane::app {
 
@@ -22,7 +22,8 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       http_(settings_.ca_file),
       reporter_(&http_, settings_.error_dsn),
       log_(&reporter_),
-      configuration_(HALVANE_VERSION, settings_.central_host, platform::JoinPath(report::HomeDir(reporter_), "halvane.ini")),
+      configuration_(HALVANE_VERSION, settings_.central_host,
+                     platform::JoinPath(report::HomeDir(reporter_), "halvane.ini")),
       network_work_(boost::asio::make_work_guard(network_)),
       services_{settings_, configuration_, log_, reporter_, http_, blocking_},
       transfer_(services_, network_),
@@ -32,7 +33,8 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       systray_(services_, tray, HALVANE_VERSION, platform::ExitProcess),
       telephony_(services_, network_),
       crs_transfer_(services_),
-      router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_, transfer_}),
+      router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_,
+                                                           transfer_}),
                                                    BrowserOrigins(settings_, configuration_))) {
   unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });

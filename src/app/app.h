@@ -10,23 +10,23 @@
 
 #include "app/command_line.h"
 #include "app/registry.h"
+#include "app_starter/start_app.h"
 #include "base/blocking_pool.h"
 #include "config/configuration.h"
 #include "config/services.h"
 #include "config/settings.h"
-#include "app_starter/start_app.h"
-#include "hosts/update.h"
-#include "systray/systray.h"
-#include "update/self_update.h"
 #include "crs_transfer/crs_transfer.h"
+#include "hosts/update.h"
 #include "log/log.h"
 #include "net/http_client.h"
 #include "platform/tray.h"
 #include "report/error_report.h"
-#include "telephony/telephony.h"
 #include "server/http_server.h"
 #include "server/https_server.h"
 #include "server/tcp_server.h"
+#include "systray/systray.h"
+#include "telephony/telephony.h"
+#include "update/self_update.h"
 
 namespace halvane::app {
 

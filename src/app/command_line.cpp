@@ -6,9 +6,7 @@ namespace {
 
 const char kOption[] = "disable-update-check";
 
-std::string usage(const std::string& program) {
-  return "Usage of " + program + ":\n  -" + kOption + "\n    \t\n";
-}
+std::string usage(const std::string& program) { return "Usage of " + program + ":\n  -" + kOption + "\n    \t\n"; }
 
 bool parseBool(const std::string& word, bool* value) {
   static const char* const kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
@@ -24,8 +22,8 @@ bool parseBool(const std::string& word, bool* value) {
 
 }  // namespace
 
-ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std::string>& args,
-                              Options* options, std::string* message) {
+ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std::string>& args, Options* options,
+                              std::string* message) {
   for (const std::string& arg : args) {
     if (arg.size() < 2 || arg[0] != '-') break;
     size_t dashes = arg[1] == '-' ? 2 : 1;

@@ -15,7 +15,7 @@ enum class ParseOutcome { kRun, kHelp, kError };
 // boolean option alone means true, "=" and a boolean word set it; "--" or the
 // first argument that is no option ends the options. On kHelp and kError
 // `message` holds what to print on standard error (the usage included).
-ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std::string>& args,
-                              Options* options, std::string* message);
+ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std::string>& args, Options* options,
+                              std::string* message);
 
 }  // namespace halvane::app

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 
-
 namespace halvane::app {
 
 void HandleTransfer(const config::Services& services, const Targets& targets, const http::Request& request,

@@ -31,7 +31,8 @@ class HandleTest : public ::testing::Test {
   void SetUp() override {
     ts_.configuration().SetToken("tok");
     auto iris = std::make_unique<FakeTarget>();
-    auto ostra = std::make_unique<FakeTarget>(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401});
+    auto ostra =
+        std::make_unique<FakeTarget>(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401});
     iris_ = iris.get();
     ostra_ = ostra.get();
     targets_.emplace("irisplus", std::move(iris));
@@ -67,7 +68,8 @@ TEST_F(HandleTest, TargetKeyInAnyCaseReachesTheTarget) {
   EXPECT_EQ(Handle({{"target", "IrisPlus"}, {"data", "a"}}), 200);
   EXPECT_EQ(Handle({{"target", "IRISPLUS"}, {"data", ""}}), 200);
   EXPECT_EQ(iris_->calls, (std::vector<std::string>{"tok|a", "tok|"}));
-  EXPECT_EQ(log_.lines(), (std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  a ", "[INFO] [HANDLE TRANSFER]   "}));
+  EXPECT_EQ(log_.lines(),
+            (std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  a ", "[INFO] [HANDLE TRANSFER]   "}));
 }
 
 TEST_F(HandleTest, AllDataValuesAreLoggedAndTheFirstIsHandedOver) {

@@ -15,8 +15,14 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 }  // namespace
 
 IntakeTargets DefaultIntakeTargets(const config::Services& services) {
-  return IntakeTargets{[&services] { return std::unique_ptr<targets::Interface>(std::make_unique<irisplus_client::IrisPlusClient>(services)); },
-                       [&services] { return std::unique_ptr<targets::Interface>(std::make_unique<ostra_client::OstraClient>(services)); }};
+  return IntakeTargets{[&services] {
+                         return std::unique_ptr<targets::Interface>(
+                             std::make_unique<irisplus_client::IrisPlusClient>(services));
+                       },
+                       [&services] {
+                         return std::unique_ptr<targets::Interface>(
+                             std::make_unique<ostra_client::OstraClient>(services));
+                       }};
 }
 
 bool MentionsIrisPlus(std::string_view text) {

@@ -70,7 +70,8 @@ TEST_F(IntakeTest, DeliveryGoesToTheTargetItNamesAndIsLogged) {
 }
 
 TEST_F(IntakeTest, TargetErrorIsLoggedWithItsText) {
-  HandOverDelivery(ts_.log().log(), ts_.configuration(), Targets(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401}),
+  HandOverDelivery(ts_.log().log(), ts_.configuration(),
+                   Targets(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401}),
                    "<booking/>");
   EXPECT_EQ((std::vector<std::string>{"[INFO] <booking/> ", "[WARNING] Unauthorized "}), ts_.log().lines());
 }

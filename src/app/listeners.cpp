@@ -32,8 +32,10 @@ std::unique_ptr<server::TcpServer> StartIntake(const config::Services& services,
                                                boost::asio::io_context& network) {
   const config::Settings& settings = services.settings;
   server::Limits limits{settings.tcp_max_delivery_bytes, std::chrono::seconds(settings.tcp_idle_timeout_seconds)};
-  auto deliver = [&log = services.log, &configuration = services.configuration, targets = DefaultIntakeTargets(services)](
-                     const std::string& text) { HandOverDelivery(log, configuration, targets, text); };
+  auto deliver = [&log = services.log, &configuration = services.configuration,
+                  targets = DefaultIntakeTargets(services)](const std::string& text) {
+    HandOverDelivery(log, configuration, targets, text);
+  };
   auto intake = std::make_unique<server::TcpServer>(network, services.blocking, services.log, deliver, limits);
   int tcp_port = services.configuration.TcpPort();
   base::Status status = intake->Open(":" + std::to_string(tcp_port), settings.listen_address);

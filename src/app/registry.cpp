@@ -29,5 +29,4 @@ void Transfer::ServeUpgrades(server::HttpServer& server) {
   });
 }
 
-
 }  // namespace halvane::app

@@ -15,7 +15,7 @@
 namespace halvane::amadeus_client {
 class AmadeusClient;
 using Starter = std::function<void(bool open)>;
-}
+}  // namespace halvane::amadeus_client
 
 namespace halvane::server {
 class HttpServer;

@@ -1,11 +1,11 @@
 #include "app/routes.h"
 
-#include "targets/amadeus_client/amadeus_client.h"
-#include "targets/amadeus_client/bridge_page.h"
-#include "targets/amadeus_client/toma_reader.h"
 #include "app/handle.h"
 #include "app/registry.h"
 #include "app/router_endpoints.h"
+#include "targets/amadeus_client/amadeus_client.h"
+#include "targets/amadeus_client/bridge_page.h"
+#include "targets/amadeus_client/toma_reader.h"
 #include "websocket/endpoints.h"
 
 namespace halvane::app {
@@ -21,16 +21,29 @@ std::map<std::string, http::Handler> Routes(const Endpoints& endpoints) {
       {"/ping", [&services](const http::Request& q, http::Response& r) { HandlePing(services, q, r); }},
       {"/config", [&services](const http::Request& q, http::Response& r) { HandleConfig(services, q, r); }},
       {"/login", [&services](const http::Request& q, http::Response& r) { HandleLogin(services, q, r); }},
-      {"/ws", [&services](const http::Request& q, http::Response& r) { websocket::HandleWsWithoutUpgrade(services.log, q, r); }},
-      {"/ws-transfer", [&transfer](const http::Request& q, http::Response& r) { websocket::HandleWsTransfer(transfer.BrowserHub(), q, r); }},
-      {"/handle", [&services, &transfer](const http::Request& q, http::Response& r) { HandleTransfer(services, transfer.Registry(), q, r); }},
-      {"/get-toma", [&transfer](const http::Request& q, http::Response& r) { transfer.Toma().HandleGetToma(q, r); }},
-      {"/amadeus-bridge", [&services](const http::Request& q, http::Response& r) { amadeus_client::HandleAmadeusBridge(services, q, r); }},
-      {"/init-phone", [&telephony](const http::Request& q, http::Response& r) { telephony.HandleInitPhone(q, r); }},
+      {"/ws", [&services](const http::Request& q,
+                          http::Response& r) { websocket::HandleWsWithoutUpgrade(services.log, q, r); }},
+      {"/ws-transfer",
+       [&transfer](const http::Request& q, http::Response& r) {
+         websocket::HandleWsTransfer(transfer.BrowserHub(), q, r);
+       }},
+      {"/handle",
+       [&services, &transfer](const http::Request& q, http::Response& r) {
+         HandleTransfer(services, transfer.Registry(), q, r);
+       }},
+      {"/get-toma",
+       [&transfer](const http::Request& q, http::Response& r) { transfer.Toma().HandleGetToma(q, r); }},
+      {"/amadeus-bridge", [&services](const http::Request& q,
+                                      http::Response& r) { amadeus_client::HandleAmadeusBridge(services, q, r); }},
+      {"/init-phone",
+       [&telephony](const http::Request& q, http::Response& r) { telephony.HandleInitPhone(q, r); }},
       {"/call", [&telephony](const http::Request& q, http::Response& r) { telephony.HandleCall(q, r); }},
-      {"/crs-transfer", [&crs_transfer](const http::Request& q, http::Response& r) { crs_transfer.HandleCrsTransfer(q, r); }},
-      {"/start-app", [&app_starter](const http::Request& q, http::Response& r) { app_starter.HandleStartApp(q, r); }},
-      {"/bistro/version", [&app_starter](const http::Request& q, http::Response& r) { app_starter.HandleBistroVersion(q, r); }},
+      {"/crs-transfer",
+       [&crs_transfer](const http::Request& q, http::Response& r) { crs_transfer.HandleCrsTransfer(q, r); }},
+      {"/start-app",
+       [&app_starter](const http::Request& q, http::Response& r) { app_starter.HandleStartApp(q, r); }},
+      {"/bistro/version",
+       [&app_starter](const http::Request& q, http::Response& r) { app_starter.HandleBistroVersion(q, r); }},
   };
 }
 

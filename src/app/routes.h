@@ -3,10 +3,10 @@
 #include <map>
 #include <string>
 
-#include "app_starter/start_app.h"
-#include "crs_transfer/crs_transfer.h"
 #include "app/registry.h"
+#include "app_starter/start_app.h"
 #include "config/services.h"
+#include "crs_transfer/crs_transfer.h"
 #include "http/request.h"
 #include "telephony/telephony.h"
 

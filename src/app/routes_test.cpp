@@ -23,7 +23,8 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
   crs_transfer::CrsTransfer crs_transfer(services.services());
   Transfer transfer(services.services(), network);
   support::LogCapture& log = services.log();
-  server::HttpServer router(Routes({services.services(), starter, telephony, crs_transfer, transfer}), server::OriginPolicy{});
+  server::HttpServer router(Routes({services.services(), starter, telephony, crs_transfer, transfer}),
+                            server::OriginPolicy{});
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;
@@ -45,11 +46,16 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
   EXPECT_EQ(200, serve_real("GET", "/login?token=").status);
   EXPECT_EQ("", services.configuration().Token());
   EXPECT_EQ(200, serve_real("PUT", "/login?token=s%C3%A9cret%FF").status);
-  EXPECT_EQ("s\xC3\xA9" "cret\xFF", services.configuration().Token());
+  EXPECT_EQ(
+      "s\xC3\xA9"
+      "cret\xFF",
+      services.configuration().Token());
 
   http::Response config = serve_real("GET", "/config");
   EXPECT_EQ(200, config.status);
-  EXPECT_NE(std::string::npos, config.body.find("\"token\":\"s\xC3\xA9" "cret\xEF\xBF\xBD\"")) << config.body;
+  EXPECT_NE(std::string::npos, config.body.find("\"token\":\"s\xC3\xA9"
+                                                "cret\xEF\xBF\xBD\""))
+      << config.body;
 
   std::vector<std::string> lines = log.lines();
   ASSERT_EQ(3u, lines.size());

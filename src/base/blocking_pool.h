@@ -6,8 +6,8 @@
 #include <deque>
 #include <functional>
 #include <list>
-#include <thread>
 #include <mutex>
+#include <thread>
 
 namespace halvane::base {
 

@@ -8,11 +8,11 @@
 #include <sstream>
 
 #include "config/port_files.h"
-#include "net/http_client.h"
-#include "report/home_dir.h"
-#include "report/error_report.h"
 #include "log/log.h"
+#include "net/http_client.h"
 #include "platform/environment.h"
+#include "report/error_report.h"
+#include "report/home_dir.h"
 
 namespace halvane::config {
 
@@ -20,11 +20,11 @@ namespace {
 
 using nlohmann::json;
 
-
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
   }
   return true;
 }
@@ -46,7 +46,8 @@ base::Status wrongType(const std::string& key, const char* want) {
 
 bool isInt32(const json& value) {
   if (!value.is_number_integer()) return false;
-  if (value.is_number_unsigned()) return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  if (value.is_number_unsigned())
+    return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
   int64_t n = value.get<int64_t>();
   return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
 }
@@ -104,11 +105,12 @@ void reportUpdateFailure(log::Log& log, const base::Status& status) {
 
 }  // namespace
 
-
 base::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values) {
   json doc = json::parse(body, nullptr, false);
-  if (doc.is_discarded()) return base::Status::Error(base::Code::kJson, "default configuration: answer is not valid JSON");
-  if (!doc.is_object()) return base::Status::Error(base::Code::kJson, "default configuration: answer is not a JSON object");
+  if (doc.is_discarded())
+    return base::Status::Error(base::Code::kJson, "default configuration: answer is not valid JSON");
+  if (!doc.is_object())
+    return base::Status::Error(base::Code::kJson, "default configuration: answer is not a JSON object");
   ConfigValues decoded = *values;
   base::Status first;
   auto keep = [&first](base::Status s) {

@@ -3,9 +3,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/status.h"
 #include "config/configuration.h"
 #include "config/ini_file.h"
-#include "base/status.h"
 
 namespace halvane::config {
 

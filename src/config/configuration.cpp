@@ -4,9 +4,9 @@
 
 #include <memory>
 
+#include "base/json_escape.h"
 #include "config/settings.h"
 #include "net/http_client.h"
-#include "base/json_escape.h"
 
 namespace halvane::config {
 

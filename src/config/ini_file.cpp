@@ -52,7 +52,8 @@ base::Status IniFile::Parse(std::string_view text, IniFile* file) {
     if (line.front() == '[') {
       size_t close = line.find(']');
       if (close == std::string_view::npos) {
-        return base::Status::Error(base::Code::kIni, "ini: unclosed section name in line " + std::to_string(line_number));
+        return base::Status::Error(base::Code::kIni,
+                                   "ini: unclosed section name in line " + std::to_string(line_number));
       }
       section = lowerCase(trim(line.substr(1, close - 1)));
       file->sections_[section];
@@ -77,8 +78,8 @@ std::optional<std::string> IniFile::Value(std::string_view section, std::string_
 }
 
 std::optional<bool> ParseIniBool(std::string_view text) {
-  static constexpr std::array<std::string_view, 13> kTrue = {"1",   "t",   "T",  "true", "TRUE", "True", "y",
-                                                             "yes", "YES", "Yes", "on",  "ON",   "On"};
+  static constexpr std::array<std::string_view, 13> kTrue = {"1",   "t",   "T",   "true", "TRUE", "True", "y",
+                                                             "yes", "YES", "Yes", "on",   "ON",   "On"};
   static constexpr std::array<std::string_view, 13> kFalse = {"0",  "f",  "F",  "false", "FALSE", "False", "n",
                                                               "no", "NO", "No", "off",   "OFF",   "Off"};
   if (std::find(kTrue.begin(), kTrue.end(), text) != kTrue.end()) return true;
@@ -121,7 +122,8 @@ std::optional<int32_t> ParseIniInt(std::string_view text) {
     }
     int digit = digitValue(c);
     if (digit >= base) return std::nullopt;
-    if (magnitude > (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) {
+    if (magnitude >
+        (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) {
       return std::nullopt;
     }
     magnitude = magnitude * static_cast<uint64_t>(base) + static_cast<uint64_t>(digit);

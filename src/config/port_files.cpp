@@ -6,10 +6,10 @@
 #include <string>
 #include <system_error>
 
-#include "report/error_report.h"
 #include "log/log.h"
 #include "platform/environment.h"
 #include "platform/file_replace.h"
+#include "report/error_report.h"
 
 namespace halvane::config {
 
@@ -67,10 +67,11 @@ base::Status WriteFileAtomically(const std::string& path, const std::string& con
 
 void WriteFiles(const Configuration& config, log::Log& log) {
   ConfigValues values = config.Snapshot();
-  int32_t shop_holidays = values.destination_ports.count("shopHolidays") ? values.destination_ports["shopHolidays"] : 0;
+  int32_t shop_holidays =
+      values.destination_ports.count("shopHolidays") ? values.destination_ports["shopHolidays"] : 0;
 
-  std::string bistro = platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "TravelTainment"),
-                                          "BistroPortal");
+  std::string bistro =
+      platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "TravelTainment"), "BistroPortal");
   writeBistroFile(log, bistro, "sabreholidays_port.ini", shop_holidays);
   writeBistroFile(log, bistro, "brelvikostra_port.ini", values.tcp_port);
 
@@ -81,8 +82,8 @@ void WriteFiles(const Configuration& config, log::Log& log) {
     base::Status failed = fileError("mkdir", cruise, ec);
     log.Problem(failed, {failed.text()});
   }
-  base::Status status = WriteFileAtomically(platform::JoinPath(cruise, "brelvikostra_port.ini"),
-                                              std::to_string(values.tcp_port));
+  base::Status status =
+      WriteFileAtomically(platform::JoinPath(cruise, "brelvikostra_port.ini"), std::to_string(values.tcp_port));
   if (!status.ok()) log.Problem(status, {status.text()});
 }
 

@@ -32,9 +32,7 @@ class PortFilesTest : public ::testing::Test {
       v.destination_ports["shopHolidays"] = 12999;
     });
   }
-  void TearDown() override {
-    ::unsetenv("APPDATA");
-  }
+  void TearDown() override { ::unsetenv("APPDATA"); }
 
   support::TempDir dir_;
   fs::path root_{dir_.path()};
@@ -78,7 +76,8 @@ TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
   support::LogCapture log;
   WriteFiles(record_, log.log());
   EXPECT_EQ("15001", readFile(cruise / "brelvikostra_port.ini"));
-  EXPECT_EQ(fs::perms::owner_read | fs::perms::others_read, fs::status(cruise / "brelvikostra_port.ini").permissions());
+  EXPECT_EQ(fs::perms::owner_read | fs::perms::others_read,
+            fs::status(cruise / "brelvikostra_port.ini").permissions());
   std::vector<std::string> lines = log.lines();
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ("[WARNING] open " + (cruise / "brelvikostra_port.ini").string() + ": Permission denied ", lines[2]);

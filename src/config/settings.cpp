@@ -23,7 +23,9 @@ struct Field {
   int64_t Settings::*integer;
 };
 
-Field text(const char* name, std::string Settings::*member) { return {name, Kind::kText, member, nullptr, nullptr}; }
+Field text(const char* name, std::string Settings::*member) {
+  return {name, Kind::kText, member, nullptr, nullptr};
+}
 Field list(const char* name, std::vector<std::string> Settings::*member) {
   return {name, Kind::kList, nullptr, member, nullptr};
 }
@@ -72,7 +74,8 @@ std::vector<std::string> splitList(const std::string& text) {
 
 std::string variableName(const char* field) {
   std::string name = "HALVANE_";
-  for (const char* p = field; *p != '\0'; ++p) name += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  for (const char* p = field; *p != '\0'; ++p)
+    name += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   return name;
 }
 
@@ -107,7 +110,8 @@ base::Status applyFile(const std::string& path, Settings* settings) {
       bad += bad.empty() ? f.name : std::string(", ") + f.name;
     }
   }
-  if (!bad.empty()) return base::Status::Error(base::Code::kSettings, "settings file " + path + ": wrong type of " + bad);
+  if (!bad.empty())
+    return base::Status::Error(base::Code::kSettings, "settings file " + path + ": wrong type of " + bad);
   return base::Status::Ok();
 }
 

@@ -8,10 +8,10 @@
 #include <memory>
 #include <mutex>
 
-#include "report/error_report.h"
 #include "platform/environment.h"
 #include "platform/local_time.h"
 #include "platform/standard_output.h"
+#include "report/error_report.h"
 
 namespace halvane::log {
 
@@ -51,8 +51,8 @@ void Log::Open(const std::string& path) {
   namespace fs = std::filesystem;
   std::error_code ignored;
   fs::permissions(path,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                      fs::perms::group_write | fs::perms::others_read | fs::perms::others_write,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+                      fs::perms::others_read | fs::perms::others_write,
                   ignored);
   auto copy = std::make_unique<platform::StandardOutput>();
   std::lock_guard<std::mutex> lock(mutex_);
@@ -74,7 +74,8 @@ void Log::Info(std::initializer_list<std::string_view> parts) { Send(FormatLine(
 
 void Log::Warning(std::initializer_list<std::string_view> parts) { Send(FormatLine("[WARNING] ", parts)); }
 
-void Log::Problem(const base::Status& error, std::initializer_list<std::string_view> parts, std::source_location where) {
+void Log::Problem(const base::Status& error, std::initializer_list<std::string_view> parts,
+                  std::source_location where) {
   if (reporter_ != nullptr) reporter_->CaptureError(error, where);
   Warning(parts);
 }

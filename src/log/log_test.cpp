@@ -58,8 +58,9 @@ TEST(LogTest, FileIsEmptiedAndLinesFromManyTasksStayWhole) {
 TEST(LogTest, ProblemReportsTheErrorAndWritesTheWarning) {
   support::FakeHttpServer service;
   net::HttpClient http;
-  report::Reporter reporter(&http, "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@127.0.0.1:" +
-                                       std::to_string(service.port()) + "/7");
+  report::Reporter reporter(&http,
+                            "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@127.0.0.1:" +
+                                std::to_string(service.port()) + "/7");
   support::LogCapture capture;
   Log log(&reporter);
   log.Open(capture.path());

@@ -76,8 +76,9 @@ X509_STORE* buildRoots(CURL* c, const std::string& extra_pem) {
   curl_easy_getinfo(c, CURLINFO_CAPATH, &ca_path);
   if (ca_file != nullptr) X509_STORE_load_file(store, ca_file);
   if (ca_path != nullptr) X509_STORE_load_path(store, ca_path);
-  std::unique_ptr<BIO, decltype(&BIO_free)> bio(
-      BIO_new_mem_buf(extra_pem.data(), static_cast<int>(extra_pem.size())), BIO_free);
+  std::unique_ptr<BIO, decltype(&BIO_free)> bio(BIO_new_mem_buf(extra_pem.data(),
+                                                                static_cast<int>(extra_pem.size())),
+                                                BIO_free);
   while (X509* cert = PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)) {
     X509_STORE_add_cert(store, cert);
     X509_free(cert);
@@ -110,7 +111,8 @@ bool holdsLineBreakOrNul(const std::string& text) {
 base::Status checkHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
     if (holdsLineBreakOrNul(name)) return base::Status::Error(base::Code::kHttp, "invalid header field name");
-    if (holdsLineBreakOrNul(value)) return base::Status::Error(base::Code::kHttp, "invalid header field value for " + name);
+    if (holdsLineBreakOrNul(value))
+      return base::Status::Error(base::Code::kHttp, "invalid header field value for " + name);
   }
   return base::Status::Ok();
 }
@@ -170,7 +172,8 @@ base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* respons
   if (!curl) return base::Status::Error(base::Code::kHttp, "cannot create an HTTP client");
   CURL* c = curl.get();
 
-  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> roots(static_cast<X509_STORE*>(sharedRoots(c)), X509_STORE_free);
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> roots(static_cast<X509_STORE*>(sharedRoots(c)),
+                                                                X509_STORE_free);
 
   Exchange exchange;
   exchange.idle_limit = request.idle_timeout;

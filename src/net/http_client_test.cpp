@@ -32,7 +32,11 @@ TEST(HttpClientTest, StalledExchangesEndAtTheirLimit) {
   } kCases[] = {
       {"connect never completes", StallingPeer::Step::kConnect, milliseconds(300), milliseconds(60'000), {}, ""},
       {"no answer", StallingPeer::Step::kAnswer, milliseconds(60'000), milliseconds(300), {}, "no byte moved"},
-      {"head, then nothing", StallingPeer::Step::kBody, milliseconds(60'000), milliseconds(300), {},
+      {"head, then nothing",
+       StallingPeer::Step::kBody,
+       milliseconds(60'000),
+       milliseconds(300),
+       {},
        "no byte moved"},
       {"whole-exchange limit is shorter", StallingPeer::Step::kAnswer, milliseconds(60'000), milliseconds(60'000),
        milliseconds(300), ""},
@@ -73,12 +77,9 @@ TEST(HttpClientTest, HeadersWithLineBreaksOrNulAreRefusedBeforeConnecting) {
     std::string name;
     std::string value;
   } kCases[] = {
-      {"X-API-SECRET", "t\r\nX-Extra: 1"},
-      {"X-API-SECRET", "t\nX-Extra: 1"},
-      {"X-API-SECRET", "t\rX-Extra: 1"},
-      {"X-API-SECRET", std::string("t\0cut", 5)},
-      {"X-Extra: 1\r\nX-API-SECRET", "t"},
-      {std::string("X-API\0SECRET", 12), "t"},
+      {"X-API-SECRET", "t\r\nX-Extra: 1"}, {"X-API-SECRET", "t\nX-Extra: 1"},
+      {"X-API-SECRET", "t\rX-Extra: 1"},   {"X-API-SECRET", std::string("t\0cut", 5)},
+      {"X-Extra: 1\r\nX-API-SECRET", "t"}, {std::string("X-API\0SECRET", 12), "t"},
   };
   support::LoopbackListener peer;
   for (const auto& c : kCases) {
@@ -149,14 +150,8 @@ TEST(UrlEncodingTest, PathSegmentStaysOneSegment) {
     const char* in;
     const char* want;
   } kCases[] = {
-      {".", "%2E"},
-      {"..", "%2E%2E"},
-      {"...", "..."},  // no dot-segment: names an entry like any other
-      {"a.b", "a.b"},
-      {"../x", "..%2Fx"},
-      {"./", ".%2F"},
-      {"a/b?c#d", "a%2Fb%3Fc%23d"},
-      {"t k=1;@:", "t%20k=1;@:"},
+      {".", "%2E"},   {"..", "%2E%2E"},   {"...", "..."},  // no dot-segment: names an entry like any other
+      {"a.b", "a.b"}, {"../x", "..%2Fx"}, {"./", ".%2F"}, {"a/b?c#d", "a%2Fb%3Fc%23d"}, {"t k=1;@:", "t%20k=1;@:"},
       {"", ""},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.want, PathSegmentEscape(c.in)) << c.in;

@@ -9,15 +9,22 @@ namespace halvane::net {
 namespace {
 
 bool isUnreserved(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-         c == '_' || c == '.' || c == '~';
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
+         c == '.' || c == '~';
 }
 
 // Path segments may keep the sub-delimiters and ":" "@" (RFC 3986), but never "/" or "?".
 bool isPathSegmentChar(unsigned char c) {
   if (isUnreserved(c)) return true;
   switch (c) {
-    case '$': case '&': case '+': case ',': case ':': case ';': case '=': case '@':
+    case '$':
+    case '&':
+    case '+':
+    case ',':
+    case ':':
+    case ';':
+    case '=':
+    case '@':
       return true;
     default:
       return false;

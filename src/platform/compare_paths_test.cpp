@@ -26,10 +26,8 @@ TEST(ComparePathsTest, EqualityIgnoresOuterSeparatorsButNotCase) {
     const char* b;
     bool want;
   } kCases[] = {
-      {"/srv/crs/out", "/srv/crs/out/", true},
-      {"srv/crs/out", "/srv/crs/out/", true},
-      {"/srv/crs/out", "/srv/CRS/out/", false},
-      {"/srv/crs/out", "/srv/crs//out", false},
+      {"/srv/crs/out", "/srv/crs/out/", true},  {"srv/crs/out", "/srv/crs/out/", true},
+      {"/srv/crs/out", "/srv/CRS/out/", false}, {"/srv/crs/out", "/srv/crs//out", false},
       {"/srv/crs", "/srv/crs/out", false},
   };
   for (const auto& c : kCases) EXPECT_EQ(c.want, PathsEqual(c.a, c.b)) << c.a << " vs " << c.b;

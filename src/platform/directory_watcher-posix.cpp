@@ -19,8 +19,7 @@ namespace halvane::platform {
 
 namespace {
 
-constexpr uint32_t kWatchMask =
-    IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR;
+constexpr uint32_t kWatchMask = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MOVED_FROM | IN_DELETE | IN_ONLYDIR;
 
 // A regular file with a single name is still being written by whoever created
 // it; anything else (a directory, a link to an existing file) is complete.

@@ -110,7 +110,7 @@ base::Status ReplaceFileContent(const std::string& path, std::string_view conten
 }
 
 base::Status WriteExecutableFile(const std::string& path, std::string_view content,
-                                   const std::string& mode_source) {
+                                 const std::string& mode_source) {
   struct stat like;
   if (::stat(mode_source.c_str(), &like) != 0) return PosixError("stat " + mode_source, errno);
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700));

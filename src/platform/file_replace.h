@@ -27,6 +27,6 @@ base::Status ReplaceFileContent(const std::string& path, std::string_view conten
 // existing file `mode_source` plus the owner's execute permission. On
 // failure `path` may hold part of the content; the caller removes it.
 base::Status WriteExecutableFile(const std::string& path, std::string_view content,
-                                   const std::string& mode_source);
+                                 const std::string& mode_source);
 
 }  // namespace halvane::platform

@@ -33,7 +33,8 @@ TEST(FileVersionTest, ReadsFileVersionOfBothImageWidths) {
   TempDir dir;
   for (bool pe32 : {true, false}) {
     std::string path = dir.file(pe32 ? "v32.exe" : "v64.exe");
-    ASSERT_TRUE(MakePeFile(path, VersionResourceScript("4,1,0,12", "9,8,7,65535"), pe32)) << "mingw-w64 binutils needed";
+    ASSERT_TRUE(MakePeFile(path, VersionResourceScript("4,1,0,12", "9,8,7,65535"), pe32))
+        << "mingw-w64 binutils needed";
     FixedFileInfo info;
     ASSERT_TRUE(readVersion(path, &info)) << path;
     EXPECT_EQ(info.FileVersionMS, 0x00040001u) << path;

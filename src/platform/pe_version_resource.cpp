@@ -23,7 +23,9 @@ struct Bytes {
   uint32_t u32(size_t at) const { return u16(at) | static_cast<uint32_t>(u16(at + 2)) << 16; }
 };
 
-base::Status malformed(const std::string& what) { return base::Status::Error(base::Code::kPe, "not a valid PE image: " + what); }
+base::Status malformed(const std::string& what) {
+  return base::Status::Error(base::Code::kPe, "not a valid PE image: " + what);
+}
 
 struct Section {
   uint32_t virtual_address;
@@ -64,7 +66,8 @@ class Image {
     }
     uint32_t count = optional_size >= directories ? optional.u32(directories - 4) : 0;
     // The resource table is the third data directory.
-    if (count < 3 || optional_size < directories + 3 * 8) return base::Status::Error(base::Code::kPe, "no resource table");
+    if (count < 3 || optional_size < directories + 3 * 8)
+      return base::Status::Error(base::Code::kPe, "no resource table");
     resource_rva_ = optional.u32(directories + 16);
     if (resource_rva_ == 0) return base::Status::Error(base::Code::kPe, "no resource table");
 

@@ -60,7 +60,8 @@ base::Status RunProgram(const std::string& program, const std::vector<std::strin
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return base::Status::Error(base::Code::kProcess, "wait for " + program + ": " + std::strerror(errno));
+    if (errno != EINTR)
+      return base::Status::Error(base::Code::kProcess, "wait for " + program + ": " + std::strerror(errno));
   }
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return base::Status::Ok();
@@ -68,7 +69,8 @@ base::Status RunProgram(const std::string& program, const std::vector<std::strin
   }
   if (WIFSIGNALED(status)) {
     const char* name = sigdescr_np(WTERMSIG(status));
-    return base::Status::Error(base::Code::kProcess, "signal: " + (name ? std::string(name) : std::to_string(WTERMSIG(status))));
+    return base::Status::Error(base::Code::kProcess,
+                               "signal: " + (name ? std::string(name) : std::to_string(WTERMSIG(status))));
   }
   return base::Status::Error(base::Code::kProcess, "wait for " + program + ": unexpected status");
 }

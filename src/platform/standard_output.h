@@ -19,8 +19,8 @@ class StandardOutput {
 
  private:
   int fd_;
-  bool owned_ = false;   // fd_ is our own non-blocking opening of the stream
-  bool socket_ = false;  // written with a per-call non-blocking flag instead
+  bool owned_ = false;       // fd_ is our own non-blocking opening of the stream
+  bool socket_ = false;      // written with a per-call non-blocking flag instead
   bool poll_first_ = false;  // no own opening: write only what is ready now
 };
 

@@ -20,7 +20,8 @@ class Tray {
   virtual void SetTooltip(const std::string& text) = 0;
   // Adds an entry at the end of the menu; `on_click` runs on each click.
   // Returns the entry's handle.
-  virtual int AddMenuItem(const std::string& title, const std::string& tooltip, std::function<void()> on_click) = 0;
+  virtual int AddMenuItem(const std::string& title, const std::string& tooltip,
+                          std::function<void()> on_click) = 0;
   virtual void DisableMenuItem(int item) = 0;
   // What the system asks when it wants the program closed (a signal, the end
   // of the session); the same as the close entry.

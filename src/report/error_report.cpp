@@ -1,7 +1,6 @@
 #include "report/error_report.h"
 
 #include <chrono>
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>

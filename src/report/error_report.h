@@ -48,8 +48,8 @@ class Reporter {
   const std::chrono::milliseconds send_timeout_;
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::deque<Event> queue_;  // GUARDED_BY(mutex_)
-  bool stopping_ = false;    // GUARDED_BY(mutex_)
+  std::deque<Event> queue_;                         // GUARDED_BY(mutex_)
+  bool stopping_ = false;                           // GUARDED_BY(mutex_)
   std::mt19937_64 random_{std::random_device{}()};  // used by the worker only
   std::thread worker_;
 };

@@ -29,9 +29,9 @@ std::string MakeEnvelope(const Event& event, const std::string& event_id, double
   };
   json frame = {{"filename", event.file}, {"lineno", event.line}, {"function", event.function}};
   if (event.is_error) {
-    payload["exception"] = {
-        {"values", json::array({{{"type", event.kind}, {"value", event.text},
-                                 {"stacktrace", {{"frames", json::array({frame})}}}}})}};
+    payload["exception"] = {{"values", json::array({{{"type", event.kind},
+                                                     {"value", event.text},
+                                                     {"stacktrace", {{"frames", json::array({frame})}}}}})}};
   } else {
     payload["message"] = {{"formatted", event.text}};
     payload["culprit"] = event.function;

@@ -130,9 +130,10 @@ class Run:
         return answer, ended
 
     def settled(self):
-        # No more than before: an idle worker of the blocking pool may also have ended meanwhile.
+        # No more than before: the blocking pool's workers end 30 s after their last task, and one
+        # that was idle before may have ended meanwhile.
         return harness.wait_until(
-            lambda: all(now <= then for now, then in zip(resources(self.h.pid), self.before)), timeout=10)
+            lambda: all(now <= then for now, then in zip(resources(self.h.pid), self.before)), timeout=45)
 
 
 def test_held_exchanges_end_at_their_limit_and_give_back_threads_and_descriptors(halvane, pki):

@@ -73,7 +73,7 @@ class FakeHttp {
 
   std::mutex mutex_;
   std::vector<std::pair<std::string, Reply>> replies_;  // GUARDED_BY(mutex_)
-  std::vector<net::HttpRequest> requests_;           // GUARDED_BY(mutex_)
+  std::vector<net::HttpRequest> requests_;              // GUARDED_BY(mutex_)
   std::chrono::milliseconds make_delay_{0};
   std::atomic<int> made_{0};
 };

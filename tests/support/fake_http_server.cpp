@@ -121,8 +121,9 @@ void FakeHttpServer::serve() {
       held_.push_back(fd);
       continue;
     }
-    std::string answer = "HTTP/1.1 " + std::to_string(status_) + " X\r\nContent-Length: " +
-                         std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" + body_;
+    std::string answer = "HTTP/1.1 " + std::to_string(status_) +
+                         " X\r\nContent-Length: " + std::to_string(body_.size()) +
+                         "\r\nConnection: close\r\n\r\n" + body_;
     lock.unlock();
     (void)!::write(fd, answer.data(), answer.size());
     ::close(fd);

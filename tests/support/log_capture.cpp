@@ -27,9 +27,7 @@ LogCapture::LogCapture() {
   log_.Open(path_);
 }
 
-LogCapture::~LogCapture() {
-  std::remove(path_.c_str());
-}
+LogCapture::~LogCapture() { std::remove(path_.c_str()); }
 
 std::vector<std::string> LogCapture::lines() const {
   std::ifstream file(path_, std::ios::binary);

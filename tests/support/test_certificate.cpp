@@ -37,7 +37,8 @@ TestCertificate MakeTestCertificate(const std::string& host) {
   X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host.c_str()), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host.c_str()), -1,
+                             -1, 0);
   X509_set_issuer_name(cert, name);
   X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, ("DNS:" + host).c_str());
   check(san != nullptr && X509_add_ext(cert, san, -1) == 1, "subjectAltName");
@@ -47,7 +48,8 @@ TestCertificate MakeTestCertificate(const std::string& host) {
   BIO* cert_bio = BIO_new(BIO_s_mem());
   BIO* key_bio = BIO_new(BIO_s_mem());
   check(PEM_write_bio_X509(cert_bio, cert) == 1, "PEM_write_bio_X509");
-  check(PEM_write_bio_PrivateKey(key_bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1, "PEM_write_bio_PrivateKey");
+  check(PEM_write_bio_PrivateKey(key_bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+        "PEM_write_bio_PrivateKey");
   X509_free(cert);
   EVP_PKEY_free(key);
   return {drain(cert_bio), drain(key_bio)};

@@ -71,7 +71,9 @@ std::string DownloadNames::Next(const std::string& starter) {
   return starter + "." + std::to_string(salt_ % 1000000) + "-" + std::to_string(++count_) + ".download";
 }
 
-std::string WorkspacePath(report::Reporter& reporter) { return platform::JoinPath(report::HomeDir(reporter), "Halvane"); }
+std::string WorkspacePath(report::Reporter& reporter) {
+  return platform::JoinPath(report::HomeDir(reporter), "Halvane");
+}
 
 base::Status FileDigest(const std::string& path, std::string* hex) {
   File file(std::fopen(path.c_str(), "rb"));
