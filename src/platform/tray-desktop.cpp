@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/close_request.h"
 #include "platform/tray.h"
 
 namespace halvane::platform {
@@ -110,16 +111,7 @@ class DesktopTray : public Tray {
     });
   }
 
-  void OnCloseRequest(std::function<void()> on_close) override {
-    bool pending;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      on_close_ = on_close;
-      pending = close_pending_;
-      close_pending_ = false;
-    }
-    if (pending && on_close) on_close();
-  }
+  void OnCloseRequest(std::function<void()> on_close) override { close_.SetHandler(std::move(on_close)); }
 
   void Quit() override {
     // Now, not on the GTK thread: the close entry ends the process right after.
@@ -158,14 +150,8 @@ class DesktopTray : public Tray {
 
   static gboolean OnSignal(gpointer data) {
     auto* self = static_cast<DesktopTray*>(data);
-    std::function<void()> on_close;
-    {
-      std::lock_guard<std::mutex> lock(self->mutex_);
-      // A close request before the menu exists is kept until it does.
-      if (!self->on_close_) self->close_pending_ = true;
-      on_close = self->on_close_;
-    }
-    if (on_close) self->Spawn(std::move(on_close));
+    // A close request before the menu exists is kept until it does.
+    if (std::function<void()> on_close = self->close_.Take()) self->Spawn(std::move(on_close));
     return G_SOURCE_CONTINUE;
   }
 
@@ -175,10 +161,9 @@ class DesktopTray : public Tray {
   std::mutex mutex_;
   int last_id_ = 0;                              // GUARDED_BY(mutex_)
   std::map<int, std::function<void()>> clicks_;  // GUARDED_BY(mutex_)
-  std::function<void()> on_close_;               // GUARDED_BY(mutex_)
-  bool close_pending_ = false;                   // GUARDED_BY(mutex_)
-  std::vector<std::thread> threads_;             // GUARDED_BY(mutex_)
-  std::string icon_dir_;                         // GUARDED_BY(mutex_); empty until an icon is set
+  CloseRequest close_;
+  std::vector<std::thread> threads_;  // GUARDED_BY(mutex_)
+  std::string icon_dir_;              // GUARDED_BY(mutex_); empty until an icon is set
 };
 
 }  // namespace

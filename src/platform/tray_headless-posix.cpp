@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/close_request.h"
 #include "platform/tray.h"
 
 namespace halvane::platform {
@@ -32,17 +33,13 @@ class HeadlessTray : public Tray {
     for (;;) {
       int received = 0;
       sigwait(&signals_, &received);
-      std::function<void()> on_close;
       {
         std::lock_guard<std::mutex> lock(mutex_);
         if (quit_) return;
-        // A close request before the menu exists is kept until it does.
-        if (!on_close_) {
-          close_pending_ = true;
-          continue;
-        }
-        on_close = on_close_;
       }
+      // A close request before the menu exists is kept until it does.
+      std::function<void()> on_close = close_.Take();
+      if (!on_close) continue;
       on_close();
       std::lock_guard<std::mutex> lock(mutex_);
       if (quit_) return;
@@ -57,16 +54,7 @@ class HeadlessTray : public Tray {
   }
   void DisableMenuItem(int) override {}
 
-  void OnCloseRequest(std::function<void()> on_close) override {
-    bool pending;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      on_close_ = on_close;
-      pending = close_pending_;
-      close_pending_ = false;
-    }
-    if (pending && on_close) on_close();
-  }
+  void OnCloseRequest(std::function<void()> on_close) override { close_.SetHandler(std::move(on_close)); }
 
   void Quit() override {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -77,11 +65,10 @@ class HeadlessTray : public Tray {
  private:
   sigset_t signals_;
   std::mutex mutex_;
-  std::function<void()> on_close_;  // GUARDED_BY(mutex_)
-  bool quit_ = false;               // GUARDED_BY(mutex_)
-  bool close_pending_ = false;      // GUARDED_BY(mutex_)
-  int items_ = 0;                   // GUARDED_BY(mutex_)
-  std::thread ready_;               // runs on_ready; joined by the destructor
+  CloseRequest close_;
+  bool quit_ = false;  // GUARDED_BY(mutex_)
+  int items_ = 0;      // GUARDED_BY(mutex_)
+  std::thread ready_;  // runs on_ready; joined by the destructor
 };
 
 }  // namespace
