@@ -17,8 +17,7 @@
 namespace halvane::app {
 
 App::App(config::Settings settings, const base::Status& settings_status, platform::Tray& tray)
-    : tray_(tray),
-      settings_(std::move(settings)),
+    : settings_(std::move(settings)),
       http_(settings_.ca_file),
       reporter_(&http_, settings_.error_dsn),
       log_(&reporter_),

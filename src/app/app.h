@@ -44,7 +44,6 @@ class App {
   void Run(const Options& options);
 
  private:
-  platform::Tray& tray_;
   const config::Settings settings_;
   net::HttpClient http_;
   report::Reporter reporter_;
