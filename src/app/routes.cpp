@@ -10,17 +10,21 @@
 
 namespace halvane::app {
 
-std::map<std::string, http::Handler> Routes(const Endpoints& endpoints) {
+server::Routes Routes(const Endpoints& endpoints) {
   const config::Services& services = endpoints.services;
   app_starter::AppStarter& app_starter = endpoints.app_starter;
   telephony::Telephony& telephony = endpoints.telephony;
   crs_transfer::CrsTransfer& crs_transfer = endpoints.crs_transfer;
   Transfer& transfer = endpoints.transfer;
+  // The router's own endpoints answer from memory; every other handler may block.
+  constexpr auto kAtOnce = server::Route::Runs::kAtOnce;
   // One line per endpoint: exact path, handler.
   return {
-      {"/ping", [&services](const http::Request& q, http::Response& r) { HandlePing(services, q, r); }},
-      {"/config", [&services](const http::Request& q, http::Response& r) { HandleConfig(services, q, r); }},
-      {"/login", [&services](const http::Request& q, http::Response& r) { HandleLogin(services, q, r); }},
+      {"/ping", {[&services](const http::Request& q, http::Response& r) { HandlePing(services, q, r); }, kAtOnce}},
+      {"/config",
+       {[&services](const http::Request& q, http::Response& r) { HandleConfig(services, q, r); }, kAtOnce}},
+      {"/login",
+       {[&services](const http::Request& q, http::Response& r) { HandleLogin(services, q, r); }, kAtOnce}},
       {"/ws", [&services](const http::Request& q,
                           http::Response& r) { websocket::HandleWsWithoutUpgrade(services.log, q, r); }},
       {"/ws-transfer",

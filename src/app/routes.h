@@ -1,13 +1,10 @@
 #pragma once
 
-#include <map>
-#include <string>
-
 #include "app/registry.h"
 #include "app_starter/start_app.h"
 #include "config/services.h"
 #include "crs_transfer/crs_transfer.h"
-#include "http/request.h"
+#include "server/http_server.h"
 #include "telephony/telephony.h"
 
 namespace halvane::app {
@@ -22,6 +19,6 @@ struct Endpoints {
 };
 
 // The endpoints, matched on the exact decoded path (letter case counts).
-std::map<std::string, http::Handler> Routes(const Endpoints& endpoints);
+server::Routes Routes(const Endpoints& endpoints);
 
 }  // namespace halvane::app

@@ -14,8 +14,6 @@ void SetCrossOriginHeaders(http::Response& response) {
                      "CP=\"CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR\"");
 }
 
-bool IsRouterEndpoint(const std::string& path) { return path == "/ping" || path == "/config" || path == "/login"; }
-
 }  // namespace
 
 void HttpServer::Serve(const http::Request& request, http::Response& response) const {
@@ -29,11 +27,12 @@ void HttpServer::Serve(const http::Request& request, http::Response& response) c
   if (request.method == "OPTIONS") return;
   auto route = routes_.find(request.path);
   if (route == routes_.end()) return;
-  route->second(request, response);
+  route->second.handler(request, response);
 }
 
 bool HttpServer::AnswersInline(const http::Request& request) const {
-  if (request.method == "OPTIONS" || IsRouterEndpoint(request.path)) return true;
-  return !routes_.contains(request.path) || !Allows(request);
+  if (request.method == "OPTIONS") return true;
+  auto route = routes_.find(request.path);
+  return route == routes_.end() || route->second.runs == Route::Runs::kAtOnce || !Allows(request);
 }
 }  // namespace halvane::server

@@ -156,8 +156,7 @@ class HttpsServerTest : public ::testing::Test {
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
-  void Start(std::map<std::string, http::Handler> routes, UpgradeHandler upgrade = {},
-             HttpsServer::Options options = {}) {
+  void Start(Routes routes, UpgradeHandler upgrade = {}, HttpsServer::Options options = {}) {
     auto handler = std::make_shared<HttpServer>(std::move(routes), Origins());
     handler->SetUpgradeHandler(std::move(upgrade));
     base::Status status;
@@ -183,10 +182,11 @@ class HttpsServerTest : public ::testing::Test {
 TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
-  Start({{"/ping", HandlePing}, {"/slow", [released](const http::Request&, http::Response& r) {
-                                   released.wait();
-                                   r.body = "slow done";
-                                 }}});
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}},
+         {"/slow", [released](const http::Request&, http::Response& r) {
+            released.wait();
+            r.body = "slow done";
+          }}});
 
   // Two of them, so that every I/O thread could be taken if handlers ran there.
   std::vector<std::future<std::string>> slow;
@@ -217,7 +217,7 @@ TEST_F(HttpsServerTest, ManyBlockingRequestsRunInParallel) {
 }
 
 TEST_F(HttpsServerTest, HalfFinishedHandshakeHoldsOnlyItsOwnConnection) {
-  Start({{"/ping", HandlePing}});
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}}});
   asio::io_context io;
   std::vector<asio::ip::tcp::socket> stalled;
   for (int i = 0; i < 4; ++i) {
@@ -231,7 +231,7 @@ TEST_F(HttpsServerTest, HalfFinishedHandshakeHoldsOnlyItsOwnConnection) {
 
 TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
   std::string token;
-  Start({{"/ping", HandlePing}, {"/login", HandleLogin(token)}});
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}}, {"/login", HandleLogin(token)}});
   struct Case {
     std::string name;
     std::string bytes;
@@ -273,7 +273,7 @@ TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
 }
 
 TEST_F(HttpsServerTest, FailedHandshakesAreLogged) {
-  Start({{"/ping", HandlePing}});
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}}});
   asio::io_context io;
   asio::ip::tcp::socket plain(io);
   plain.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)});
@@ -328,7 +328,7 @@ TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
 TEST_F(HttpsServerTest, IdleAndSlowPeersAreDropped) {
   HttpsServer::Options options;
   options.deadlines = {.handshake = 1s, .header = 500ms, .idle = 4s};
-  Start({{"/ping", HandlePing}}, {}, options);
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}}}, {}, options);
 
   // Connected, nothing sent: the handshake's deadline ends it.
   asio::io_context io;
@@ -346,7 +346,7 @@ TEST_F(HttpsServerTest, IdleAndSlowPeersAreDropped) {
   // request only as long as the idle deadline.
   options.deadlines.idle = 1500ms;
   server_.reset();
-  Start({{"/ping", HandlePing}}, {}, options);
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}}}, {}, options);
   Client in_time(port_);
   EXPECT_EQ("1.26", in_time.Get("/ping").body());
   Client idle(port_);
@@ -362,7 +362,7 @@ TEST_F(HttpsServerTest, FullLimitEvictsTheLongestIdleButNoRunningHandler) {
   Gate running(4);  // three handlers and the test
   HttpsServer::Options options;
   options.max_connections = 3;
-  Start({{"/ping", HandlePing},
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}},
          {"/slow",
           [released, &running](const http::Request&, http::Response& r) {
             running.ArriveAndWait();
@@ -395,11 +395,12 @@ TEST_F(HttpsServerTest, FullLimitEvictsTheLongestIdleButNoRunningHandler) {
 TEST_F(HttpsServerTest, StopClosesConnectionsAndWaitsForRunningHandlers) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
-  Start({{"/ping", HandlePing}, {"/slow", [&entered, released](const http::Request&, http::Response& r) {
-                                   entered.set_value();
-                                   released.wait();
-                                   r.body = "slow done";
-                                 }}});
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}},
+         {"/slow", [&entered, released](const http::Request&, http::Response& r) {
+            entered.set_value();
+            released.wait();
+            r.body = "slow done";
+          }}});
   Client idle(port_);
   EXPECT_EQ("1.26", idle.Get("/ping").body());
   auto slow = std::async(std::launch::async, [this] {
@@ -420,8 +421,7 @@ TEST_F(HttpsServerTest, StopClosesConnectionsAndWaitsForRunningHandlers) {
 
 TEST_F(HttpsServerTest, PortInUseIsAnError) {
   Start({});
-  HttpsServer second(io_.io(), pool_, log_.log(),
-                     std::make_shared<HttpServer>(std::map<std::string, http::Handler>{}, Origins()),
+  HttpsServer second(io_.io(), pool_, log_.log(), std::make_shared<HttpServer>(Routes{}, Origins()),
                      std::make_unique<ssl::context>(ssl::context::tls_server));
   base::Status status = second.Listen("127.0.0.1", port_);
   EXPECT_FALSE(status.ok());
