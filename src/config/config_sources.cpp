@@ -3,14 +3,13 @@
 #include <nlohmann/json.hpp>
 
 #include <cctype>
-#include <fstream>
 #include <limits>
-#include <sstream>
 
 #include "config/port_files.h"
 #include "log/log.h"
 #include "net/http_client.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "report/error_report.h"
 #include "report/home_dir.h"
 
@@ -89,16 +88,6 @@ base::Status decodePorts(const json& value, const std::string& key, std::map<std
   return first;
 }
 
-bool readFile(const std::string& path, std::string* text) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream content;
-  content << in.rdbuf();
-  if (in.bad()) return false;
-  *text = content.str();
-  return true;
-}
-
 void reportUpdateFailure(log::Log& log, const base::Status& status) {
   log.Problem(status, {"[UPDATE] ", status.text()});
 }
@@ -165,7 +154,7 @@ void Configuration::LoadDefaultConfig(const net::HttpClient& http, log::Log& log
 
   std::string text;
   IniFile ini;
-  if (readFile(ini_path_, &text) && IniFile::Parse(text, &ini).ok()) {
+  if (platform::ReadFile(ini_path_, &text).ok() && IniFile::Parse(text, &ini).ok()) {
     Update([&](ConfigValues& values) { ApplyIni(ini, &values); });
   }
 

@@ -12,10 +12,4 @@ namespace halvane::config {
 // warnings (the CruiseCompass ones also reported) and never stop the caller.
 void WriteFiles(const Configuration& config, log::Log& log);
 
-// Replaces the file at `path` with `content`: written to a temporary file
-// beside it, made readable by all and writable by the owner, then renamed
-// over the old one. An existing file that may not be written is left as it
-// is ("open <path>: Permission denied"). An error names the path and the cause.
-base::Status WriteFileAtomically(const std::string& path, const std::string& content);
-
 }  // namespace halvane::config

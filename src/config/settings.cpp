@@ -3,10 +3,11 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/environment.h"
+#include "platform/file_io.h"
+#include "platform/file_status.h"
 #include "platform/user_dirs.h"
 
 namespace halvane::config {
@@ -80,13 +81,12 @@ std::string variableName(const char* field) {
 }
 
 base::Status applyFile(const std::string& path, Settings* settings) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return base::Status::Ok();
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Status::Error(base::Code::kSettings, "cannot read settings file " + path);
-  std::stringstream content;
-  content << in.rdbuf();
-  auto doc = nlohmann::json::parse(content.str(), nullptr, false);
+  if (platform::StatPath(path) == platform::PathState::kMissing) return base::Status::Ok();
+  std::string content;
+  if (!platform::ReadFile(path, &content).ok()) {
+    return base::Status::Error(base::Code::kSettings, "cannot read settings file " + path);
+  }
+  auto doc = nlohmann::json::parse(content, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
     return base::Status::Error(base::Code::kSettings, "settings file " + path + " is not a JSON object");
   }

@@ -1,11 +1,11 @@
 #include "crs_transfer/hand_off.h"
 
-#include <filesystem>
 #include <memory>
 
 #include "crs_transfer/upload.h"
 #include "platform/compare_paths.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 
 namespace halvane::crs_transfer {
 
@@ -46,12 +46,8 @@ void HandleFile(const config::Services& services, const PublishedCrsTransferSet&
   if (!UploadBlackbox(services, file.directory, file.name, *match, set->agent_id)) return;
 
   std::string target = platform::JoinPath(platform::JoinPath(file.directory, "processed"), file.name);
-  std::error_code error;
-  std::filesystem::rename(path, target, error);
-  if (error) {
-    services.log.Problem(base::Status::Error(base::Code::kIo,
-                                             "rename " + path + " " + target + ": " + error.message()),
-                         {"[CRS TRANSFER] file has been processed but move to processed failed"});
+  if (base::Status moved = platform::RenameFile(path, target); !moved.ok()) {
+    services.log.Problem(moved, {"[CRS TRANSFER] file has been processed but move to processed failed"});
   }
 }
 

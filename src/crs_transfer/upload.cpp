@@ -8,24 +8,19 @@
 
 #include "net/http_client.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 
 namespace halvane::crs_transfer {
 
 namespace {
 
-base::Status FileError(const std::string& what, const std::string& path, int error_number) {
-  return base::Status::Error(base::Code::kIo,
-                             what + " " + path + ": " + std::generic_category().message(error_number));
-}
-
 // The body is streamed from the file, so make sure now that it can be read at all.
 base::Status CheckReadable(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return FileError("open", path, errno);
-  bool failed = std::fgetc(file) == EOF && std::ferror(file);
-  int error_number = errno;
-  std::fclose(file);
-  if (failed) return FileError("read", path, error_number);
+  platform::File file;
+  if (base::Status opened = platform::OpenFile(path, "rb", &file); !opened.ok()) return opened;
+  if (std::fgetc(file.get()) == EOF && std::ferror(file.get())) {
+    return base::Status::Error(base::Code::kIo, "read " + path + ": " + std::generic_category().message(errno));
+  }
   return base::Status::Ok();
 }
 

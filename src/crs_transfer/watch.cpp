@@ -1,14 +1,11 @@
 #include "crs_transfer/watch.h"
 
-#include <algorithm>
-#include <filesystem>
-
 #include "crs_transfer/hand_off.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
+#include "platform/file_status.h"
 
 namespace halvane::crs_transfer {
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -16,12 +13,7 @@ constexpr char kProcessed[] = "processed";
 
 // rwxr-xr-x where the umask allows it.
 void MakeProcessedDirectory(const std::string& directory) {
-  std::string processed = platform::JoinPath(directory, kProcessed);
-  std::error_code ignored;
-  if (fs::create_directory(processed, ignored)) {
-    fs::permissions(processed, fs::perms::group_write | fs::perms::others_write, fs::perm_options::remove,
-                    ignored);
-  }
+  static_cast<void>(platform::CreateDirectory(platform::JoinPath(directory, kProcessed)));
 }
 
 }  // namespace
@@ -75,13 +67,7 @@ void Watch::Start() {
 
 void Watch::HandOverListing(const std::string& directory) {
   std::vector<std::string> names;
-  std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    std::error_code ignored;
-    if (!it->is_directory(ignored)) names.push_back(it->path().filename().string());
-  }
-  if (error) return;  // a directory that cannot be listed waits for its events
-  std::sort(names.begin(), names.end());
+  if (!platform::ListFiles(directory, &names).ok()) return;  // one that cannot be listed waits for its events
   for (const std::string& name : names) {
     std::string path = platform::JoinPath(directory, name);
     if (auto stamp = platform::StampOf(path)) listed_[path] = *stamp;
@@ -112,17 +98,12 @@ void Watch::OnCreated(const std::string& path) {
     // Gone (moved into "processed") or unchanged: the listing handed it over.
     if (!now || *now == then) return;
   }
-  std::error_code error;
-  fs::file_status status = fs::status(path, error);
-  if (error || status.type() == fs::file_type::not_found) {
-    base::Status failed =
-        base::Status::Error(base::Code::kIo,
-                            "stat " + path + ": " +
-                                (error ? error.message() : std::string("No such file or directory")));
+  bool is_directory = false;
+  if (base::Status failed = platform::StatIsDirectory(path, &is_directory); !failed.ok()) {
     services_.log.Problem(failed, {"[CRS TRANSFER] unable to get file stat", failed.text()});
     return;
   }
-  if (fs::is_directory(status)) {
+  if (is_directory) {
     services_.log.Info({"[CRS TRANSFER] is directory - skip"});
     return;
   }

@@ -1,31 +1,18 @@
 #include "hosts/update.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <memory>
 #include <utility>
 
 #include "base/status.h"
 #include "hosts/hosts_file.h"
+#include "platform/file_io.h"
 #include "platform/file_replace.h"
 #include "platform/hosts_location.h"
-#include "platform/posix_error.h"
 
 namespace halvane::hosts {
 
 namespace {
 
 constexpr char kLoopback[] = "127.0.0.1";
-
-base::Status ReadFile(const std::string& path, std::string* content) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!in) return platform::PosixError("open " + path, errno);
-  char buffer[8192];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) content->append(buffer, n);
-  if (std::ferror(in.get())) return platform::PosixError("read " + path, errno);
-  return base::Status::Ok();
-}
 
 std::string Joined(const std::vector<std::string>& names) {
   std::string out;
@@ -44,7 +31,7 @@ LocalHostNames::LocalHostNames(const config::Services& services) : log_(services
 void LocalHostNames::Update() {
   std::string path = platform::HostsFilePath();
   std::string content;
-  base::Status read = ReadFile(path, &content);
+  base::Status read = platform::ReadFile(path, &content);
   if (!read.ok()) {
     log_.Warning({"Updating hosts file failed: ", read.text()});
     return;
@@ -63,7 +50,7 @@ void LocalHostNames::Update() {
   }
   if (added.empty()) return;
 
-  base::Status written = platform::ReplaceFileContent(path, file.Format());
+  base::Status written = platform::WriteFileAtomically(path, file.Format());
   if (!written.ok()) {
     log_.Warning({"Cannot write entry to hosts file: ", written.text()});
     return;

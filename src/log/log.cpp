@@ -1,14 +1,14 @@
 #include "log/log.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 
 #include "platform/environment.h"
+#include "platform/file_io.h"
+#include "platform/file_status.h"
 #include "platform/local_time.h"
 #include "platform/standard_output.h"
 #include "report/error_report.h"
@@ -40,20 +40,15 @@ Log::~Log() {
 }
 
 void Log::Open(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "w+e");
-  if (file == nullptr) {
-    base::Status failed = base::Status::Error(base::Code::kIo, "open " + path + ": " + std::strerror(errno));
-    if (reporter_ != nullptr) reporter_->CaptureError(failed);
+  platform::File opened;
+  if (base::Status status = platform::OpenFile(path, "w+", &opened); !status.ok()) {
+    if (reporter_ != nullptr) reporter_->CaptureError(status);
     return;
   }
+  std::FILE* file = opened.release();
   std::setvbuf(file, nullptr, _IONBF, 0);
   // Everybody may read and write the log, whatever the umask says.
-  namespace fs = std::filesystem;
-  std::error_code ignored;
-  fs::permissions(path,
-                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
-                      fs::perms::others_read | fs::perms::others_write,
-                  ignored);
+  static_cast<void>(platform::MakeWritableByAll(path));
   auto copy = std::make_unique<platform::StandardOutput>();
   std::lock_guard<std::mutex> lock(mutex_);
   if (file_ != nullptr) std::fclose(file_);

@@ -11,6 +11,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/file_io.h"
+
 namespace halvane::net {
 
 namespace {
@@ -98,9 +100,6 @@ struct CurlDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 bool holdsLineBreakOrNul(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
@@ -132,14 +131,10 @@ std::string originOf(const std::string& url) {
   return origin;
 }
 
+// No extra file, or one that cannot be read, adds no trusted root.
 std::string readPem(const std::string& path) {
   std::string pem;
-  if (path.empty()) return pem;
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return pem;
-  char buffer[4096];
-  size_t n;
-  while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) pem.append(buffer, n);
+  if (!path.empty() && !platform::ReadFile(path, &pem).ok()) pem.clear();
   return pem;
 }
 
@@ -217,10 +212,9 @@ base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* respons
     headers.reset(curl_slist_append(headers.release(), line.c_str()));
   }
 
-  std::unique_ptr<std::FILE, FileCloser> upload;
+  platform::File upload;
   if (request.body_file) {
-    upload.reset(std::fopen(request.body_file->c_str(), "rb"));
-    if (!upload) return base::Status::Error(base::Code::kIo, "open " + *request.body_file + " failed");
+    if (base::Status opened = platform::OpenFile(*request.body_file, "rb", &upload); !opened.ok()) return opened;
     std::fseek(upload.get(), 0, SEEK_END);
     long size = std::ftell(upload.get());
     std::fseek(upload.get(), 0, SEEK_SET);

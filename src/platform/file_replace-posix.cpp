@@ -31,7 +31,7 @@ class FileDescriptor {
   base::Status close(const std::string& path) {
     int fd = fd_;
     fd_ = -1;
-    if (::close(fd) != 0) return PosixError("close " + path, errno);
+    if (::close(fd) != 0) return IoError("close " + path, errno);
     return base::Status::Ok();
   }
 
@@ -46,64 +46,73 @@ base::Status writeAndSync(int fd, std::string_view content, const std::string& p
     ssize_t n = ::write(fd, data, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return PosixError("write " + path, errno);
+      return IoError("write " + path, errno);
     }
     data += n;
     left -= static_cast<size_t>(n);
   }
-  if (::fsync(fd) != 0) return PosixError("sync " + path, errno);
+  if (::fsync(fd) != 0) return IoError("sync " + path, errno);
   return base::Status::Ok();
 }
 
 base::Status resolveLinks(const std::string& path, std::string* target) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-  if (!real) return PosixError("open " + path, errno);
+  if (!real) return IoError("open " + path, errno);
   *target = real.get();
   return base::Status::Ok();
 }
 
 // Writes the temporary file completely; leaves its removal to the caller.
-base::Status writeTemporary(int fd, const std::string& temp, std::string_view content, const struct stat& like) {
+base::Status writeTemporary(int fd, const std::string& temp, std::string_view content, const struct stat* like,
+                            mode_t mode) {
   base::Status written = writeAndSync(fd, content, temp);
   if (!written.ok()) return written;
   // Owner first: changing it may clear permission bits that chmod then sets.
   // Only a privileged process may give the file away; otherwise it stays ours.
-  if (::fchown(fd, like.st_uid, like.st_gid) != 0 && errno != EPERM) return PosixError("chown " + temp, errno);
-  if (::fchmod(fd, like.st_mode & 07777) != 0) return PosixError("chmod " + temp, errno);
+  if (like != nullptr && ::fchown(fd, like->st_uid, like->st_gid) != 0 && errno != EPERM) {
+    return IoError("chown " + temp, errno);
+  }
+  if (::fchmod(fd, mode) != 0) return IoError("chmod " + temp, errno);
   return base::Status::Ok();
 }
 
 }  // namespace
 
 base::Status CheckWritable(const std::string& path) {
-  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return PosixError("open " + path, errno);
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return IoError("open " + path, errno);
   struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return PosixError("open " + path, errno);
-  if ((st.st_mode & kAnyWrite) == 0) return PosixError("open " + path, EACCES);
+  if (::stat(path.c_str(), &st) != 0) return IoError("open " + path, errno);
+  if ((st.st_mode & kAnyWrite) == 0) return IoError("open " + path, EACCES);
   return base::Status::Ok();
 }
 
-base::Status ReplaceFileContent(const std::string& path, std::string_view content) {
-  base::Status allowed = CheckWritable(path);
-  if (!allowed.ok()) return allowed;
-  std::string target;
-  base::Status resolved = resolveLinks(path, &target);
-  if (!resolved.ok()) return resolved;
+base::Status WriteFileAtomically(const std::string& path, std::string_view content) {
+  std::string target = path;
   struct stat like;
-  if (::stat(target.c_str(), &like) != 0) return PosixError("open " + path, errno);
+  bool exists = ::stat(path.c_str(), &like) == 0;
+  if (exists) {
+    base::Status allowed = CheckWritable(path);
+    if (!allowed.ok()) return allowed;
+    base::Status resolved = resolveLinks(path, &target);
+    if (!resolved.ok()) return resolved;
+  } else if (errno != ENOENT) {
+    return IoError("open " + path, errno);
+  }
 
   std::string pattern = target + ".tmp-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   FileDescriptor file(::mkostemp(name.data(), O_CLOEXEC));
-  if (file.get() < 0) return PosixError("create a temporary file beside " + target, errno);
+  // The folder is what is missing as a rule: name the file the caller asked for.
+  if (file.get() < 0) return IoError("open " + path, errno);
   std::string temp(name.data());
 
-  base::Status status = writeTemporary(file.get(), temp, content, like);
+  base::Status status =
+      writeTemporary(file.get(), temp, content, exists ? &like : nullptr, exists ? like.st_mode & 07777 : 0644);
   base::Status closed = file.close(temp);
   if (status.ok()) status = closed;
   if (status.ok() && ::rename(temp.c_str(), target.c_str()) != 0) {
-    status = PosixError("rename " + temp + " to " + target, errno);
+    status = IoError("rename " + temp + " to " + target, errno);
   }
   if (!status.ok()) ::unlink(temp.c_str());
   return status;
@@ -112,13 +121,13 @@ base::Status ReplaceFileContent(const std::string& path, std::string_view conten
 base::Status WriteExecutableFile(const std::string& path, std::string_view content,
                                  const std::string& mode_source) {
   struct stat like;
-  if (::stat(mode_source.c_str(), &like) != 0) return PosixError("stat " + mode_source, errno);
+  if (::stat(mode_source.c_str(), &like) != 0) return IoError("stat " + mode_source, errno);
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700));
-  if (file.get() < 0) return PosixError("open " + path, errno);
+  if (file.get() < 0) return IoError("open " + path, errno);
   base::Status written = writeAndSync(file.get(), content, path);
   if (!written.ok()) return written;
   // Set-user-id and similar bits are not carried over to downloaded code.
-  if (::fchmod(file.get(), (like.st_mode & 0777) | S_IXUSR) != 0) return PosixError("chmod " + path, errno);
+  if (::fchmod(file.get(), (like.st_mode & 0777) | S_IXUSR) != 0) return IoError("chmod " + path, errno);
   return file.close(path);
 }
 

@@ -14,13 +14,15 @@ namespace halvane::platform {
 // "open <path>: <reason>", e.g. "open /etc/hosts: Permission denied".
 base::Status CheckWritable(const std::string& path);
 
-// Replaces the content of the existing file at `path` as a whole. Refuses a
-// file that CheckWritable refuses. Otherwise writes a temporary file in the
-// same directory (the target's, when `path` is a symbolic link), flushes it
-// to disk, gives it the permission bits and, where allowed, the owner of the
-// file, and renames it over the file. On any failure the file keeps its old
-// content and the temporary file is removed.
-base::Status ReplaceFileContent(const std::string& path, std::string_view content);
+// Writes `content` to the file at `path` as a whole: a reader sees the old
+// content or the new one, never a mix. An existing file must pass
+// CheckWritable and keeps its permission bits and, where allowed, its owner;
+// a new file is readable by all and writable by its owner. The content goes
+// to a temporary file in the same directory (the target's, when `path` is a
+// symbolic link), flushed to disk and renamed over the file. On any failure
+// the file keeps its old content and the temporary file is removed. A missing
+// folder reads "open <path>: No such file or directory".
+base::Status WriteFileAtomically(const std::string& path, std::string_view content);
 
 // Creates `path`, or truncates it when it exists, writes `content`, flushes
 // it to disk and closes it. The file gets the permission bits of the

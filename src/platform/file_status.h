@@ -16,8 +16,16 @@ enum class PathState {
 // Asks the file system for the status of a path, following links.
 PathState StatPath(const std::string& path);
 
+// Reads whether `path` (links followed) is a directory; errors read
+// "stat <path>: <reason>", e.g. for an entry that is gone already.
+base::Status StatIsDirectory(const std::string& path, bool* is_directory);
+
 // Lets the file's owner execute it (a downloaded program). Nothing to do
 // where the file system has no such permission.
 base::Status MakeOwnerExecutable(const std::string& path);
+
+// Lets everybody read and write the file (the log, shared by the users of a
+// workstation). Nothing to do where the file system has no such permission.
+base::Status MakeWritableByAll(const std::string& path);
 
 }  // namespace halvane::platform

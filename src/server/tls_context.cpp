@@ -2,11 +2,7 @@
 
 #include <openssl/ssl.h>
 
-#include <cerrno>
-#include <fstream>
-#include <sstream>
-
-#include <cstring>
+#include "platform/file_io.h"
 
 namespace halvane::server {
 
@@ -22,21 +18,18 @@ std::unique_ptr<ssl::context> EmptyContext() {
   return context;
 }
 
-base::Status ReadFile(const std::string& what, const std::string& path, std::string* text) {
+base::Status ReadPemFile(const std::string& what, const std::string& path, std::string* text) {
   if (path.empty()) return base::Status::Error(base::Code::kTls, "tls: no " + what + " file configured");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return base::Status::Error(base::Code::kTls, "tls: open " + path + ": " + std::strerror(errno));
-  std::ostringstream content;
-  content << in.rdbuf();
-  *text = content.str();
+  base::Status read = platform::ReadFile(path, text);
+  if (!read.ok()) return base::Status::Error(base::Code::kTls, "tls: " + read.text());
   return base::Status::Ok();
 }
 
 base::Status LoadKeyPair(ssl::context& context, const std::string& cert_file, const std::string& key_file) {
   std::string cert, key;
-  base::Status status = ReadFile("certificate", cert_file, &cert);
+  base::Status status = ReadPemFile("certificate", cert_file, &cert);
   if (!status.ok()) return status;
-  status = ReadFile("private key", key_file, &key);
+  status = ReadPemFile("private key", key_file, &key);
   if (!status.ok()) return status;
   boost::system::error_code ec;
   context.use_certificate(boost::asio::buffer(cert), ssl::context::pem, ec);

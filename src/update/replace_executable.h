@@ -5,12 +5,12 @@
 #include <string_view>
 
 #include "base/status.h"
+#include "platform/file_io.h"
 
 namespace halvane::update {
 
-// Renames `from` to `to`, replacing a file at `to`.
+// Renames `from` to `to`, replacing a file at `to` (tests put a failing one in).
 using RenameFunction = std::function<base::Status(const std::string& from, const std::string& to)>;
-base::Status RenameFile(const std::string& from, const std::string& to);
 
 // Puts `executable` in place of the program file `program`. Beside it, the
 // new file is ".<name>.new" and the old one ".<name>.old", <name> being the
@@ -22,6 +22,6 @@ base::Status RenameFile(const std::string& from, const std::string& to);
 // gets its own name back; the error is that of the move, and names the
 // failed move back too. On failure the new file is removed.
 base::Status ReplaceExecutable(const std::string& program, std::string_view executable,
-                               const RenameFunction& rename = RenameFile);
+                               const RenameFunction& rename = platform::RenameFile);
 
 }  // namespace halvane::update

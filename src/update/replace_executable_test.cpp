@@ -38,7 +38,7 @@ class ReplaceExecutableTest : public testing::Test {
   static RenameFunction Refusing(std::string refused) {
     return [refused](const std::string& from, const std::string& to) {
       if (from == refused) return base::Status::Error(base::Code::kOs, "moving " + from + " refused");
-      return RenameFile(from, to);
+      return platform::RenameFile(from, to);
     };
   }
 
@@ -81,7 +81,7 @@ TEST_F(ReplaceExecutableTest, FailedMoveBackKeepsOldFileAndNamesBothErrors) {
   auto refuse_program = [&](const std::string& from, const std::string& to) {
     if (to == program_)
       return base::Status::Error(base::Code::kOs, "refused " + std::to_string(++moves_to_program));
-    return RenameFile(from, to);
+    return platform::RenameFile(from, to);
   };
   base::Status status = ReplaceExecutable(program_, "new program", refuse_program);
   EXPECT_EQ("refused 1; moving it back failed: refused 2", status.text());

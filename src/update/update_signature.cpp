@@ -4,10 +4,9 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 #include <memory>
+
+#include "platform/file_io.h"
 
 namespace halvane::update {
 
@@ -20,8 +19,10 @@ using KeyPtr = std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)>;
 base::Status UpdateError(std::string text) { return base::Status::Error(base::Code::kUpdate, std::move(text)); }
 
 base::Status LoadKey(const std::string& key_file, KeyPtr* key) {
-  std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(key_file.c_str(), "rb"), &std::fclose);
-  if (!file) return UpdateError("cannot read the update key " + key_file + ": " + std::strerror(errno));
+  platform::File file;
+  if (base::Status opened = platform::OpenFile(key_file, "rb", &file); !opened.ok()) {
+    return UpdateError("cannot read the update key: " + opened.text());
+  }
   key->reset(PEM_read_PUBKEY(file.get(), nullptr, nullptr, nullptr));
   if (!*key || EVP_PKEY_get_id(key->get()) != EVP_PKEY_ED25519) {
     ERR_clear_error();

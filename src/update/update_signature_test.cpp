@@ -93,7 +93,7 @@ TEST_F(UpdateSignatureTest, RefusesKeysThatAreNoEd25519PublicKey) {
             VerifyUpdateSignature("MZ", signature, rsa_file).text());
   EXPECT_EQ("the update key " + garbage_file + " is no Ed25519 public key in PEM form",
             VerifyUpdateSignature("MZ", signature, garbage_file).text());
-  EXPECT_EQ("cannot read the update key " + missing_file + ": No such file or directory",
+  EXPECT_EQ("cannot read the update key: open " + missing_file + ": No such file or directory",
             VerifyUpdateSignature("MZ", signature, missing_file).text());
 }
 

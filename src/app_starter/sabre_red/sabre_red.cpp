@@ -1,12 +1,10 @@
 #include "app_starter/sabre_red/sabre_red.h"
 
-#include <cstdio>
-#include <filesystem>
-
 #include "app_starter/sabre_red/starter_file.h"
 #include "app_starter/sign_on.h"
 #include "net/http_client.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/file_status.h"
 #include "platform/process.h"
 
@@ -44,12 +42,12 @@ base::Status SabreRed::RenewStarter(const std::string& starter) {
     return s;
   }
   if (base::Status s = CheckAgainstChecksum(services_, downloaded); !s.ok()) {
-    std::remove(downloaded.c_str());
+    static_cast<void>(platform::RemoveFile(downloaded));
     services_.log.Warning({"[SABRE RED] downloaded installer file rejected:", s.text()});
     return s;
   }
   if (base::Status s = PutInPlace(downloaded, starter); !s.ok()) {
-    std::remove(downloaded.c_str());
+    static_cast<void>(platform::RemoveFile(downloaded));
     services_.log.Warning({"[SABRE RED] unable to download installer file", s.text()});
     return s;
   }
@@ -77,9 +75,9 @@ base::Status SabreRed::Start(const std::string& identifier, const std::string& t
   const std::string workspace = WorkspacePath(services_.reporter);
   if (platform::StatPath(workspace) == platform::PathState::kMissing) {
     services_.log.Info({"[SABRE RED] workspace does not exist. try to create"});
-    std::error_code ec;
-    std::filesystem::create_directories(workspace, ec);
-    if (ec) services_.log.Warning({"[SABRE RED] error creating workspace", ec.message()});
+    if (base::Status s = platform::CreateDirectories(workspace); !s.ok()) {
+      services_.log.Warning({"[SABRE RED] error creating workspace", s.text()});
+    }
   }
   SabreRedParams params;
   if (base::Status s = ValidateToken(identifier, token, &params); !s.ok()) {

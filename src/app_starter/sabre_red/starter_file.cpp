@@ -5,23 +5,18 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <random>
 
 #include "net/http_client.h"
 #include "platform/environment.h"
+#include "platform/file_io.h"
 #include "platform/file_status.h"
 #include "report/home_dir.h"
 
 namespace halvane::sabre_red {
 
 namespace {
-
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-using File = std::unique_ptr<std::FILE, FileCloser>;
 
 struct DigestFree {
   void operator()(EVP_MD_CTX* c) const { EVP_MD_CTX_free(c); }
@@ -76,8 +71,8 @@ std::string WorkspacePath(report::Reporter& reporter) {
 }
 
 base::Status FileDigest(const std::string& path, std::string* hex) {
-  File file(std::fopen(path.c_str(), "rb"));
-  if (!file) return IoError("open", path, errno);
+  platform::File file;
+  if (base::Status s = platform::OpenFile(path, "rb", &file); !s.ok()) return s;
   std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
     return base::Status::Error(base::Code::kMd5, "cannot start an MD5 digest");
@@ -117,8 +112,8 @@ base::Status Install(const config::Services& services, DownloadNames& names, con
   std::string url = InstallerUrl(services, "/sabre/SabreRedStarter.exe");
   services.log.Info({"[SABRE RED] Downloading", url, "to", starter});
   std::string name = names.Next(starter);
-  File file(std::fopen(name.c_str(), "wbx"));
-  if (!file) return IoError("create", name, errno);
+  platform::File file;
+  if (base::Status s = platform::OpenFile(name, "wbx", &file); !s.ok()) return s;
   net::HttpRequest request;
   request.url = url;
   net::HttpResponse response;
@@ -129,7 +124,7 @@ base::Status Install(const config::Services& services, DownloadNames& names, con
   if (s.ok() && std::fclose(file.release()) != 0) s = IoError("write", name, errno);
   if (!s.ok()) {
     file.reset();
-    std::remove(name.c_str());
+    static_cast<void>(platform::RemoveFile(name));
     return s;
   }
   *downloaded = name;
@@ -155,11 +150,7 @@ base::Status CheckAgainstChecksum(const config::Services& services, const std::s
 
 base::Status PutInPlace(const std::string& downloaded, const std::string& starter) {
   if (base::Status s = platform::MakeOwnerExecutable(downloaded); !s.ok()) return s;
-  std::error_code ec;
-  std::filesystem::rename(downloaded, starter, ec);
-  if (ec)
-    return base::Status::Error(base::Code::kIo, "rename " + downloaded + " to " + starter + ": " + ec.message());
-  return base::Status::Ok();
+  return platform::RenameFile(downloaded, starter);
 }
 
 }  // namespace halvane::sabre_red
