@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_dir.h"
 #include "support/test_services.h"
 
 namespace halvane::hosts {
@@ -21,18 +22,12 @@ namespace fs = std::filesystem;
 class UpdateHostsFileTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "hosts-test-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
     hosts_ = dir_ / "hosts";
     setenv("HOSTS_TEST_DIR", dir_.c_str(), 1);
     setenv("HOSTS_PATH", "${HOSTS_TEST_DIR}/hosts", 1);
     Rebuild();
   }
-  void TearDown() override {
-    unsetenv("HOSTS_PATH");
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { unsetenv("HOSTS_PATH"); }
 
   // Fresh services and log.
   void Rebuild() {
@@ -57,7 +52,8 @@ class UpdateHostsFileTest : public testing::Test {
   // The log's lines without their date and time.
   std::vector<std::string> LogLines() const { return services_->log().lines(); }
 
-  fs::path dir_;
+  support::TempDir temp_;
+  fs::path dir_{temp_.path()};
   fs::path hosts_;
   std::unique_ptr<support::TestServices> services_;
   std::unique_ptr<LocalHostNames> names_;

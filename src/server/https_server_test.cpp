@@ -19,6 +19,7 @@
 #include "server/tls_context.h"
 #include "support/io_threads.h"
 #include "support/log_capture.h"
+#include "support/temp_dir.h"
 #include "support/test_certificate.h"
 
 namespace halvane::server {
@@ -140,19 +141,12 @@ class Gate {
 class HttpsServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("halvane-https-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
     support::TestCertificate certificate = support::MakeTestCertificate("localhost");
     Write("cert.pem", certificate.cert_pem);
     Write("key.pem", certificate.key_pem);
   }
 
-  void TearDown() override {
-    server_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { server_.reset(); }
 
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
@@ -171,7 +165,8 @@ class HttpsServerTest : public ::testing::Test {
     return OriginPolicy{"localhost", [] { return 14999; }, "", {}};
   }
 
-  std::filesystem::path dir_;
+  support::TempDir temp_;
+  std::filesystem::path dir_{temp_.path()};
   support::LogCapture log_;
   base::BlockingPool pool_;
   support::IoThreads io_;

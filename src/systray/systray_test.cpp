@@ -79,7 +79,7 @@ TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
   ASSERT_TRUE(tray.WaitForMenu());
   EXPECT_TRUE(services.log().has("[INFO] loaded configuration: " + [&] {
     std::string json;
-    services.configuration().MarshalJson(&json, true);
+    EXPECT_TRUE(services.configuration().MarshalJson(&json, true).ok());
     return json;
   }() + " "));
 

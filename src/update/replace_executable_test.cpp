@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/temp_dir.h"
+
 namespace halvane::update {
 namespace {
 
@@ -16,16 +18,12 @@ namespace fs = std::filesystem;
 class ReplaceExecutableTest : public testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "replace-test-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
     program_ = (dir_ / "halvane.exe").string();
     new_file_ = (dir_ / ".halvane.exe.new").string();
     old_file_ = (dir_ / ".halvane.exe.old").string();
     Write(program_, "old program");
     ASSERT_EQ(0, chmod(program_.c_str(), 0640));
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   static void Write(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
   static std::string Read(const std::string& path) {
@@ -42,7 +40,8 @@ class ReplaceExecutableTest : public testing::Test {
     };
   }
 
-  fs::path dir_;
+  support::TempDir temp_;
+  fs::path dir_{temp_.path()};
   std::string program_;
   std::string new_file_;
   std::string old_file_;

@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <memory>
 
+#include "support/temp_dir.h"
+
 namespace halvane::update {
 namespace {
 
@@ -30,13 +32,6 @@ std::string Sign(EVP_PKEY* key, std::string_view data) {
 
 class UpdateSignatureTest : public testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "signature-test-XXXXXX").string();
-    ASSERT_NE(nullptr, mkdtemp(pattern.data()));
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   std::string WritePublicKey(EVP_PKEY* key, const char* name) {
     std::string path = (dir_ / name).string();
     std::FILE* file = std::fopen(path.c_str(), "wb");
@@ -45,7 +40,8 @@ class UpdateSignatureTest : public testing::Test {
     return path;
   }
 
-  fs::path dir_;
+  support::TempDir temp_;
+  fs::path dir_{temp_.path()};
 };
 
 TEST_F(UpdateSignatureTest, AcceptsOnlyThePublishersSignatureOfTheseBytes) {

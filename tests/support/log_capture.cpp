@@ -1,11 +1,6 @@
 #include "support/log_capture.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
-#include <cstdio>
-#include <filesystem>
 #include <fstream>
 
 #include "log/log.h"
@@ -19,15 +14,7 @@ constexpr size_t kPrefix = 20;
 
 }  // namespace
 
-LogCapture::LogCapture() {
-  static std::atomic<int> counter{0};
-  path_ = (std::filesystem::temp_directory_path() /
-           ("halvane-log-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".log"))
-              .string();
-  log_.Open(path_);
-}
-
-LogCapture::~LogCapture() { std::remove(path_.c_str()); }
+LogCapture::LogCapture() : path_(dir_.file("halvane.log")) { log_.Open(path_); }
 
 std::vector<std::string> LogCapture::lines() const {
   std::ifstream file(path_, std::ios::binary);

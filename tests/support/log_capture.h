@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "log/log.h"
+#include "support/temp_dir.h"
 
 namespace halvane::support {
 
@@ -12,7 +13,6 @@ namespace halvane::support {
 class LogCapture {
  public:
   LogCapture();
-  ~LogCapture();
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
@@ -23,6 +23,7 @@ class LogCapture {
   bool has(const std::string& line) const;
 
  private:
+  TempDir dir_;
   std::string path_;
   log::Log log_{nullptr};
 };
