@@ -17,11 +17,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-base::Status fileError(const std::string& what, const std::string& path, const std::error_code& ec) {
+base::Status FileError(const std::string& what, const std::string& path, const std::error_code& ec) {
   return base::Status::Error(base::Code::kIo, what + " " + path + ": " + ec.message());
 }
 
-void writeBistroFile(log::Log& log, const std::string& dir, const char* name, int32_t port) {
+void WriteBistroFile(log::Log& log, const std::string& dir, const char* name, int32_t port) {
   base::Status status = WriteFileAtomically(platform::JoinPath(dir, name), std::to_string(port));
   if (!status.ok()) log.Warning({status.text()});
 }
@@ -44,7 +44,7 @@ base::Status WriteFileAtomically(const std::string& path, const std::string& con
     if (!out) {
       // The folder is what is missing as a rule; name the file the caller asked for.
       ec = std::error_code(errno, std::generic_category());
-      return fileError("open", path, ec);
+      return FileError("open", path, ec);
     }
     out << content;
     out.close();
@@ -60,7 +60,7 @@ base::Status WriteFileAtomically(const std::string& path, const std::string& con
   if (ec) {
     std::error_code ignored;
     fs::remove(temp, ignored);
-    return fileError("rename", path, ec);
+    return FileError("rename", path, ec);
   }
   return base::Status::Ok();
 }
@@ -72,14 +72,14 @@ void WriteFiles(const Configuration& config, log::Log& log) {
 
   std::string bistro =
       platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "TravelTainment"), "BistroPortal");
-  writeBistroFile(log, bistro, "sabreholidays_port.ini", shop_holidays);
-  writeBistroFile(log, bistro, "brelvikostra_port.ini", values.tcp_port);
+  WriteBistroFile(log, bistro, "sabreholidays_port.ini", shop_holidays);
+  WriteBistroFile(log, bistro, "brelvikostra_port.ini", values.tcp_port);
 
   std::string cruise = platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "CruiseCompass");
   std::error_code ec;
   if (!cruise.empty()) fs::create_directories(cruise, ec);
   if (ec) {
-    base::Status failed = fileError("mkdir", cruise, ec);
+    base::Status failed = FileError("mkdir", cruise, ec);
     log.Problem(failed, {failed.text()});
   }
   base::Status status =

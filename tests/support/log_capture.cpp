@@ -29,7 +29,7 @@ LogCapture::LogCapture() {
 
 LogCapture::~LogCapture() { std::remove(path_.c_str()); }
 
-std::vector<std::string> LogCapture::lines() const {
+std::vector<std::string> LogCapture::Lines() const {
   std::ifstream file(path_, std::ios::binary);
   std::vector<std::string> out;
   std::string line;
@@ -37,8 +37,8 @@ std::vector<std::string> LogCapture::lines() const {
   return out;
 }
 
-bool LogCapture::has(const std::string& line) const {
-  std::vector<std::string> all = lines();
+bool LogCapture::Has(const std::string& line) const {
+  std::vector<std::string> all = Lines();
   return std::find(all.begin(), all.end(), line) != all.end();
 }
 
