@@ -37,5 +37,6 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
 else
   build build
   ctest --test-dir build --output-on-failure -j "$jobs"
-  bash scripts/check_style.sh --format
+  # Format and naming; the naming half runs clang-tidy over build/'s compile database.
+  bash scripts/check_style.sh build
 fi

@@ -6,9 +6,9 @@ namespace {
 
 const char kOption[] = "disable-update-check";
 
-std::string usage(const std::string& program) { return "Usage of " + program + ":\n  -" + kOption + "\n    \t\n"; }
+std::string Usage(const std::string& program) { return "Usage of " + program + ":\n  -" + kOption + "\n    \t\n"; }
 
-bool parseBool(const std::string& word, bool* value) {
+bool ParseBool(const std::string& word, bool* value) {
   static const char* const kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
   static const char* const kFalse[] = {"0", "f", "F", "false", "FALSE", "False"};
   for (const char* w : kTrue) {
@@ -30,7 +30,7 @@ ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std:
     if (dashes == 2 && arg.size() == 2) break;  // "--" ends the options
     std::string name = arg.substr(dashes);
     if (name.empty() || name[0] == '-' || name[0] == '=') {
-      *message = "bad flag syntax: " + arg + "\n" + usage(program);
+      *message = "bad flag syntax: " + arg + "\n" + Usage(program);
       return ParseOutcome::kError;
     }
     std::string value;
@@ -42,15 +42,15 @@ ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std:
     }
     if (name != kOption) {
       if (name == "help" || name == "h") {
-        *message = usage(program);
+        *message = Usage(program);
         return ParseOutcome::kHelp;
       }
-      *message = "flag provided but not defined: -" + name + "\n" + usage(program);
+      *message = "flag provided but not defined: -" + name + "\n" + Usage(program);
       return ParseOutcome::kError;
     }
     bool flag = true;
-    if (has_value && !parseBool(value, &flag)) {
-      *message = "invalid boolean value \"" + value + "\" for -" + name + ": parse error\n" + usage(program);
+    if (has_value && !ParseBool(value, &flag)) {
+      *message = "invalid boolean value \"" + value + "\" for -" + name + ": parse error\n" + Usage(program);
       return ParseOutcome::kError;
     }
     options->disable_update_check = flag;

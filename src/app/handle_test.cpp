@@ -29,7 +29,7 @@ class FakeTarget : public targets::Interface {
 class HandleTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ts_.configuration().SetToken("tok");
+    ts_.Configuration().SetToken("tok");
     auto iris = std::make_unique<FakeTarget>();
     auto ostra =
         std::make_unique<FakeTarget>(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401});
@@ -45,7 +45,7 @@ class HandleTest : public ::testing::Test {
     request.path = "/handle";
     request.form = std::move(form);
     http::Response response;
-    HandleTransfer(ts_.services(), targets_, request, response);
+    HandleTransfer(ts_.Services(), targets_, request, response);
     EXPECT_EQ(response.body, "");
     return response.status;
   }
@@ -54,13 +54,13 @@ class HandleTest : public ::testing::Test {
   FakeTarget* iris_ = nullptr;
   FakeTarget* ostra_ = nullptr;
   support::TestServices ts_;
-  support::LogCapture& log_ = ts_.log();
+  support::LogCapture& log_ = ts_.Log();
 };
 
 TEST_F(HandleTest, MissingKeyIs400WithoutALine) {
   EXPECT_EQ(Handle({{"target", "irisplus"}}), 400);
   EXPECT_EQ(Handle({{"data", "x"}}), 400);
-  EXPECT_TRUE(log_.lines().empty());
+  EXPECT_TRUE(log_.Lines().empty());
   EXPECT_TRUE(iris_->calls.empty());
 }
 
@@ -68,24 +68,24 @@ TEST_F(HandleTest, TargetKeyInAnyCaseReachesTheTarget) {
   EXPECT_EQ(Handle({{"target", "IrisPlus"}, {"data", "a"}}), 200);
   EXPECT_EQ(Handle({{"target", "IRISPLUS"}, {"data", ""}}), 200);
   EXPECT_EQ(iris_->calls, (std::vector<std::string>{"tok|a", "tok|"}));
-  EXPECT_EQ(log_.lines(),
+  EXPECT_EQ(log_.Lines(),
             (std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  a ", "[INFO] [HANDLE TRANSFER]   "}));
 }
 
 TEST_F(HandleTest, AllDataValuesAreLoggedAndTheFirstIsHandedOver) {
   EXPECT_EQ(Handle({{"data", "body"}, {"target", "irisplus"}, {"data", "query"}}), 200);
   EXPECT_EQ(iris_->calls, std::vector<std::string>{"tok|body"});
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  bodyquery "});
+  EXPECT_EQ(log_.Lines(), std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  bodyquery "});
 }
 
 TEST_F(HandleTest, UnknownTargetIs404AfterTheInfoLine) {
   EXPECT_EQ(Handle({{"target", "galileo"}, {"data", "x"}}), 404);
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  x "});
+  EXPECT_EQ(log_.Lines(), std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  x "});
 }
 
 TEST_F(HandleTest, FailingTargetGivesItsCodeAndAWarning) {
   EXPECT_EQ(Handle({{"target", "ostra"}, {"data", "<xml/>"}}), 401);
-  EXPECT_EQ(log_.lines(),
+  EXPECT_EQ(log_.Lines(),
             (std::vector<std::string>{"[INFO] [HANDLE TRANSFER]  <xml/> ", "[WARNING] Error: Unauthorized "}));
 }
 

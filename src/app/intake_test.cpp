@@ -34,7 +34,7 @@ class Recording : public targets::Interface {
 
 class IntakeTest : public testing::Test {
  protected:
-  IntakeTest() { ts_.configuration().SetToken("sign-on"); }
+  IntakeTest() { ts_.Configuration().SetToken("sign-on"); }
 
   IntakeTargets Targets(std::optional<targets::Error> ostra_result = std::nullopt) {
     auto maker = [this](std::string name, std::optional<targets::Error> result) {
@@ -61,19 +61,19 @@ TEST_F(IntakeTest, DeliveryGoesToTheTargetItNamesAndIsLogged) {
       {"", {"ostra", "sign-on", ""}},
   };
   for (const Case& c : cases) {
-    HandOverDelivery(ts_.log().log(), ts_.configuration(), Targets(), c.data);
+    HandOverDelivery(ts_.Log().Log(), ts_.Configuration(), Targets(), c.data);
     ASSERT_FALSE(calls_.empty()) << c.data;
     EXPECT_EQ(c.want, calls_.back()) << c.data;
-    EXPECT_TRUE(ts_.log().has("[INFO] " + c.data + " ")) << c.data;
+    EXPECT_TRUE(ts_.Log().Has("[INFO] " + c.data + " ")) << c.data;
   }
   EXPECT_EQ(std::size(cases), calls_.size());
 }
 
 TEST_F(IntakeTest, TargetErrorIsLoggedWithItsText) {
-  HandOverDelivery(ts_.log().log(), ts_.configuration(),
+  HandOverDelivery(ts_.Log().Log(), ts_.Configuration(),
                    Targets(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401}),
                    "<booking/>");
-  EXPECT_EQ((std::vector<std::string>{"[INFO] <booking/> ", "[WARNING] Unauthorized "}), ts_.log().lines());
+  EXPECT_EQ((std::vector<std::string>{"[INFO] <booking/> ", "[WARNING] Unauthorized "}), ts_.Log().Lines());
 }
 
 }  // namespace

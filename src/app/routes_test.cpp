@@ -18,12 +18,12 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
   // The components behind other routes; none of them is started here.
   boost::asio::io_context network;
   support::TestServices services;
-  app_starter::AppStarter starter(services.services());
-  telephony::Telephony telephony(services.services(), network);
-  crs_transfer::CrsTransfer crs_transfer(services.services());
-  Transfer transfer(services.services(), network);
-  support::LogCapture& log = services.log();
-  server::HttpServer router(Routes({services.services(), starter, telephony, crs_transfer, transfer}),
+  app_starter::AppStarter starter(services.Services());
+  telephony::Telephony telephony(services.Services(), network);
+  crs_transfer::CrsTransfer crs_transfer(services.Services());
+  Transfer transfer(services.Services(), network);
+  support::LogCapture& log = services.Log();
+  server::HttpServer router(Routes({services.Services(), starter, telephony, crs_transfer, transfer}),
                             server::OriginPolicy{});
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
@@ -42,14 +42,14 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
   EXPECT_EQ(401, serve_real("POST", "/login?tok=1", "tokens=x").status);
 
   EXPECT_EQ(200, serve_real("POST", "/login?token=from-query", "token=from+body%21").status);
-  EXPECT_EQ("from body!", services.configuration().Token());
+  EXPECT_EQ("from body!", services.Configuration().Token());
   EXPECT_EQ(200, serve_real("GET", "/login?token=").status);
-  EXPECT_EQ("", services.configuration().Token());
+  EXPECT_EQ("", services.Configuration().Token());
   EXPECT_EQ(200, serve_real("PUT", "/login?token=s%C3%A9cret%FF").status);
   EXPECT_EQ(
       "s\xC3\xA9"
       "cret\xFF",
-      services.configuration().Token());
+      services.Configuration().Token());
 
   http::Response config = serve_real("GET", "/config");
   EXPECT_EQ(200, config.status);
@@ -57,7 +57,7 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
                                                 "cret\xEF\xBF\xBD\""))
       << config.body;
 
-  std::vector<std::string> lines = log.lines();
+  std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(3u, lines.size());
   for (const std::string& line : lines) EXPECT_EQ("[INFO] Logged in as  ", line);
 }

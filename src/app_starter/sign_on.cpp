@@ -28,7 +28,7 @@ class AnswerReader : public Json::json_sax_t {
  public:
   explicit AnswerReader(const std::vector<ParamField>& fields) : fields_(fields) {}
 
-  const std::string& error() const { return error_; }
+  const std::string& Error() const { return error_; }
 
   // A null leaves a field as it is; a null answer reads as an object without members.
   bool null() override { return true; }
@@ -125,7 +125,7 @@ class AnswerReader : public Json::json_sax_t {
 base::Status ReadSignOnAnswer(std::string_view body, const std::vector<ParamField>& fields) {
   AnswerReader reader(fields);
   if (!Json::sax_parse(body, &reader, Json::input_format_t::json, /*strict=*/false)) {
-    return base::Status::Error(base::Code::kJson, reader.error());
+    return base::Status::Error(base::Code::kJson, reader.Error());
   }
   return base::Status::Ok();
 }

@@ -13,8 +13,8 @@ using support::WriteFakeProgram;
 
 class StartAppTest : public StarterTest {
  protected:
-  AppStarter& starter() {
-    if (!starter_) starter_ = std::make_unique<AppStarter>(services());
+  AppStarter& Starter() {
+    if (!starter_) starter_ = std::make_unique<AppStarter>(Services());
     return *starter_;
   }
 
@@ -38,7 +38,7 @@ TEST_F(StartAppTest, WithoutIdentifierOrTokenAnswers401AndDoesNothing) {
   };
   for (const http::Pairs& form : cases) {
     http::Response response;
-    starter().HandleStartApp(FormRequest(form), response);
+    Starter().HandleStartApp(FormRequest(form), response);
     EXPECT_EQ(response.status, 401);
     EXPECT_TRUE(response.body.empty());
     EXPECT_TRUE(response.headers.empty());
@@ -49,12 +49,12 @@ TEST_F(StartAppTest, WithoutIdentifierOrTokenAnswers401AndDoesNothing) {
 TEST_F(StartAppTest, AnswersThePageBeforeTheStartEnds) {
   // Viewpoint runs until the test lets it end (or its directory is gone).
   WriteFakeProgram(Bin("viewpoint"), 0,
-                   "while [ ! -e '" + Bin("release") + "' ] && [ -d '" + dir_.path() +
+                   "while [ ! -e '" + Bin("release") + "' ] && [ -d '" + dir_.Path() +
                        "' ]; do sleep 0.05; done; "
                        "echo > '" +
                        Bin("ended") + "'");
   http::Response response;
-  starter().HandleStartApp(FormRequest({{"identifier", "galileo"}, {"token", ""}, {"identifier", "cosmo"}}),
+  Starter().HandleStartApp(FormRequest({{"identifier", "galileo"}, {"token", ""}, {"identifier", "cosmo"}}),
                            response);
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.body, "<html><body>Anwendung gestartet</body></html>");
@@ -72,7 +72,7 @@ TEST_F(StartAppTest, AnswersThePageBeforeTheStartEnds) {
 
 TEST_F(StartAppTest, RunDispatchesOnTheExactIdentifier) {
   for (const char* identifier : {"Cosmo", "unknown", "", "sabre_red"}) {
-    EXPECT_EQ(starter().Run(identifier, "secret-token").text(), "unknown application") << identifier;
+    EXPECT_EQ(Starter().Run(identifier, "secret-token").text(), "unknown application") << identifier;
   }
   EXPECT_EQ(LogText().find("secret-token"), std::string::npos);
   EXPECT_NE(LogText().find("[INFO] [APP STARTER] incoming request: Cosmo \n"), std::string::npos);
@@ -80,10 +80,10 @@ TEST_F(StartAppTest, RunDispatchesOnTheExactIdentifier) {
   EXPECT_TRUE(FakeProgramCalls(Bin("xdg-open")).empty());
 
   WriteFakeProgram(Bin("viewpoint"), 0);
-  EXPECT_TRUE(starter().Run("galileo", "").ok());
+  EXPECT_TRUE(Starter().Run("galileo", "").ok());
   EXPECT_EQ(FakeProgramCalls(Bin("viewpoint")).size(), 1u);
   WriteFakeProgram(Bin("browser"), 0);
-  EXPECT_TRUE(starter().Run("amadeus", "").ok());
+  EXPECT_TRUE(Starter().Run("amadeus", "").ok());
   EXPECT_EQ(WaitForCalls(Bin("browser"), 1),
             std::vector<std::string>{"[https://local.halvane.test:14999/amadeus-bridge?port=14999&open=true]"});
 }

@@ -34,14 +34,14 @@ class StarterTest : public ::testing::Test {
     services_ = std::make_unique<support::TestServices>(settings_);
   }
 
-  const config::Services& services() const { return services_->services(); }
+  const config::Services& Services() const { return services_->Services(); }
 
-  std::string Bin(const std::string& name) const { return dir_.file(name); }
+  std::string Bin(const std::string& name) const { return dir_.File(name); }
 
   // The log's messages, one per line.
   std::string LogText() const {
     std::string out;
-    for (const std::string& line : services_->log().lines()) out += line + "\n";
+    for (const std::string& line : services_->Log().Lines()) out += line + "\n";
     return out;
   }
 
@@ -54,7 +54,7 @@ class StarterTest : public ::testing::Test {
   }
 
   support::TempDir dir_;
-  support::ScopedEnv path_{"PATH", dir_.path() + ":/usr/bin:/bin"};
+  support::ScopedEnv path_{"PATH", dir_.Path() + ":/usr/bin:/bin"};
   config::Settings settings_;
   std::unique_ptr<support::TestServices> services_;
 };

@@ -32,7 +32,7 @@ void BlockingPool::Post(std::function<void()> task) {
     } else {
       ++threads_;
       // The new thread looks itself up in `running_` under the lock held here.
-      running_.emplace_back([this] { work(); });
+      running_.emplace_back([this] { Work(); });
     }
   }
   for (std::thread& thread : ended) thread.join();
@@ -43,7 +43,7 @@ size_t BlockingPool::ThreadCount() const {
   return threads_;
 }
 
-void BlockingPool::work() {
+void BlockingPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (!tasks_.empty()) {

@@ -27,7 +27,7 @@ class BlockingPool {
   size_t ThreadCount() const;
 
  private:
-  void work();
+  void Work();
 
   const std::chrono::milliseconds idle_lifetime_;
   mutable std::mutex mutex_;

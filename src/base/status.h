@@ -51,9 +51,11 @@ class [[nodiscard]] Status {
     return s;
   }
 
-  bool ok() const { return code_ == Code::kOk; }
-  Code code() const { return code_; }
-  const std::string& text() const { return text_; }
+  // Accessors in the snake_case form Google style allows (`if (!s.ok()) return s;`);
+  // ok() could not be Ok(), the factory above.
+  bool ok() const { return code_ == Code::kOk; }     // NOLINT(readability-identifier-naming): accessor
+  Code code() const { return code_; }                // NOLINT(readability-identifier-naming): accessor
+  const std::string& text() const { return text_; }  // NOLINT(readability-identifier-naming): accessor
 
  private:
   Code code_ = Code::kOk;

@@ -19,7 +19,7 @@ namespace {
 
 using nlohmann::json;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -30,20 +30,20 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 
 // The member for a field key: the exact one, else the last that matches
 // without regard to case; nullptr when there is none.
-const json* findMember(const json& object, const std::string& key) {
+const json* FindMember(const json& object, const std::string& key) {
   if (auto exact = object.find(key); exact != object.end()) return &*exact;
   const json* found = nullptr;
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (equalsIgnoringCase(it.key(), key)) found = &it.value();
+    if (EqualsIgnoringCase(it.key(), key)) found = &it.value();
   }
   return found;
 }
 
-base::Status wrongType(const std::string& key, const char* want) {
+base::Status WrongType(const std::string& key, const char* want) {
   return base::Status::Error(base::Code::kJson, "default configuration: \"" + key + "\" is not " + want);
 }
 
-bool isInt32(const json& value) {
+bool IsInt32(const json& value) {
   if (!value.is_number_integer()) return false;
   if (value.is_number_unsigned())
     return value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
@@ -52,35 +52,35 @@ bool isInt32(const json& value) {
 }
 
 // Decoders of one member each; a null member leaves the field alone.
-base::Status decodeText(const json& value, const std::string& key, std::string* field) {
+base::Status DecodeText(const json& value, const std::string& key, std::string* field) {
   if (value.is_null()) return base::Status::Ok();
-  if (!value.is_string()) return wrongType(key, "a text");
+  if (!value.is_string()) return WrongType(key, "a text");
   *field = value.get<std::string>();
   return base::Status::Ok();
 }
 
-base::Status decodeInt(const json& value, const std::string& key, int32_t* field) {
+base::Status DecodeInt(const json& value, const std::string& key, int32_t* field) {
   if (value.is_null()) return base::Status::Ok();
-  if (!isInt32(value)) return wrongType(key, "a 32-bit integer");
+  if (!IsInt32(value)) return WrongType(key, "a 32-bit integer");
   *field = static_cast<int32_t>(value.get<int64_t>());
   return base::Status::Ok();
 }
 
-base::Status decodeBool(const json& value, const std::string& key, bool* field) {
+base::Status DecodeBool(const json& value, const std::string& key, bool* field) {
   if (value.is_null()) return base::Status::Ok();
-  if (!value.is_boolean()) return wrongType(key, "a boolean");
+  if (!value.is_boolean()) return WrongType(key, "a boolean");
   *field = value.get<bool>();
   return base::Status::Ok();
 }
 
-base::Status decodePorts(const json& value, const std::string& key, std::map<std::string, int32_t>* ports) {
+base::Status DecodePorts(const json& value, const std::string& key, std::map<std::string, int32_t>* ports) {
   if (value.is_null()) return base::Status::Ok();
-  if (!value.is_object()) return wrongType(key, "an object");
+  if (!value.is_object()) return WrongType(key, "an object");
   base::Status first;
   for (auto it = value.begin(); it != value.end(); ++it) {
     if (it.value().is_null()) continue;
-    if (!isInt32(it.value())) {
-      if (first.ok()) first = wrongType(key + "." + it.key(), "a 32-bit integer");
+    if (!IsInt32(it.value())) {
+      if (first.ok()) first = WrongType(key + "." + it.key(), "a 32-bit integer");
       continue;
     }
     (*ports)[it.key()] = static_cast<int32_t>(it.value().get<int64_t>());
@@ -88,7 +88,7 @@ base::Status decodePorts(const json& value, const std::string& key, std::map<std
   return first;
 }
 
-void reportUpdateFailure(log::Log& log, const base::Status& status) {
+void ReportUpdateFailure(log::Log& log, const base::Status& status) {
   log.Problem(status, {"[UPDATE] ", status.text()});
 }
 
@@ -106,15 +106,15 @@ base::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values) {
     if (!s.ok() && first.ok()) first = s;
   };
   // In the record's declaration order.
-  if (const json* m = findMember(doc, "version")) keep(decodeText(*m, "version", &decoded.version));
-  if (const json* m = findMember(doc, "tcpPort")) keep(decodeInt(*m, "tcpPort", &decoded.tcp_port));
-  if (const json* m = findMember(doc, "httpsPort")) keep(decodeInt(*m, "httpsPort", &decoded.https_port));
-  if (const json* m = findMember(doc, "destinationPorts")) {
-    keep(decodePorts(*m, "destinationPorts", &decoded.destination_ports));
+  if (const json* m = FindMember(doc, "version")) keep(DecodeText(*m, "version", &decoded.version));
+  if (const json* m = FindMember(doc, "tcpPort")) keep(DecodeInt(*m, "tcpPort", &decoded.tcp_port));
+  if (const json* m = FindMember(doc, "httpsPort")) keep(DecodeInt(*m, "httpsPort", &decoded.https_port));
+  if (const json* m = FindMember(doc, "destinationPorts")) {
+    keep(DecodePorts(*m, "destinationPorts", &decoded.destination_ports));
   }
-  if (const json* m = findMember(doc, "token")) keep(decodeText(*m, "token", &decoded.token));
-  if (const json* m = findMember(doc, "startAmadeusOnDemand")) {
-    keep(decodeBool(*m, "startAmadeusOnDemand", &decoded.start_amadeus_on_demand));
+  if (const json* m = FindMember(doc, "token")) keep(DecodeText(*m, "token", &decoded.token));
+  if (const json* m = FindMember(doc, "startAmadeusOnDemand")) {
+    keep(DecodeBool(*m, "startAmadeusOnDemand", &decoded.start_amadeus_on_demand));
   }
   *values = std::move(decoded);
   return first;
@@ -145,11 +145,11 @@ void Configuration::LoadDefaultConfig(const net::HttpClient& http, log::Log& log
   net::HttpResponse response;
   base::Status status = http.Fetch(request, &response);
   if (!status.ok()) {
-    reportUpdateFailure(log, status);
+    ReportUpdateFailure(log, status);
   } else {
     base::Status decoded;
     Update([&](ConfigValues& values) { decoded = DecodeDefaultConfig(response.body, &values); });
-    if (!decoded.ok()) reportUpdateFailure(log, decoded);
+    if (!decoded.ok()) ReportUpdateFailure(log, decoded);
   }
 
   std::string text;

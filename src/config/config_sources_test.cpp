@@ -5,14 +5,14 @@
 namespace halvane::config {
 namespace {
 
-ConfigValues builtIn() {
+ConfigValues BuiltIn() {
   ConfigValues v;
   v.version = "1.26";
   return v;
 }
 
 TEST(DefaultConfigTest, MembersMatchWithoutRegardToCase) {
-  ConfigValues v = builtIn();
+  ConfigValues v = BuiltIn();
   ASSERT_TRUE(DecodeDefaultConfig(R"({"HTTPSPORT": 15443, "tcpport": 15002, "startamadeusondemand": false,
                                       "destinationPorts": {"irisPlus": 13001, "other": 1}, "unknown": [1],
                                       "token": null})",
@@ -28,7 +28,7 @@ TEST(DefaultConfigTest, MembersMatchWithoutRegardToCase) {
 }
 
 TEST(DefaultConfigTest, ExactMatchWins) {
-  ConfigValues v = builtIn();
+  ConfigValues v = BuiltIn();
   ASSERT_TRUE(DecodeDefaultConfig(R"({"httpsPort": 1, "HTTPSPORT": 2})", &v).ok());
   EXPECT_EQ(1, v.https_port);
   ASSERT_TRUE(DecodeDefaultConfig(R"({"HTTPSPORT": 2, "httpsPort": 3})", &v).ok());
@@ -48,7 +48,7 @@ TEST(DefaultConfigTest, WrongTypesAreSkippedAndTheRestApplied) {
       {R"({"destinationPorts": [1], "tcpPort": 1, "startAmadeusOnDemand": "no"})", 14999, 13000},
   };
   for (const Case& c : cases) {
-    ConfigValues v = builtIn();
+    ConfigValues v = BuiltIn();
     base::Status status = DecodeDefaultConfig(c.body, &v);
     EXPECT_FALSE(status.ok()) << c.body;
     EXPECT_EQ(base::Code::kJson, status.code()) << c.body;
@@ -61,43 +61,43 @@ TEST(DefaultConfigTest, WrongTypesAreSkippedAndTheRestApplied) {
 
 TEST(DefaultConfigTest, NotAnObjectChangesNothing) {
   for (const char* body : {"", "<html><body>404 Not Found</body></html>", "[1,2]", "15443", "{\"httpsPort\": 1"}) {
-    ConfigValues v = builtIn();
+    ConfigValues v = BuiltIn();
     v.https_port = 16000;
     EXPECT_FALSE(DecodeDefaultConfig(body, &v).ok()) << body;
     EXPECT_EQ(16000, v.https_port) << body;
   }
 }
 
-IniFile ini(const char* text) {
+IniFile Ini(const char* text) {
   IniFile file;
   EXPECT_TRUE(IniFile::Parse(text, &file).ok());
   return file;
 }
 
 TEST(IniSourceTest, PortsNeedListening) {
-  ConfigValues v = builtIn();
-  ApplyIni(ini("[ports]\nhttpsPort=16443\ntcpPort=16001\nshopHolidays=12000\n"), &v);
+  ConfigValues v = BuiltIn();
+  ApplyIni(Ini("[ports]\nhttpsPort=16443\ntcpPort=16001\nshopHolidays=12000\n"), &v);
   EXPECT_EQ(14999, v.https_port);
   EXPECT_EQ(15001, v.tcp_port);
   EXPECT_EQ(12000, v.destination_ports["shopHolidays"]);
 
-  ApplyIni(ini("[PORTS]\nlistening=0\nhttpsPort=16443\ntcpPort=0x3E81\nIrisPlus=13001\n"), &v);
+  ApplyIni(Ini("[PORTS]\nlistening=0\nhttpsPort=16443\ntcpPort=0x3E81\nIrisPlus=13001\n"), &v);
   EXPECT_EQ(16443, v.https_port);
   EXPECT_EQ(16001, v.tcp_port);
   EXPECT_EQ(13001, v.destination_ports["irisPlus"]);
 }
 
 TEST(IniSourceTest, InvalidValuesAreSkipped) {
-  ConfigValues v = builtIn();
+  ConfigValues v = BuiltIn();
   v.destination_ports["irisPlus"] = 13005;  // as the central document set it
-  ApplyIni(ini("[ports]\nlistening\nirisPlus=abc\nhttpsPort=\n[amadeus]\nstartOnDemand=Y\n"), &v);
+  ApplyIni(Ini("[ports]\nlistening\nirisPlus=abc\nhttpsPort=\n[amadeus]\nstartOnDemand=Y\n"), &v);
   EXPECT_EQ(13005, v.destination_ports["irisPlus"]);
   EXPECT_EQ(14999, v.https_port);
   EXPECT_TRUE(v.start_amadeus_on_demand);
 
-  ApplyIni(ini("[amadeus]\nstartOnDemand=off\n"), &v);
+  ApplyIni(Ini("[amadeus]\nstartOnDemand=off\n"), &v);
   EXPECT_FALSE(v.start_amadeus_on_demand);
-  ApplyIni(ini("[ports]\nstartOnDemand=on\n"), &v);
+  ApplyIni(Ini("[ports]\nstartOnDemand=on\n"), &v);
   EXPECT_FALSE(v.start_amadeus_on_demand) << "only under \"amadeus\"";
 }
 

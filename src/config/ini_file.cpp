@@ -9,27 +9,27 @@ namespace halvane::config {
 
 namespace {
 
-std::string lowerCase(std::string_view text) {
+std::string LowerCase(std::string_view text) {
   std::string out(text);
   std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
   return out;
 }
 
-std::string_view trim(std::string_view text) {
+std::string_view Trim(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
-std::string_view unquote(std::string_view value) {
+std::string_view Unquote(std::string_view value) {
   if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front()) {
     return value.substr(1, value.size() - 2);
   }
   return value;
 }
 
-int digitValue(char c) {
+int DigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'z') return c - 'a' + 10;
   if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
@@ -45,7 +45,7 @@ base::Status IniFile::Parse(std::string_view text, IniFile* file) {
   size_t line_number = 0;
   while (!text.empty()) {
     size_t end = text.find('\n');
-    std::string_view line = trim(text.substr(0, end));
+    std::string_view line = Trim(text.substr(0, end));
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     ++line_number;
     if (line.empty() || line.front() == ';' || line.front() == '#') continue;
@@ -55,14 +55,14 @@ base::Status IniFile::Parse(std::string_view text, IniFile* file) {
         return base::Status::Error(base::Code::kIni,
                                    "ini: unclosed section name in line " + std::to_string(line_number));
       }
-      section = lowerCase(trim(line.substr(1, close - 1)));
+      section = LowerCase(Trim(line.substr(1, close - 1)));
       file->sections_[section];
       continue;
     }
     size_t split = line.find_first_of("=:");
-    std::string key = lowerCase(trim(line.substr(0, split)));
-    std::string_view value = split == std::string_view::npos ? std::string_view() : trim(line.substr(split + 1));
-    file->sections_[section][key] = std::string(unquote(value));
+    std::string key = LowerCase(Trim(line.substr(0, split)));
+    std::string_view value = split == std::string_view::npos ? std::string_view() : Trim(line.substr(split + 1));
+    file->sections_[section][key] = std::string(Unquote(value));
   }
   return base::Status::Ok();
 }
@@ -70,9 +70,9 @@ base::Status IniFile::Parse(std::string_view text, IniFile* file) {
 bool IniFile::Has(std::string_view section, std::string_view key) const { return Value(section, key).has_value(); }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
-  auto s = sections_.find(lowerCase(section));
+  auto s = sections_.find(LowerCase(section));
   if (s == sections_.end()) return std::nullopt;
-  auto k = s->second.find(lowerCase(key));
+  auto k = s->second.find(LowerCase(key));
   if (k == s->second.end()) return std::nullopt;
   return k->second;
 }
@@ -120,7 +120,7 @@ std::optional<int32_t> ParseIniInt(std::string_view text) {
       previous_digit = false;
       continue;
     }
-    int digit = digitValue(c);
+    int digit = DigitValue(c);
     if (digit >= base) return std::nullopt;
     if (magnitude >
         (std::numeric_limits<uint64_t>::max() - static_cast<uint64_t>(digit)) / static_cast<uint64_t>(base)) {

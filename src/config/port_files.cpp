@@ -12,7 +12,7 @@ namespace halvane::config {
 
 namespace {
 
-void writeBistroFile(log::Log& log, const std::string& dir, const char* name, int32_t port) {
+void WriteBistroFile(log::Log& log, const std::string& dir, const char* name, int32_t port) {
   base::Status status = platform::WriteFileAtomically(platform::JoinPath(dir, name), std::to_string(port));
   if (!status.ok()) log.Warning({status.text()});
 }
@@ -26,8 +26,8 @@ void WriteFiles(const Configuration& config, log::Log& log) {
 
   std::string bistro =
       platform::JoinPath(platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "TravelTainment"), "BistroPortal");
-  writeBistroFile(log, bistro, "sabreholidays_port.ini", shop_holidays);
-  writeBistroFile(log, bistro, "brelvikostra_port.ini", values.tcp_port);
+  WriteBistroFile(log, bistro, "sabreholidays_port.ini", shop_holidays);
+  WriteBistroFile(log, bistro, "brelvikostra_port.ini", values.tcp_port);
 
   std::string cruise = platform::JoinPath(platform::GetEnvOrEmpty("APPDATA"), "CruiseCompass");
   if (base::Status made = platform::CreateDirectories(cruise); !made.ok()) log.Problem(made, {made.text()});

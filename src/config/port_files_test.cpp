@@ -16,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
+std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
@@ -35,16 +35,16 @@ class PortFilesTest : public ::testing::Test {
   void TearDown() override { ::unsetenv("APPDATA"); }
 
   support::TempDir dir_;
-  fs::path root_{dir_.path()};
+  fs::path root_{dir_.Path()};
   Configuration record_{"1.26", "central.example", ""};
 };
 
 TEST_F(PortFilesTest, WithoutBistroPortalOnlyCruiseCompassIsWritten) {
   support::LogCapture log;
-  WriteFiles(record_, log.log());
+  WriteFiles(record_, log.Log());
   EXPECT_FALSE(fs::exists(root_ / "TravelTainment"));
-  EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
-  std::vector<std::string> lines = log.lines();
+  EXPECT_EQ("16001", ReadFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
+  std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(2u, lines.size());
   EXPECT_EQ("[WARNING] open " + (root_ / "TravelTainment/BistroPortal/sabreholidays_port.ini").string() +
                 ": No such file or directory ",
@@ -59,13 +59,13 @@ TEST_F(PortFilesTest, ExistingFilesHoldOnlyTheDigitsAfterwards) {
   fs::create_directories(bistro);
   std::ofstream(bistro / "sabreholidays_port.ini") << "[old]\nport=1\n";
   support::LogCapture log;
-  WriteFiles(record_, log.log());
-  EXPECT_EQ("12999", readFile(bistro / "sabreholidays_port.ini"));
-  EXPECT_EQ("16001", readFile(bistro / "brelvikostra_port.ini"));
-  EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
+  WriteFiles(record_, log.Log());
+  EXPECT_EQ("12999", ReadFile(bistro / "sabreholidays_port.ini"));
+  EXPECT_EQ("16001", ReadFile(bistro / "brelvikostra_port.ini"));
+  EXPECT_EQ("16001", ReadFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
   EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
             fs::status(bistro / "brelvikostra_port.ini").permissions());
-  EXPECT_TRUE(log.lines().empty());
+  EXPECT_TRUE(log.Lines().empty());
 }
 
 TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
@@ -74,11 +74,11 @@ TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
   std::ofstream(cruise / "brelvikostra_port.ini") << "15001";
   fs::permissions(cruise / "brelvikostra_port.ini", fs::perms::owner_read | fs::perms::others_read);
   support::LogCapture log;
-  WriteFiles(record_, log.log());
-  EXPECT_EQ("15001", readFile(cruise / "brelvikostra_port.ini"));
+  WriteFiles(record_, log.Log());
+  EXPECT_EQ("15001", ReadFile(cruise / "brelvikostra_port.ini"));
   EXPECT_EQ(fs::perms::owner_read | fs::perms::others_read,
             fs::status(cruise / "brelvikostra_port.ini").permissions());
-  std::vector<std::string> lines = log.lines();
+  std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(3u, lines.size());
   EXPECT_EQ("[WARNING] open " + (cruise / "brelvikostra_port.ini").string() + ": Permission denied ", lines[2]);
   EXPECT_EQ(1u, std::distance(fs::directory_iterator(cruise), fs::directory_iterator()));
@@ -87,12 +87,12 @@ TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
 TEST_F(PortFilesTest, CruiseCompassFolderThatCannotBeMadeGivesTwoWarnings) {
   std::ofstream(root_ / "CruiseCompass") << "a file in the way";
   support::LogCapture log;
-  WriteFiles(record_, log.log());
-  std::vector<std::string> lines = log.lines();
+  WriteFiles(record_, log.Log());
+  std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(4u, lines.size());
   EXPECT_NE(std::string::npos, lines[2].find("mkdir " + (root_ / "CruiseCompass").string()));
   EXPECT_NE(std::string::npos, lines[3].find("CruiseCompass/brelvikostra_port.ini"));
-  EXPECT_EQ("a file in the way", readFile(root_ / "CruiseCompass"));
+  EXPECT_EQ("a file in the way", ReadFile(root_ / "CruiseCompass"));
 }
 
 TEST_F(PortFilesTest, EmptyAppDataMeansTheWorkingDirectory) {
@@ -100,10 +100,10 @@ TEST_F(PortFilesTest, EmptyAppDataMeansTheWorkingDirectory) {
   fs::current_path(root_);
   ::setenv("APPDATA", "", 1);
   support::LogCapture log;
-  WriteFiles(record_, log.log());
+  WriteFiles(record_, log.Log());
   fs::current_path(before);
-  EXPECT_EQ("16001", readFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
-  EXPECT_NE(std::string::npos, log.lines().at(0).find("open TravelTainment/BistroPortal/sabreholidays_port.ini"));
+  EXPECT_EQ("16001", ReadFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
+  EXPECT_NE(std::string::npos, log.Lines().at(0).find("open TravelTainment/BistroPortal/sabreholidays_port.ini"));
 }
 
 }  // namespace

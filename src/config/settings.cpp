@@ -24,43 +24,43 @@ struct Field {
   int64_t Settings::*integer;
 };
 
-Field text(const char* name, std::string Settings::*member) {
+Field Text(const char* name, std::string Settings::*member) {
   return {name, Kind::kText, member, nullptr, nullptr};
 }
-Field list(const char* name, std::vector<std::string> Settings::*member) {
+Field List(const char* name, std::vector<std::string> Settings::*member) {
   return {name, Kind::kList, nullptr, member, nullptr};
 }
-Field integer(const char* name, int64_t Settings::*member) {
+Field Integer(const char* name, int64_t Settings::*member) {
   return {name, Kind::kInteger, nullptr, nullptr, member};
 }
 
-const std::vector<Field>& fields() {
+const std::vector<Field>& Fields() {
   static const std::vector<Field> kFields = {
-      text("local_host", &Settings::local_host),
-      text("irisplus_host", &Settings::irisplus_host),
-      text("tls_cert_file", &Settings::tls_cert_file),
-      text("tls_key_file", &Settings::tls_key_file),
-      text("central_host", &Settings::central_host),
-      text("api_host", &Settings::api_host),
-      text("error_dsn", &Settings::error_dsn),
-      text("fritzbox_host", &Settings::fritzbox_host),
-      text("website_host", &Settings::website_host),
-      text("sabre_token_url", &Settings::sabre_token_url),
-      text("sabre_installer_url", &Settings::sabre_installer_url),
-      text("sabre_access_key", &Settings::sabre_access_key),
-      text("listen_address", &Settings::listen_address),
-      list("allowed_origins", &Settings::allowed_origins),
-      text("update_key_file", &Settings::update_key_file),
-      text("ca_file", &Settings::ca_file),
-      text("browser", &Settings::browser),
-      text("galileo_program", &Settings::galileo_program),
-      integer("tcp_max_delivery_bytes", &Settings::tcp_max_delivery_bytes),
-      integer("tcp_idle_timeout_seconds", &Settings::tcp_idle_timeout_seconds),
+      Text("local_host", &Settings::local_host),
+      Text("irisplus_host", &Settings::irisplus_host),
+      Text("tls_cert_file", &Settings::tls_cert_file),
+      Text("tls_key_file", &Settings::tls_key_file),
+      Text("central_host", &Settings::central_host),
+      Text("api_host", &Settings::api_host),
+      Text("error_dsn", &Settings::error_dsn),
+      Text("fritzbox_host", &Settings::fritzbox_host),
+      Text("website_host", &Settings::website_host),
+      Text("sabre_token_url", &Settings::sabre_token_url),
+      Text("sabre_installer_url", &Settings::sabre_installer_url),
+      Text("sabre_access_key", &Settings::sabre_access_key),
+      Text("listen_address", &Settings::listen_address),
+      List("allowed_origins", &Settings::allowed_origins),
+      Text("update_key_file", &Settings::update_key_file),
+      Text("ca_file", &Settings::ca_file),
+      Text("browser", &Settings::browser),
+      Text("galileo_program", &Settings::galileo_program),
+      Integer("tcp_max_delivery_bytes", &Settings::tcp_max_delivery_bytes),
+      Integer("tcp_idle_timeout_seconds", &Settings::tcp_idle_timeout_seconds),
   };
   return kFields;
 }
 
-std::vector<std::string> splitList(const std::string& text) {
+std::vector<std::string> SplitList(const std::string& text) {
   std::vector<std::string> items;
   std::stringstream in(text);
   std::string item;
@@ -73,14 +73,14 @@ std::vector<std::string> splitList(const std::string& text) {
   return items;
 }
 
-std::string variableName(const char* field) {
+std::string VariableName(const char* field) {
   std::string name = "HALVANE_";
   for (const char* p = field; *p != '\0'; ++p)
     name += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
   return name;
 }
 
-base::Status applyFile(const std::string& path, Settings* settings) {
+base::Status ApplyFile(const std::string& path, Settings* settings) {
   if (platform::StatPath(path) == platform::PathState::kMissing) return base::Status::Ok();
   std::string content;
   if (!platform::ReadFile(path, &content).ok()) {
@@ -91,7 +91,7 @@ base::Status applyFile(const std::string& path, Settings* settings) {
     return base::Status::Error(base::Code::kSettings, "settings file " + path + " is not a JSON object");
   }
   std::string bad;
-  for (const Field& f : fields()) {
+  for (const Field& f : Fields()) {
     auto it = doc.find(f.name);
     if (it == doc.end()) continue;
     if (f.kind == Kind::kText && it->is_string()) {
@@ -103,7 +103,7 @@ base::Status applyFile(const std::string& path, Settings* settings) {
       }
       settings->*(f.list) = items;
     } else if (f.kind == Kind::kList && it->is_string()) {
-      settings->*(f.list) = splitList(it->get<std::string>());
+      settings->*(f.list) = SplitList(it->get<std::string>());
     } else if (f.kind == Kind::kInteger && it->is_number_integer()) {
       settings->*(f.integer) = it->get<int64_t>();
     } else {
@@ -115,16 +115,16 @@ base::Status applyFile(const std::string& path, Settings* settings) {
   return base::Status::Ok();
 }
 
-void applyEnvironment(Settings* settings) {
-  for (const Field& f : fields()) {
-    auto value = platform::GetEnv(variableName(f.name));
+void ApplyEnvironment(Settings* settings) {
+  for (const Field& f : Fields()) {
+    auto value = platform::GetEnv(VariableName(f.name));
     if (!value) continue;
     switch (f.kind) {
       case Kind::kText:
         settings->*(f.text) = *value;
         break;
       case Kind::kList:
-        settings->*(f.list) = splitList(*value);
+        settings->*(f.list) = SplitList(*value);
         break;
       case Kind::kInteger:
         try {
@@ -140,8 +140,8 @@ void applyEnvironment(Settings* settings) {
 }  // namespace
 
 base::Status LoadSettings(const std::string& file_path, Settings* settings) {
-  base::Status file_status = applyFile(file_path, settings);
-  applyEnvironment(settings);
+  base::Status file_status = ApplyFile(file_path, settings);
+  ApplyEnvironment(settings);
   return file_status;
 }
 

@@ -17,13 +17,13 @@ class SettingsTest : public ::testing::Test {
     unsetenv("HALVANE_CENTRAL_HOST");
     unsetenv("HALVANE_ALLOWED_ORIGINS");
   }
-  void write(const std::string& text) { std::ofstream(path_) << text; }
+  void Write(const std::string& text) { std::ofstream(path_) << text; }
   support::TempDir dir_;
-  std::string path_ = dir_.file("halvane-settings-test.json");
+  std::string path_ = dir_.File("halvane-settings-test.json");
 };
 
 TEST_F(SettingsTest, EnvironmentWinsOverFileOverDefaults) {
-  write(R"({"central_host": "file.test", "api_host": "api.file.test", "allowed_origins": ["https://a.test"]})");
+  Write(R"({"central_host": "file.test", "api_host": "api.file.test", "allowed_origins": ["https://a.test"]})");
   setenv("HALVANE_CENTRAL_HOST", "env.test", 1);
   setenv("HALVANE_ALLOWED_ORIGINS", "https://b.test, https://c.test", 1);
   Settings s;
@@ -36,7 +36,7 @@ TEST_F(SettingsTest, EnvironmentWinsOverFileOverDefaults) {
 }
 
 TEST_F(SettingsTest, BadFileIsAnErrorButEnvironmentStillApplies) {
-  write("{broken");
+  Write("{broken");
   setenv("HALVANE_CENTRAL_HOST", "env.test", 1);
   Settings s;
   base::Status status = LoadSettings(path_, &s);
@@ -44,7 +44,7 @@ TEST_F(SettingsTest, BadFileIsAnErrorButEnvironmentStillApplies) {
   EXPECT_EQ("env.test", s.central_host);
   EXPECT_EQ("api.halvane.example", s.api_host);
 
-  write(R"({"api_host": 5, "fritzbox_host": "box.test"})");
+  Write(R"({"api_host": 5, "fritzbox_host": "box.test"})");
   Settings typed;
   EXPECT_FALSE(LoadSettings(path_, &typed).ok());
   EXPECT_EQ("box.test", typed.fritzbox_host);

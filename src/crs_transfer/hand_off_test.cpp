@@ -71,7 +71,7 @@ TEST_F(HandleFileTest, MatchesTheLastEqualDirectoryAndSkipsWhatCannotBeUploaded)
   for (const auto& c : kCases) {
     SkipLogLines();
     Publish(published, c.agent_id, c.records);
-    HandleFile(services_.services(), published, Path("crs/file.txt"));
+    HandleFile(services_.Services(), published, Path("crs/file.txt"));
     std::vector<std::string> lines = LogLines();
     ASSERT_GE(lines.size(), 2u + c.records.size());
     EXPECT_EQ("[INFO] [CRS-TRANSFER UPLOAD] handling file.. ", lines[0]);
@@ -92,8 +92,8 @@ TEST_F(HandleFileTest, FailsBeforeSendingWhenTheFileOrItsNameCannotBeSent) {
   PublishedCrsTransferSet published;
   Publish(published, 17, {{"T", Path("crs")}});
   WriteFile(Path("crs/line\nbreak"), "data");
-  HandleFile(services_.services(), published, Path("crs/missing"));
-  HandleFile(services_.services(), published, Path("crs/line\nbreak"));
+  HandleFile(services_.Services(), published, Path("crs/missing"));
+  HandleFile(services_.Services(), published, Path("crs/line\nbreak"));
   EXPECT_GE(Find("[WARNING] [CRS-TRANSFER UPLOAD] unable to get file content open " + Path("crs/missing") +
                  ": No such file or directory "),
             0);

@@ -25,14 +25,14 @@ class CrsTransferTest : public ::testing::Test {
     return settings;
   }
 
-  std::string Path(const std::string& name) const { return dir_.file(name); }
+  std::string Path(const std::string& name) const { return dir_.File(name); }
 
   // Later reads of the log start after the lines written so far.
-  void SkipLogLines() { from_ = services_.log().lines().size(); }
+  void SkipLogLines() { from_ = services_.Log().Lines().size(); }
 
   // The log's lines without their date and time.
   std::vector<std::string> LogLines() const {
-    std::vector<std::string> lines = services_.log().lines();
+    std::vector<std::string> lines = services_.Log().Lines();
     lines.erase(lines.begin(), lines.begin() + std::min(from_, lines.size()));
     return lines;
   }
@@ -62,7 +62,7 @@ class CrsTransferTest : public ::testing::Test {
 
   support::TempDir dir_;
   mutable support::TestServices services_{Unreachable()};
-  CrsTransfer crs_{services_.services()};
+  CrsTransfer crs_{services_.Services()};
   size_t from_ = 0;
 };
 

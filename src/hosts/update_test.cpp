@@ -37,7 +37,7 @@ class UpdateHostsFileTest : public testing::Test {
     settings.local_host = "a.test";
     settings.irisplus_host = "b.test";
     services_ = std::make_unique<support::TestServices>(settings);
-    names_ = std::make_unique<LocalHostNames>(services_->services());
+    names_ = std::make_unique<LocalHostNames>(services_->Services());
   }
   void Update() { names_->Update(); }
 
@@ -50,10 +50,10 @@ class UpdateHostsFileTest : public testing::Test {
     return content.str();
   }
   // The log's lines without their date and time.
-  std::vector<std::string> LogLines() const { return services_->log().lines(); }
+  std::vector<std::string> LogLines() const { return services_->Log().Lines(); }
 
   support::TempDir temp_;
-  fs::path dir_{temp_.path()};
+  fs::path dir_{temp_.Path()};
   fs::path hosts_;
   std::unique_ptr<support::TestServices> services_;
   std::unique_ptr<LocalHostNames> names_;
@@ -132,7 +132,7 @@ TEST_F(UpdateHostsFileTest, FailuresWarnAndLeaveTheFileAlone) {
   // A name that cannot stand in the file: nothing is written, not even the other one.
   ASSERT_EQ(0, chmod(hosts_.c_str(), 0644));
   // Same services and log, other settings.
-  const config::Services& same = services_->services();
+  const config::Services& same = services_->Services();
   config::Settings bad;
   bad.local_host = "a.test";
   bad.irisplus_host = "bad name";

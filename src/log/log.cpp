@@ -18,12 +18,12 @@ namespace halvane::log {
 namespace {
 
 // Unbuffered: a line reaches the operating system before Send returns.
-void writeAll(std::FILE* out, const std::string& data) {
+void WriteAll(std::FILE* out, const std::string& data) {
   std::fwrite(data.data(), 1, data.size(), out);
   std::fflush(out);
 }
 
-std::string timestamp() {
+std::string Timestamp() {
   std::time_t now = std::time(nullptr);
   std::tm local = platform::LocalTime(now);
   char buffer[32];
@@ -77,14 +77,14 @@ void Log::Problem(const base::Status& error, std::initializer_list<std::string_v
 
 void Log::Send(std::string_view message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string line = timestamp();
+  std::string line = Timestamp();
   line += message;
   line += '\n';
   if (file_ == nullptr) {
-    writeAll(stderr, line);
+    WriteAll(stderr, line);
     return;
   }
-  writeAll(file_, line);
+  WriteAll(file_, line);
   stdout_->Write(line);
 }
 

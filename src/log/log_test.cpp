@@ -32,7 +32,7 @@ TEST(LogTest, PartsAreEachFollowedByOneBlank) {
 
 TEST(LogTest, FileIsEmptiedAndLinesFromManyTasksStayWhole) {
   support::TempDir dir;
-  std::string path = dir.file("halvane.log");
+  std::string path = dir.File("halvane.log");
   std::ofstream(path) << "line of an earlier run\n";
   Log log(nullptr);
   log.Open(path);
@@ -60,14 +60,14 @@ TEST(LogTest, ProblemReportsTheErrorAndWritesTheWarning) {
   net::HttpClient http;
   report::Reporter reporter(&http,
                             "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@127.0.0.1:" +
-                                std::to_string(service.port()) + "/7");
+                                std::to_string(service.Port()) + "/7");
   support::LogCapture capture;
   Log log(&reporter);
-  log.Open(capture.path());
+  log.Open(capture.Path());
   log.Problem(base::Status::Error(base::Code::kIo, "disk full"), {"[CRS TRANSFER] upload failed:", "disk full"});
-  EXPECT_TRUE(capture.has("[WARNING] [CRS TRANSFER] upload failed: disk full "));
-  ASSERT_TRUE(service.waitForRequests(1, 10));
-  EXPECT_NE(std::string::npos, service.received()[0].body.find("disk full"));
+  EXPECT_TRUE(capture.Has("[WARNING] [CRS TRANSFER] upload failed: disk full "));
+  ASSERT_TRUE(service.WaitForRequests(1, 10));
+  EXPECT_NE(std::string::npos, service.Received()[0].body.find("disk full"));
 }
 
 }  // namespace

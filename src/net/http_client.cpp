@@ -17,7 +17,7 @@ namespace halvane::net {
 
 namespace {
 
-size_t onBody(char* data, size_t size, size_t count, void* user) {
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
   static_cast<std::string*>(user)->append(data, size * count);
   return size * count;
 }
@@ -32,7 +32,7 @@ struct Exchange {
   bool idled = false;
 };
 
-size_t onHeader(char* data, size_t size, size_t count, void* user) {
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* exchange = static_cast<Exchange*>(user);
   exchange->header_bytes += static_cast<curl_off_t>(size * count);
   std::string line(data, size * count);
@@ -50,7 +50,7 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
 // libcurl calls this at least once a second, also while nothing moves. Any
 // change of the counters is a moved byte; header bytes count too, so a peer
 // that trickles its headers is not taken for a silent one.
-int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
+int OnProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t sent) {
   auto* exchange = static_cast<Exchange*>(user);
   auto now = std::chrono::steady_clock::now();
   curl_off_t moved = received + sent + exchange->header_bytes;
@@ -64,12 +64,12 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
   return 1;
 }
 
-size_t onReadFile(char* buffer, size_t size, size_t count, void* user) {
+size_t OnReadFile(char* buffer, size_t size, size_t count, void* user) {
   return std::fread(buffer, size, count, static_cast<std::FILE*>(user)) * size;
 }
 
 // The system's roots, from where libcurl would read them, and the extra ones.
-X509_STORE* buildRoots(CURL* c, const std::string& extra_pem) {
+X509_STORE* BuildRoots(CURL* c, const std::string& extra_pem) {
   X509_STORE* store = X509_STORE_new();
   if (store == nullptr) return nullptr;
   char* ca_file = nullptr;
@@ -89,7 +89,7 @@ X509_STORE* buildRoots(CURL* c, const std::string& extra_pem) {
   return store;
 }
 
-CURLcode useRoots(CURL*, void* ssl_ctx, void* store) {
+CURLcode UseRoots(CURL*, void* ssl_ctx, void* store) {
   SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(ssl_ctx), static_cast<X509_STORE*>(store));
   return CURLE_OK;
 }
@@ -101,27 +101,27 @@ struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
 
-bool holdsLineBreakOrNul(const std::string& text) {
+bool HoldsLineBreakOrNul(const std::string& text) {
   return text.find_first_of(std::string("\r\n\0", 3)) != std::string::npos;
 }
 
 // A line break would end the header early and let the rest pass as headers
 // of its own; a NUL would cut the line short when it is handed to libcurl.
-base::Status checkHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
+base::Status CheckHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
-    if (holdsLineBreakOrNul(name)) return base::Status::Error(base::Code::kHttp, "invalid header field name");
-    if (holdsLineBreakOrNul(value))
+    if (HoldsLineBreakOrNul(name)) return base::Status::Error(base::Code::kHttp, "invalid header field name");
+    if (HoldsLineBreakOrNul(value))
       return base::Status::Error(base::Code::kHttp, "invalid header field value for " + name);
   }
   return base::Status::Ok();
 }
 
-std::string durationText(std::chrono::milliseconds duration) {
+std::string DurationText(std::chrono::milliseconds duration) {
   if (duration.count() % 1000 == 0) return std::to_string(duration.count() / 1000) + " s";
   return std::to_string(duration.count()) + " ms";
 }
 
-std::string originOf(const std::string& url) {
+std::string OriginOf(const std::string& url) {
   size_t scheme_end = url.find("://");
   size_t start = scheme_end == std::string::npos ? 0 : scheme_end + 3;
   size_t end = url.find_first_of("/?#", start);
@@ -132,7 +132,7 @@ std::string originOf(const std::string& url) {
 }
 
 // No extra file, or one that cannot be read, adds no trusted root.
-std::string readPem(const std::string& path) {
+std::string ReadPem(const std::string& path) {
   std::string pem;
   if (!path.empty() && !platform::ReadFile(path, &pem).ok()) pem.clear();
   return pem;
@@ -140,7 +140,7 @@ std::string readPem(const std::string& path) {
 
 }  // namespace
 
-HttpClient::HttpClient(const std::string& extra_ca_file) : extra_ca_pem_(readPem(extra_ca_file)) {
+HttpClient::HttpClient(const std::string& extra_ca_file) : extra_ca_pem_(ReadPem(extra_ca_file)) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
@@ -152,22 +152,22 @@ HttpClient::~HttpClient() {
 // Every exchange shares one store: parsing the system's bundle anew costs
 // milliseconds of CPU per exchange, and with many exchanges at once their
 // connect time. Returns a reference the caller frees.
-void* HttpClient::sharedRoots(void* curl) const {
+void* HttpClient::SharedRoots(void* curl) const {
   std::lock_guard<std::mutex> lock(roots_mutex_);
-  if (roots_ == nullptr) roots_ = buildRoots(static_cast<CURL*>(curl), extra_ca_pem_);
+  if (roots_ == nullptr) roots_ = BuildRoots(static_cast<CURL*>(curl), extra_ca_pem_);
   if (roots_ != nullptr) X509_STORE_up_ref(static_cast<X509_STORE*>(roots_));
   return roots_;
 }
 
 base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* response) const {
-  if (base::Status s = checkHeaders(request.headers); !s.ok()) {
-    return base::Status::Error(s.code(), request.method + " " + originOf(request.url) + ": " + s.text());
+  if (base::Status s = CheckHeaders(request.headers); !s.ok()) {
+    return base::Status::Error(s.code(), request.method + " " + OriginOf(request.url) + ": " + s.text());
   }
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
   if (!curl) return base::Status::Error(base::Code::kHttp, "cannot create an HTTP client");
   CURL* c = curl.get();
 
-  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> roots(static_cast<X509_STORE*>(sharedRoots(c)),
+  std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> roots(static_cast<X509_STORE*>(SharedRoots(c)),
                                                                 X509_STORE_free);
 
   Exchange exchange;
@@ -179,12 +179,12 @@ base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* respons
   curl_easy_setopt(c, CURLOPT_PATH_AS_IS, 1L);
   curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, OnBody);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &exchange.answer.body);
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, OnHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &exchange);
   curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, OnProgress);
   curl_easy_setopt(c, CURLOPT_XFERINFODATA, &exchange);
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_timeout.count()));
   curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
@@ -194,7 +194,7 @@ base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* respons
     // libcurl then loads no roots of its own; the shared store takes their place.
     curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
     curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
-    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, useRoots);
+    curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, UseRoots);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, roots.get());
   }
   if (request.timeout) {
@@ -219,7 +219,7 @@ base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* respons
     long size = std::ftell(upload.get());
     std::fseek(upload.get(), 0, SEEK_SET);
     curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_READFUNCTION, onReadFile);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, OnReadFile);
     curl_easy_setopt(c, CURLOPT_READDATA, upload.get());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(size));
     // libcurl would otherwise wait for "100 Continue" before sending a large body.
@@ -240,9 +240,9 @@ base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* respons
   if (code != CURLE_OK) {
     std::string text = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
     // libcurl would only say that a callback ended the exchange.
-    if (exchange.idled) text = "no byte moved for " + durationText(request.idle_timeout);
+    if (exchange.idled) text = "no byte moved for " + DurationText(request.idle_timeout);
     // The path may carry a token, so the error names only scheme, host and port.
-    return base::Status::Error(base::Code::kHttp, request.method + " " + originOf(request.url) + ": " + text);
+    return base::Status::Error(base::Code::kHttp, request.method + " " + OriginOf(request.url) + ": " + text);
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &exchange.answer.status);
   *response = std::move(exchange.answer);

@@ -60,7 +60,7 @@ class HttpClient {
   base::Status Fetch(const HttpRequest& request, HttpResponse* response) const;
 
  private:
-  void* sharedRoots(void* curl) const;
+  void* SharedRoots(void* curl) const;
 
   const std::string extra_ca_pem_;
   mutable std::mutex roots_mutex_;

@@ -18,7 +18,7 @@ namespace {
 using std::chrono::milliseconds;
 using support::StallingPeer;
 
-std::string urlOf(int port, const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+std::string UrlOf(int port, const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
 TEST(HttpClientTest, StalledExchangesEndAtTheirLimit) {
   HttpClient client;
@@ -44,7 +44,7 @@ TEST(HttpClientTest, StalledExchangesEndAtTheirLimit) {
   for (const auto& c : kCases) {
     StallingPeer peer(c.step);
     HttpRequest request;
-    request.url = peer.url("/import");
+    request.url = peer.Url("/import");
     request.connect_timeout = c.connect_timeout;
     request.idle_timeout = c.idle_timeout;
     request.timeout = c.timeout;
@@ -63,7 +63,7 @@ TEST(HttpClientTest, ABodyThatKeepsMovingOutlastsTheIdleLimit) {
   HttpClient client;
   StallingPeer peer(StallingPeer::Step::kTrickle);
   HttpRequest request;
-  request.url = peer.url("/slow");
+  request.url = peer.Url("/slow");
   request.idle_timeout = milliseconds(400);  // the whole body takes about 1 s
   HttpResponse response;
   base::Status status = client.Fetch(request, &response);
@@ -84,26 +84,26 @@ TEST(HttpClientTest, HeadersWithLineBreaksOrNulAreRefusedBeforeConnecting) {
   support::LoopbackListener peer;
   for (const auto& c : kCases) {
     HttpRequest request;
-    request.url = urlOf(peer.port(), "/config");
+    request.url = UrlOf(peer.Port(), "/config");
     request.headers = {{"Accept", "*/*"}, {c.name, c.value}};
     HttpResponse response;
     base::Status status = client.Fetch(request, &response);
     EXPECT_FALSE(status.ok()) << c.name << ": " << c.value;
     EXPECT_EQ(std::string::npos, status.text().find("X-Extra")) << status.text();
   }
-  EXPECT_EQ(0u, peer.acceptPending());
+  EXPECT_EQ(0u, peer.AcceptPending());
 }
 
 TEST(HttpClientTest, EmptyHeaderValueIsSentAndContentTypeOnlyLeftOutWhenAsked) {
   HttpClient client;
   support::TempDir dir;
-  std::ofstream(dir.file("crs.txt")) << "raw bytes";
+  std::ofstream(dir.File("crs.txt")) << "raw bytes";
   support::FakeHttpServer peer;
 
   HttpRequest upload;
   upload.method = "POST";
-  upload.url = urlOf(peer.port(), "/upload");
-  upload.body_file = dir.file("crs.txt");
+  upload.url = UrlOf(peer.Port(), "/upload");
+  upload.body_file = dir.File("crs.txt");
   upload.headers = {{"X-API-SECRET", ""}};
   upload.omit_content_type = true;
   HttpResponse response;
@@ -113,7 +113,7 @@ TEST(HttpClientTest, EmptyHeaderValueIsSentAndContentTypeOnlyLeftOutWhenAsked) {
   form.omit_content_type = false;
   ASSERT_TRUE(client.Fetch(form, &response).ok());
 
-  auto received = peer.received();
+  auto received = peer.Received();
   ASSERT_EQ(2u, received.size());
   EXPECT_EQ("raw bytes", received[0].body);
   EXPECT_EQ(1u, received[0].headers.count("x-api-secret"));
@@ -136,11 +136,11 @@ TEST(HttpClientTest, PathIsSentAsGivenWithoutDotSegmentsRemoved) {
   };
   for (const auto& c : kCases) {
     HttpRequest request;
-    request.url = urlOf(peer.port(), c.path);
+    request.url = UrlOf(peer.Port(), c.path);
     HttpResponse response;
     ASSERT_TRUE(client.Fetch(request, &response).ok()) << c.path;
   }
-  auto received = peer.received();
+  auto received = peer.Received();
   ASSERT_EQ(std::size(kCases), received.size());
   for (size_t i = 0; i < received.size(); ++i) EXPECT_EQ(kCases[i].want, received[i].target);
 }

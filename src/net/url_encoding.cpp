@@ -8,14 +8,14 @@ namespace halvane::net {
 
 namespace {
 
-bool isUnreserved(unsigned char c) {
+bool IsUnreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
          c == '.' || c == '~';
 }
 
 // Path segments may keep the sub-delimiters and ":" "@" (RFC 3986), but never "/" or "?".
-bool isPathSegmentChar(unsigned char c) {
-  if (isUnreserved(c)) return true;
+bool IsPathSegmentChar(unsigned char c) {
+  if (IsUnreserved(c)) return true;
   switch (c) {
     case '$':
     case '&':
@@ -31,7 +31,7 @@ bool isPathSegmentChar(unsigned char c) {
   }
 }
 
-std::string escape(const std::string& text, bool (*keep)(unsigned char), bool blank_as_plus) {
+std::string Escape(const std::string& text, bool (*keep)(unsigned char), bool blank_as_plus) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size());
@@ -55,10 +55,10 @@ std::string PathSegmentEscape(const std::string& text) {
   // A segment of dots alone would name the directory itself or its parent.
   if (text == ".") return "%2E";
   if (text == "..") return "%2E%2E";
-  return escape(text, isPathSegmentChar, false);
+  return Escape(text, IsPathSegmentChar, false);
 }
 
-std::string QueryEscape(const std::string& text) { return escape(text, isUnreserved, true); }
+std::string QueryEscape(const std::string& text) { return Escape(text, IsUnreserved, true); }
 
 std::string FormEncode(const std::vector<std::pair<std::string, std::string>>& pairs) {
   std::string out;

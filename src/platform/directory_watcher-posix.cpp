@@ -23,7 +23,7 @@ constexpr uint32_t kWatchMask = IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_TO | IN_MO
 
 // A regular file with a single name is still being written by whoever created
 // it; anything else (a directory, a link to an existing file) is complete.
-bool beingWritten(const std::string& path) {
+bool BeingWritten(const std::string& path) {
   struct stat info;
   if (lstat(path.c_str(), &info) != 0) return true;  // gone again: its removal follows
   return S_ISREG(info.st_mode) && info.st_nlink == 1;
@@ -51,7 +51,7 @@ struct DirectoryWatcher::Impl {
     if (wake_fd >= 0) ::close(wake_fd);
   }
 
-  std::string directoryOf(const struct inotify_event& e) {
+  std::string DirectoryOf(const struct inotify_event& e) {
     std::lock_guard<std::mutex> lock(mutex);
     auto it = directories.find(e.wd);
     if (it == directories.end()) return {};
@@ -61,12 +61,12 @@ struct DirectoryWatcher::Impl {
   }
 
   // Turns one system event into at most one event of ours.
-  bool translate(const struct inotify_event& e, DirectoryEvent* event) {
+  bool Translate(const struct inotify_event& e, DirectoryEvent* event) {
     if (e.mask & IN_Q_OVERFLOW) {
       *event = {DirectoryEventKind::kOverflow, ""};
       return true;
     }
-    std::string directory = directoryOf(e);
+    std::string directory = DirectoryOf(e);
     if (directory.empty() || e.len == 0) return false;
     std::string path = JoinPath(directory, e.name);
     auto created = [&] {
@@ -74,7 +74,7 @@ struct DirectoryWatcher::Impl {
       return true;
     };
     if (e.mask & IN_CREATE) {
-      if ((e.mask & IN_ISDIR) || !beingWritten(path)) return created();
+      if ((e.mask & IN_ISDIR) || !BeingWritten(path)) return created();
       unfinished.insert(path);
       return false;
     }
@@ -99,12 +99,12 @@ struct DirectoryWatcher::Impl {
     return false;
   }
 
-  bool next(DirectoryEvent* event) {
+  bool Next(DirectoryEvent* event) {
     while (!closed.load()) {
       if (offset < buffered) {
         const auto* e = reinterpret_cast<const struct inotify_event*>(buffer + offset);
         offset += sizeof(struct inotify_event) + e->len;
-        if (translate(*e, event)) return true;
+        if (Translate(*e, event)) return true;
         continue;
       }
       struct pollfd fds[2] = {{inotify_fd, POLLIN, 0}, {wake_fd, POLLIN, 0}};
@@ -148,7 +148,7 @@ base::Status DirectoryWatcher::Add(const std::string& directory) {
   return base::Status::Ok();
 }
 
-bool DirectoryWatcher::Next(DirectoryEvent* event) { return impl_->next(event); }
+bool DirectoryWatcher::Next(DirectoryEvent* event) { return impl_->Next(event); }
 
 void DirectoryWatcher::Close() {
   impl_->closed.store(true);

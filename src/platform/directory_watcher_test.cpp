@@ -18,7 +18,7 @@ namespace {
 
 using support::TempDir;
 
-std::unique_ptr<DirectoryWatcher> watching(const std::string& directory) {
+std::unique_ptr<DirectoryWatcher> Watching(const std::string& directory) {
   std::unique_ptr<DirectoryWatcher> watcher;
   base::Status s = NewDirectoryWatcher(&watcher);
   EXPECT_TRUE(s.ok()) << s.text();
@@ -28,21 +28,21 @@ std::unique_ptr<DirectoryWatcher> watching(const std::string& directory) {
 }
 
 // The path of the next event, which must be a creation.
-std::string nextCreated(DirectoryWatcher& watcher) {
+std::string NextCreated(DirectoryWatcher& watcher) {
   DirectoryEvent event;
   if (!watcher.Next(&event)) return "<closed>";
   if (event.kind != DirectoryEventKind::kCreated) return "<overflow>";
   return event.path;
 }
 
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 TEST(DirectoryWatcherTest, AddFailsForWhatIsNoDirectory) {
   TempDir dir;
-  writeFile(dir.file("plain"), "x");
+  WriteFile(dir.File("plain"), "x");
   std::unique_ptr<DirectoryWatcher> watcher;
   ASSERT_TRUE(NewDirectoryWatcher(&watcher).ok());
-  for (const std::string& path : {dir.file("missing"), dir.file("plain")}) {
+  for (const std::string& path : {dir.File("missing"), dir.File("plain")}) {
     base::Status s = watcher->Add(path);
     EXPECT_FALSE(s.ok()) << path;
     EXPECT_EQ(0u, s.text().find("watch " + path + ": ")) << s.text();
@@ -53,55 +53,55 @@ TEST(DirectoryWatcherTest, AddFailsForWhatIsNoDirectory) {
 // that comes first shows what was, or was not, reported before it.
 TEST(DirectoryWatcherTest, ReportsEachNewEntryOnceAndWhenComplete) {
   TempDir dir;
-  auto watcher = watching(dir.path());
+  auto watcher = Watching(dir.Path());
 
   // A file still open for writing is reported only after its close.
-  int slow = ::open(dir.file("slow").c_str(), O_CREAT | O_WRONLY, 0644);
+  int slow = ::open(dir.File("slow").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(slow, 0);
   ASSERT_EQ(4, ::write(slow, "part", 4));
-  writeFile(dir.file("mark1"), "");
-  EXPECT_EQ(dir.file("mark1"), nextCreated(*watcher));
+  WriteFile(dir.File("mark1"), "");
+  EXPECT_EQ(dir.File("mark1"), NextCreated(*watcher));
   ::close(slow);
-  EXPECT_EQ(dir.file("slow"), nextCreated(*watcher));
+  EXPECT_EQ(dir.File("slow"), NextCreated(*watcher));
 
   // Writing to an existing file again, and a file in a subdirectory, report
   // nothing; the subdirectory itself is reported at once.
-  std::filesystem::create_directory(dir.file("sub"));
-  EXPECT_EQ(dir.file("sub"), nextCreated(*watcher));
-  std::ofstream(dir.file("slow"), std::ios::app) << "more";
-  writeFile(dir.file("sub/inner"), "x");
-  writeFile(dir.file("mark2"), "");
-  EXPECT_EQ(dir.file("mark2"), nextCreated(*watcher));
+  std::filesystem::create_directory(dir.File("sub"));
+  EXPECT_EQ(dir.File("sub"), NextCreated(*watcher));
+  std::ofstream(dir.File("slow"), std::ios::app) << "more";
+  WriteFile(dir.File("sub/inner"), "x");
+  WriteFile(dir.File("mark2"), "");
+  EXPECT_EQ(dir.File("mark2"), NextCreated(*watcher));
 
   // A rename in the directory, a move into it and a hard link are complete at once.
-  std::filesystem::rename(dir.file("mark2"), dir.file("renamed"));
-  EXPECT_EQ(dir.file("renamed"), nextCreated(*watcher));
-  std::filesystem::rename(dir.file("sub/inner"), dir.file("moved-in"));
-  EXPECT_EQ(dir.file("moved-in"), nextCreated(*watcher));
-  std::filesystem::create_hard_link(dir.file("renamed"), dir.file("linked"));
-  EXPECT_EQ(dir.file("linked"), nextCreated(*watcher));
+  std::filesystem::rename(dir.File("mark2"), dir.File("renamed"));
+  EXPECT_EQ(dir.File("renamed"), NextCreated(*watcher));
+  std::filesystem::rename(dir.File("sub/inner"), dir.File("moved-in"));
+  EXPECT_EQ(dir.File("moved-in"), NextCreated(*watcher));
+  std::filesystem::create_hard_link(dir.File("renamed"), dir.File("linked"));
+  EXPECT_EQ(dir.File("linked"), NextCreated(*watcher));
 
   // A file renamed while its writer still holds it waits for that writer.
-  int held = ::open(dir.file("draft").c_str(), O_CREAT | O_WRONLY, 0644);
+  int held = ::open(dir.File("draft").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(held, 0);
-  std::filesystem::rename(dir.file("draft"), dir.file("final"));
-  writeFile(dir.file("mark3"), "");
-  EXPECT_EQ(dir.file("mark3"), nextCreated(*watcher));
+  std::filesystem::rename(dir.File("draft"), dir.File("final"));
+  WriteFile(dir.File("mark3"), "");
+  EXPECT_EQ(dir.File("mark3"), NextCreated(*watcher));
   ::close(held);
-  EXPECT_EQ(dir.file("final"), nextCreated(*watcher));
+  EXPECT_EQ(dir.File("final"), NextCreated(*watcher));
 
   // A file created and removed before its writer closed it is never reported.
-  int gone = ::open(dir.file("gone").c_str(), O_CREAT | O_WRONLY, 0644);
+  int gone = ::open(dir.File("gone").c_str(), O_CREAT | O_WRONLY, 0644);
   ASSERT_GE(gone, 0);
-  std::filesystem::remove(dir.file("gone"));
+  std::filesystem::remove(dir.File("gone"));
   ::close(gone);
-  writeFile(dir.file("mark4"), "");
-  EXPECT_EQ(dir.file("mark4"), nextCreated(*watcher));
+  WriteFile(dir.File("mark4"), "");
+  EXPECT_EQ(dir.File("mark4"), NextCreated(*watcher));
 }
 
 TEST(DirectoryWatcherTest, CloseWakesAWaitingTaskAndEndsTheQueue) {
   TempDir dir;
-  auto watcher = watching(dir.path());
+  auto watcher = Watching(dir.Path());
   bool result = true;
   std::thread waiter([&] {
     DirectoryEvent event;
@@ -110,21 +110,21 @@ TEST(DirectoryWatcherTest, CloseWakesAWaitingTaskAndEndsTheQueue) {
   watcher->Close();
   waiter.join();
   EXPECT_FALSE(result);
-  writeFile(dir.file("late"), "");
+  WriteFile(dir.File("late"), "");
   DirectoryEvent event;
   EXPECT_FALSE(watcher->Next(&event));
 }
 
 TEST(DirectoryWatcherTest, ReportsLostEventsAsOverflow) {
   TempDir dir;
-  auto watcher = watching(dir.path());
+  auto watcher = Watching(dir.Path());
   long limit = 16384;
   if (std::FILE* f = std::fopen("/proc/sys/fs/inotify/max_queued_events", "r")) {
     if (std::fscanf(f, "%ld", &limit) != 1) limit = 16384;
     std::fclose(f);
   }
   // Every empty file written makes two system events: its creation and its close.
-  for (long i = 0; i <= limit / 2 + 10; ++i) writeFile(dir.file("f" + std::to_string(i)), "");
+  for (long i = 0; i <= limit / 2 + 10; ++i) WriteFile(dir.File("f" + std::to_string(i)), "");
   DirectoryEvent event;
   bool overflow = false;
   while (!overflow && watcher->Next(&event)) overflow = event.kind == DirectoryEventKind::kOverflow;
@@ -134,16 +134,16 @@ TEST(DirectoryWatcherTest, ReportsLostEventsAsOverflow) {
 
 TEST(DirectoryWatcherTest, StampChangesWhenTheEntryIsRenamed) {
   TempDir dir;
-  writeFile(dir.file("a"), "x");
-  auto first = StampOf(dir.file("a"));
+  WriteFile(dir.File("a"), "x");
+  auto first = StampOf(dir.File("a"));
   ASSERT_TRUE(first);
-  EXPECT_EQ(first, StampOf(dir.file("a")));
+  EXPECT_EQ(first, StampOf(dir.File("a")));
   // The change time advances with the system's coarse clock tick (at most 10 ms).
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  std::filesystem::rename(dir.file("a"), dir.file("b"));
-  std::filesystem::rename(dir.file("b"), dir.file("a"));
-  EXPECT_NE(first, StampOf(dir.file("a")));
-  EXPECT_FALSE(StampOf(dir.file("missing")));
+  std::filesystem::rename(dir.File("a"), dir.File("b"));
+  std::filesystem::rename(dir.File("b"), dir.File("a"));
+  EXPECT_NE(first, StampOf(dir.File("a")));
+  EXPECT_FALSE(StampOf(dir.File("missing")));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ std::optional<std::string> GetEnv(const std::string& name) {
 std::string GetEnvOrEmpty(const std::string& name) { return GetEnv(name).value_or(""); }
 
 namespace {
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
 }  // namespace
 
 std::string ExpandEnv(const std::string& text) {
@@ -35,7 +35,7 @@ std::string ExpandEnv(const std::string& text) {
       continue;
     }
     size_t end = i + 1;
-    while (end < text.size() && isNameChar(text[end])) ++end;
+    while (end < text.size() && IsNameChar(text[end])) ++end;
     if (end == i + 1) {
       out += '$';
       continue;

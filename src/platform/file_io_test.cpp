@@ -25,7 +25,7 @@ std::string Read(const std::string& path) {
 
 TEST(FileIoTest, ErrorsNameTheOperationThePathAndTheReason) {
   support::TempDir dir;
-  std::string missing = dir.file("none/x");
+  std::string missing = dir.File("none/x");
   std::string content;
   File file;
   const struct {
@@ -35,8 +35,8 @@ TEST(FileIoTest, ErrorsNameTheOperationThePathAndTheReason) {
       {ReadFile(missing, &content), "open " + missing + ": No such file or directory"},
       {OpenFile(missing, "rb", &file), "open " + missing + ": No such file or directory"},
       {WriteFileAtomically(missing, "1"), "open " + missing + ": No such file or directory"},
-      {RenameFile(missing, dir.file("y")),
-       "rename " + missing + " to " + dir.file("y") + ": No such file or directory"},
+      {RenameFile(missing, dir.File("y")),
+       "rename " + missing + " to " + dir.File("y") + ": No such file or directory"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(base::Code::kIo, c.status.code()) << c.want;
@@ -47,7 +47,7 @@ TEST(FileIoTest, ErrorsNameTheOperationThePathAndTheReason) {
 
 TEST(FileIoTest, AtomicWriteCreatesReplacesAndRefusesReadOnlyFiles) {
   support::TempDir dir;
-  std::string fresh = dir.file("fresh"), kept = dir.file("kept"), locked = dir.file("locked");
+  std::string fresh = dir.File("fresh"), kept = dir.File("kept"), locked = dir.File("locked");
 
   ASSERT_TRUE(WriteFileAtomically(fresh, "new").ok());
   EXPECT_EQ("new", Read(fresh));
@@ -65,25 +65,25 @@ TEST(FileIoTest, AtomicWriteCreatesReplacesAndRefusesReadOnlyFiles) {
   EXPECT_EQ("as it was", Read(locked));
 
   std::vector<std::string> names;
-  ASSERT_TRUE(ListFiles(dir.path(), &names).ok());
+  ASSERT_TRUE(ListFiles(dir.Path(), &names).ok());
   EXPECT_EQ((std::vector<std::string>{"fresh", "kept", "locked"}), names) << "no temporary file is left";
 }
 
 TEST(FileIoTest, DirectoriesAreMadeAndLeftOutOfListings) {
   support::TempDir dir;
-  ASSERT_TRUE(CreateDirectories(dir.file("a/b/c")).ok());
-  ASSERT_TRUE(CreateDirectories(dir.file("a/b/c")).ok()) << "an existing directory is no error";
+  ASSERT_TRUE(CreateDirectories(dir.File("a/b/c")).ok());
+  ASSERT_TRUE(CreateDirectories(dir.File("a/b/c")).ok()) << "an existing directory is no error";
   bool created = true;
-  ASSERT_TRUE(CreateDirectory(dir.file("a"), &created).ok());
+  ASSERT_TRUE(CreateDirectory(dir.File("a"), &created).ok());
   EXPECT_FALSE(created);
-  std::ofstream(dir.file("a/z")) << "z";
-  std::ofstream(dir.file("a/m")) << "m";
-  symlink(dir.file("a/b").c_str(), dir.file("a/link-to-b").c_str());
+  std::ofstream(dir.File("a/z")) << "z";
+  std::ofstream(dir.File("a/m")) << "m";
+  symlink(dir.File("a/b").c_str(), dir.File("a/link-to-b").c_str());
 
   std::vector<std::string> names;
-  ASSERT_TRUE(ListFiles(dir.file("a"), &names).ok());
+  ASSERT_TRUE(ListFiles(dir.File("a"), &names).ok());
   EXPECT_EQ((std::vector<std::string>{"m", "z"}), names);
-  EXPECT_FALSE(CreateDirectory(dir.file("a/z")).ok()) << "a file in the way is an error";
+  EXPECT_FALSE(CreateDirectory(dir.File("a/z")).ok()) << "a file in the way is an error";
 }
 
 }  // namespace

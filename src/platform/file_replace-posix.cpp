@@ -26,9 +26,9 @@ class FileDescriptor {
   FileDescriptor(const FileDescriptor&) = delete;
   FileDescriptor& operator=(const FileDescriptor&) = delete;
 
-  int get() const { return fd_; }
+  int Get() const { return fd_; }
   // Closes now, so that a late write error shows; the error of close or ok.
-  base::Status close(const std::string& path) {
+  base::Status Close(const std::string& path) {
     int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) return IoError("close " + path, errno);
@@ -39,7 +39,7 @@ class FileDescriptor {
   int fd_;
 };
 
-base::Status writeAndSync(int fd, std::string_view content, const std::string& path) {
+base::Status WriteAndSync(int fd, std::string_view content, const std::string& path) {
   const char* data = content.data();
   size_t left = content.size();
   while (left > 0) {
@@ -55,7 +55,7 @@ base::Status writeAndSync(int fd, std::string_view content, const std::string& p
   return base::Status::Ok();
 }
 
-base::Status resolveLinks(const std::string& path, std::string* target) {
+base::Status ResolveLinks(const std::string& path, std::string* target) {
   std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
   if (!real) return IoError("open " + path, errno);
   *target = real.get();
@@ -63,9 +63,9 @@ base::Status resolveLinks(const std::string& path, std::string* target) {
 }
 
 // Writes the temporary file completely; leaves its removal to the caller.
-base::Status writeTemporary(int fd, const std::string& temp, std::string_view content, const struct stat* like,
+base::Status WriteTemporary(int fd, const std::string& temp, std::string_view content, const struct stat* like,
                             mode_t mode) {
-  base::Status written = writeAndSync(fd, content, temp);
+  base::Status written = WriteAndSync(fd, content, temp);
   if (!written.ok()) return written;
   // Owner first: changing it may clear permission bits that chmod then sets.
   // Only a privileged process may give the file away; otherwise it stays ours.
@@ -93,7 +93,7 @@ base::Status WriteFileAtomically(const std::string& path, std::string_view conte
   if (exists) {
     base::Status allowed = CheckWritable(path);
     if (!allowed.ok()) return allowed;
-    base::Status resolved = resolveLinks(path, &target);
+    base::Status resolved = ResolveLinks(path, &target);
     if (!resolved.ok()) return resolved;
   } else if (errno != ENOENT) {
     return IoError("open " + path, errno);
@@ -104,12 +104,12 @@ base::Status WriteFileAtomically(const std::string& path, std::string_view conte
   name.push_back('\0');
   FileDescriptor file(::mkostemp(name.data(), O_CLOEXEC));
   // The folder is what is missing as a rule: name the file the caller asked for.
-  if (file.get() < 0) return IoError("open " + path, errno);
+  if (file.Get() < 0) return IoError("open " + path, errno);
   std::string temp(name.data());
 
   base::Status status =
-      writeTemporary(file.get(), temp, content, exists ? &like : nullptr, exists ? like.st_mode & 07777 : 0644);
-  base::Status closed = file.close(temp);
+      WriteTemporary(file.Get(), temp, content, exists ? &like : nullptr, exists ? like.st_mode & 07777 : 0644);
+  base::Status closed = file.Close(temp);
   if (status.ok()) status = closed;
   if (status.ok() && ::rename(temp.c_str(), target.c_str()) != 0) {
     status = IoError("rename " + temp + " to " + target, errno);
@@ -123,12 +123,12 @@ base::Status WriteExecutableFile(const std::string& path, std::string_view conte
   struct stat like;
   if (::stat(mode_source.c_str(), &like) != 0) return IoError("stat " + mode_source, errno);
   FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0700));
-  if (file.get() < 0) return IoError("open " + path, errno);
-  base::Status written = writeAndSync(file.get(), content, path);
+  if (file.Get() < 0) return IoError("open " + path, errno);
+  base::Status written = WriteAndSync(file.Get(), content, path);
   if (!written.ok()) return written;
   // Set-user-id and similar bits are not carried over to downloaded code.
-  if (::fchmod(file.get(), (like.st_mode & 0777) | S_IXUSR) != 0) return IoError("chmod " + path, errno);
-  return file.close(path);
+  if (::fchmod(file.Get(), (like.st_mode & 0777) | S_IXUSR) != 0) return IoError("chmod " + path, errno);
+  return file.Close(path);
 }
 
 }  // namespace halvane::platform

@@ -9,7 +9,7 @@ namespace halvane::platform {
 
 namespace {
 
-base::Status locate(std::ifstream& in, ResourceLocation* location) {
+base::Status Locate(std::ifstream& in, ResourceLocation* location) {
   ReadAt read = [&in](uint64_t offset, uint32_t size, char* out) {
     in.clear();
     in.seekg(static_cast<std::streamoff>(offset));
@@ -24,7 +24,7 @@ base::Status locate(std::ifstream& in, ResourceLocation* location) {
 uint32_t FileVersionInfoSize(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   ResourceLocation location;
-  if (!in || !locate(in, &location).ok()) return 0;
+  if (!in || !Locate(in, &location).ok()) return 0;
   return location.size;
 }
 
@@ -32,7 +32,7 @@ base::Status ReadFileVersionInfo(const std::string& path, uint32_t size, std::st
   std::ifstream in(path, std::ios::binary);
   if (!in) return base::Status::Error(base::Code::kIo, "cannot open " + path);
   ResourceLocation location;
-  if (base::Status s = locate(in, &location); !s.ok()) return s;
+  if (base::Status s = Locate(in, &location); !s.ok()) return s;
   data->resize(std::min(size, location.size));
   in.clear();
   in.seekg(static_cast<std::streamoff>(location.offset));

@@ -9,10 +9,10 @@ namespace halvane::platform {
 
 // The version words of a version resource's fixed file information.
 struct FixedFileInfo {
-  uint32_t FileVersionMS = 0;
-  uint32_t FileVersionLS = 0;
-  uint32_t ProductVersionMS = 0;
-  uint32_t ProductVersionLS = 0;
+  uint32_t file_version_ms = 0;
+  uint32_t file_version_ls = 0;
+  uint32_t product_version_ms = 0;
+  uint32_t product_version_ls = 0;
 };
 
 // The three steps of reading an executable's version, as the system offers

@@ -15,7 +15,7 @@ using support::MakePeFile;
 using support::TempDir;
 using support::VersionResourceScript;
 
-std::string readFile(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream content;
   content << in.rdbuf();
@@ -23,7 +23,7 @@ std::string readFile(const std::string& path) {
 }
 
 // All three steps, as the version query takes them.
-bool readVersion(const std::string& path, FixedFileInfo* info) {
+bool ReadVersion(const std::string& path, FixedFileInfo* info) {
   uint32_t size = FileVersionInfoSize(path);
   std::string data;
   return size != 0 && ReadFileVersionInfo(path, size, &data).ok() && QueryRootBlock(data, info);
@@ -32,41 +32,41 @@ bool readVersion(const std::string& path, FixedFileInfo* info) {
 TEST(FileVersionTest, ReadsFileVersionOfBothImageWidths) {
   TempDir dir;
   for (bool pe32 : {true, false}) {
-    std::string path = dir.file(pe32 ? "v32.exe" : "v64.exe");
+    std::string path = dir.File(pe32 ? "v32.exe" : "v64.exe");
     ASSERT_TRUE(MakePeFile(path, VersionResourceScript("4,1,0,12", "9,8,7,65535"), pe32))
         << "mingw-w64 binutils needed";
     FixedFileInfo info;
-    ASSERT_TRUE(readVersion(path, &info)) << path;
-    EXPECT_EQ(info.FileVersionMS, 0x00040001u) << path;
-    EXPECT_EQ(info.FileVersionLS, 0x0000000Cu) << path;
-    EXPECT_EQ(info.ProductVersionMS, 0x00090008u) << path;
-    EXPECT_EQ(info.ProductVersionLS, 0x0007FFFFu) << path;
+    ASSERT_TRUE(ReadVersion(path, &info)) << path;
+    EXPECT_EQ(info.file_version_ms, 0x00040001u) << path;
+    EXPECT_EQ(info.file_version_ls, 0x0000000Cu) << path;
+    EXPECT_EQ(info.product_version_ms, 0x00090008u) << path;
+    EXPECT_EQ(info.product_version_ls, 0x0007FFFFu) << path;
   }
 }
 
 TEST(FileVersionTest, FilesWithoutVersionResourceHaveSizeZero) {
   TempDir dir;
-  std::string no_version = dir.file("data.exe");
+  std::string no_version = dir.File("data.exe");
   ASSERT_TRUE(MakePeFile(no_version, "1 RCDATA { \"payload\" }\n", false));
-  std::string good = dir.file("good.exe");
+  std::string good = dir.File("good.exe");
   ASSERT_TRUE(MakePeFile(good, VersionResourceScript("1,2,3,4", "1,2,3,4"), true));
-  std::string image = readFile(good);
+  std::string image = ReadFile(good);
 
   // Cut short and damaged copies of a good image must fail, never read out of bounds.
-  std::string truncated = dir.file("truncated.exe");
+  std::string truncated = dir.File("truncated.exe");
   size_t resource = image.find(std::string("V\0S\0_\0V\0", 8));
   ASSERT_NE(resource, std::string::npos);
   std::ofstream(truncated, std::ios::binary) << image.substr(0, resource + 8);
-  std::string bad_sections = dir.file("bad_sections.exe");
+  std::string bad_sections = dir.File("bad_sections.exe");
   std::string damaged = image;
   uint32_t pe = static_cast<uint8_t>(image[0x3C]) | static_cast<uint8_t>(image[0x3D]) << 8;
   damaged[pe + 6] = '\xff';  // more sections than the file holds
   damaged[pe + 7] = '\xff';
   std::ofstream(bad_sections, std::ios::binary) << damaged;
-  std::string text = dir.file("text.exe");
+  std::string text = dir.File("text.exe");
   std::ofstream(text) << "MZ but nothing else";
 
-  for (const std::string& path : {dir.file("missing.exe"), no_version, truncated, bad_sections, text}) {
+  for (const std::string& path : {dir.File("missing.exe"), no_version, truncated, bad_sections, text}) {
     EXPECT_EQ(FileVersionInfoSize(path), 0u) << path;
   }
   EXPECT_GT(FileVersionInfoSize(good), 0u);
@@ -74,7 +74,7 @@ TEST(FileVersionTest, FilesWithoutVersionResourceHaveSizeZero) {
 
 TEST(FileVersionTest, RootBlockNeedsTheFixedInfoSignature) {
   TempDir dir;
-  std::string path = dir.file("v.exe");
+  std::string path = dir.File("v.exe");
   ASSERT_TRUE(MakePeFile(path, VersionResourceScript("1,2,3,4", "1,2,3,4"), false));
   std::string data;
   ASSERT_TRUE(ReadFileVersionInfo(path, FileVersionInfoSize(path), &data).ok());
@@ -88,7 +88,7 @@ TEST(FileVersionTest, RootBlockNeedsTheFixedInfoSignature) {
   EXPECT_FALSE(QueryRootBlock(unsigned_block, &info));
   EXPECT_FALSE(QueryRootBlock(data.substr(0, 40), &info));
   EXPECT_FALSE(QueryRootBlock("", &info));
-  EXPECT_FALSE(ReadFileVersionInfo(dir.file("missing.exe"), 100, &data).ok());
+  EXPECT_FALSE(ReadFileVersionInfo(dir.File("missing.exe"), 100, &data).ok());
 }
 
 }  // namespace

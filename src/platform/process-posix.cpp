@@ -13,14 +13,14 @@ extern "C" char** environ;
 
 namespace {
 
-base::Status startError(const std::string& program, int error_number) {
+base::Status StartError(const std::string& program, int error_number) {
   return base::Status::Error(base::Code::kProcess, "cannot start " + program + ": " + std::strerror(error_number));
 }
 
 // The child starts with the signal state of a fresh program: the tray blocks
 // SIGINT/SIGTERM in every thread and the server ignores SIGPIPE, and both
 // would otherwise be inherited across exec.
-int prepareAttributes(posix_spawnattr_t* attributes) {
+int PrepareAttributes(posix_spawnattr_t* attributes) {
   sigset_t none;
   sigemptyset(&none);
   sigset_t defaults;
@@ -44,19 +44,19 @@ base::Status RunProgram(const std::string& program, const std::vector<std::strin
 
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
-  if (int e = posix_spawnattr_init(&attributes)) return startError(program, e);
+  if (int e = posix_spawnattr_init(&attributes)) return StartError(program, e);
   if (int e = posix_spawn_file_actions_init(&actions)) {
     posix_spawnattr_destroy(&attributes);
-    return startError(program, e);
+    return StartError(program, e);
   }
   // Started programs outlive requests; they must not hold our sockets and files open.
   int e = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  if (e == 0) e = prepareAttributes(&attributes);
+  if (e == 0) e = PrepareAttributes(&attributes);
   pid_t pid = 0;
   if (e == 0) e = posix_spawnp(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
-  if (e != 0) return startError(program, e);
+  if (e != 0) return StartError(program, e);
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {

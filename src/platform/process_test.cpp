@@ -17,7 +17,7 @@ using support::WriteFakeProgram;
 
 TEST(RunProgramTest, PassesEachArgumentWholeAndReportsTheExitStatus) {
   TempDir dir;
-  std::string ok = dir.file("ok"), failing = dir.file("failing");
+  std::string ok = dir.File("ok"), failing = dir.File("failing");
   WriteFakeProgram(ok, 0);
   WriteFakeProgram(failing, 1);
 
@@ -32,9 +32,9 @@ TEST(RunProgramTest, PassesEachArgumentWholeAndReportsTheExitStatus) {
 
 TEST(RunProgramTest, ProgramThatCannotStartOrDies) {
   TempDir dir;
-  std::string not_executable = dir.file("plain");
+  std::string not_executable = dir.File("plain");
   std::ofstream(not_executable) << "data";
-  std::string killed = dir.file("killed");
+  std::string killed = dir.File("killed");
   WriteFakeProgram(killed, 0, "kill -9 $$");
 
   struct Case {
@@ -42,7 +42,7 @@ TEST(RunProgramTest, ProgramThatCannotStartOrDies) {
     std::string want;
   };
   const Case cases[] = {
-      {dir.file("missing"), "cannot start " + dir.file("missing") + ": No such file or directory"},
+      {dir.File("missing"), "cannot start " + dir.File("missing") + ": No such file or directory"},
       {not_executable, "cannot start " + not_executable + ": Permission denied"},
       {killed, "signal: Killed"},
   };
@@ -56,46 +56,46 @@ TEST(RunProgramTest, ProgramThatCannotStartOrDies) {
 TEST(RunProgramTest, LooksUpBareNamesOnPathAndStartsWithDefaultSignals) {
   TempDir dir;
   // A child that inherited an ignored SIGTERM would survive its own kill and exit 0.
-  WriteFakeProgram(dir.file("halvane-fake-tool"), 0, "kill -TERM $$; sleep 1");
-  ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
+  WriteFakeProgram(dir.File("halvane-fake-tool"), 0, "kill -TERM $$; sleep 1");
+  ScopedEnv path("PATH", dir.Path() + ":/usr/bin:/bin");
   signal(SIGTERM, SIG_IGN);
   base::Status s = RunProgram("halvane-fake-tool", {"x"});
   signal(SIGTERM, SIG_DFL);
   EXPECT_EQ(s.text(), "signal: Terminated");
-  EXPECT_EQ(FakeProgramCalls(dir.file("halvane-fake-tool")), std::vector<std::string>{"[x]"});
+  EXPECT_EQ(FakeProgramCalls(dir.File("halvane-fake-tool")), std::vector<std::string>{"[x]"});
 }
 
 TEST(OpenAddressTest, HandsTheAddressToTheDefaultHandler) {
   TempDir dir;
-  WriteFakeProgram(dir.file("xdg-open"), 0);
+  WriteFakeProgram(dir.File("xdg-open"), 0);
   {
-    ScopedEnv path("PATH", dir.path() + ":/usr/bin:/bin");
+    ScopedEnv path("PATH", dir.Path() + ":/usr/bin:/bin");
     EXPECT_TRUE(OpenAddress("bistroportal://webstart|A1|x9").ok());
-    EXPECT_EQ(FakeProgramCalls(dir.file("xdg-open")), std::vector<std::string>{"[bistroportal://webstart|A1|x9]"});
+    EXPECT_EQ(FakeProgramCalls(dir.File("xdg-open")), std::vector<std::string>{"[bistroportal://webstart|A1|x9]"});
   }
-  ScopedEnv empty_path("PATH", dir.file("nothing-here"));
+  ScopedEnv empty_path("PATH", dir.File("nothing-here"));
   base::Status s = OpenAddress("http://www.example/");
   EXPECT_EQ(s.text(), "cannot start xdg-open: No such file or directory");
 }
 
 TEST(StatPathTest, TellsMissingFromPresentAndUnreadable) {
   TempDir dir;
-  std::ofstream(dir.file("file")) << "x";
-  EXPECT_EQ(StatPath(dir.file("file")), PathState::kExists);
-  EXPECT_EQ(StatPath(dir.path()), PathState::kExists);
-  EXPECT_EQ(StatPath(dir.file("missing")), PathState::kMissing);
-  EXPECT_EQ(StatPath(dir.file("file/below")), PathState::kMissing);
-  EXPECT_EQ(StatPath(dir.file(std::string(300, 'x'))), PathState::kUnreadable);  // name too long
+  std::ofstream(dir.File("file")) << "x";
+  EXPECT_EQ(StatPath(dir.File("file")), PathState::kExists);
+  EXPECT_EQ(StatPath(dir.Path()), PathState::kExists);
+  EXPECT_EQ(StatPath(dir.File("missing")), PathState::kMissing);
+  EXPECT_EQ(StatPath(dir.File("file/below")), PathState::kMissing);
+  EXPECT_EQ(StatPath(dir.File(std::string(300, 'x'))), PathState::kUnreadable);  // name too long
 }
 
 TEST(MakeOwnerExecutableTest, AddsTheOwnersExecuteBit) {
   TempDir dir;
-  std::string program = dir.file("program");
+  std::string program = dir.File("program");
   std::ofstream(program) << "#!/bin/sh\nexit 0\n";
   EXPECT_FALSE(RunProgram(program, {}).ok());
   ASSERT_TRUE(MakeOwnerExecutable(program).ok());
   EXPECT_TRUE(RunProgram(program, {}).ok());
-  EXPECT_FALSE(MakeOwnerExecutable(dir.file("missing")).ok());
+  EXPECT_FALSE(MakeOwnerExecutable(dir.File("missing")).ok());
 }
 
 }  // namespace

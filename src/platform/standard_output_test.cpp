@@ -16,7 +16,7 @@ class StandardOutputTest : public ::testing::Test {
     ::close(ends_[0]);
     ::close(ends_[1]);
   }
-  std::string drain() {
+  std::string Drain() {
     std::string got;
     int flags = ::fcntl(ends_[0], F_GETFL);
     ::fcntl(ends_[0], F_SETFL, flags | O_NONBLOCK);
@@ -33,12 +33,12 @@ TEST_F(StandardOutputTest, FullPipeDropsTheTextInsteadOfBlocking) {
   // Nobody reads: far more than a pipe holds must still return at once.
   std::string line(1000, 'x');
   for (int i = 0; i < 1000; ++i) out.Write(line);
-  std::string got = drain();
+  std::string got = Drain();
   EXPECT_GT(got.size(), 0u);
   EXPECT_LT(got.size(), 1000u * 1000u);
 
   out.Write("after\n");
-  EXPECT_EQ("after\n", drain()) << "once the reader has caught up, lines arrive again";
+  EXPECT_EQ("after\n", Drain()) << "once the reader has caught up, lines arrive again";
 }
 
 TEST_F(StandardOutputTest, InheritedDescriptorStaysBlocking) {

@@ -9,7 +9,7 @@
 namespace halvane::platform {
 namespace {
 
-int option(int fd, int level, int name) {
+int Option(int fd, int level, int name) {
   int value = -1;
   socklen_t size = sizeof value;
   EXPECT_EQ(0, ::getsockopt(fd, level, name, &value, &size));
@@ -20,10 +20,10 @@ TEST(SetTcpKeepAlive, SetsProbeTimesOrFailsOnABadHandle) {
   int fd = ::socket(AF_INET, SOCK_STREAM, 0);
   ASSERT_GE(fd, 0);
   ASSERT_TRUE(SetTcpKeepAlive(fd, {std::chrono::seconds(45), std::chrono::seconds(7), 3}).ok());
-  EXPECT_NE(0, option(fd, SOL_SOCKET, SO_KEEPALIVE));
-  EXPECT_EQ(45, option(fd, IPPROTO_TCP, TCP_KEEPIDLE));
-  EXPECT_EQ(7, option(fd, IPPROTO_TCP, TCP_KEEPINTVL));
-  EXPECT_EQ(3, option(fd, IPPROTO_TCP, TCP_KEEPCNT));
+  EXPECT_NE(0, Option(fd, SOL_SOCKET, SO_KEEPALIVE));
+  EXPECT_EQ(45, Option(fd, IPPROTO_TCP, TCP_KEEPIDLE));
+  EXPECT_EQ(7, Option(fd, IPPROTO_TCP, TCP_KEEPINTVL));
+  EXPECT_EQ(3, Option(fd, IPPROTO_TCP, TCP_KEEPCNT));
   ::close(fd);
 
   base::Status closed = SetTcpKeepAlive(fd, TcpKeepAlive{});

@@ -18,7 +18,7 @@ namespace {
 // Reports beyond this many waiting ones are dropped rather than held.
 constexpr size_t kMaxQueued = 100;
 
-Event eventAt(std::source_location where) {
+Event EventAt(std::source_location where) {
   Event event;
   event.file = where.file_name();
   event.line = where.line();
@@ -30,7 +30,7 @@ Event eventAt(std::source_location where) {
 
 Reporter::Reporter(const net::HttpClient* http, const std::string& dsn, std::chrono::milliseconds send_timeout)
     : http_(http), dsn_(ParseDsn(dsn)), send_timeout_(send_timeout) {
-  if (dsn_ && http_ != nullptr) worker_ = std::thread([this] { run(); });
+  if (dsn_ && http_ != nullptr) worker_ = std::thread([this] { Run(); });
 }
 
 Reporter::~Reporter() {
@@ -43,21 +43,21 @@ Reporter::~Reporter() {
 }
 
 void Reporter::CaptureError(const base::Status& error, std::source_location where) {
-  Event event = eventAt(where);
+  Event event = EventAt(where);
   event.kind = base::CodeName(error.code());
   event.text = error.text();
-  enqueue(std::move(event));
+  Enqueue(std::move(event));
 }
 
 void Reporter::CaptureMessage(const std::string& text, std::source_location where) {
-  Event event = eventAt(where);
+  Event event = EventAt(where);
   event.is_error = false;
   event.kind = "message";
   event.text = text;
-  enqueue(std::move(event));
+  Enqueue(std::move(event));
 }
 
-void Reporter::enqueue(Event event) {
+void Reporter::Enqueue(Event event) {
   if (!worker_.joinable()) return;
   std::lock_guard<std::mutex> lock(mutex_);
   if (queue_.size() >= kMaxQueued) return;
@@ -65,7 +65,7 @@ void Reporter::enqueue(Event event) {
   wake_.notify_one();
 }
 
-void Reporter::run() {
+void Reporter::Run() {
   for (;;) {
     Event event;
     {
@@ -75,23 +75,23 @@ void Reporter::run() {
       event = std::move(queue_.front());
       queue_.pop_front();
     }
-    deliver(event);
+    Deliver(event);
   }
 }
 
-void Reporter::deliver(const Event& event) {
+void Reporter::Deliver(const Event& event) {
   double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
   net::HttpRequest request;
   request.method = "POST";
   request.url = dsn_->envelope_url;
   request.headers = {{"Content-Type", "application/x-sentry-envelope"}, {"X-Sentry-Auth", AuthHeader(*dsn_)}};
-  request.body = MakeEnvelope(event, newEventId(), now);
+  request.body = MakeEnvelope(event, NewEventId(), now);
   request.timeout = send_timeout_;
   net::HttpResponse ignored;
   (void)http_->Fetch(request, &ignored);
 }
 
-std::string Reporter::newEventId() {
+std::string Reporter::NewEventId() {
   static const char kHex[] = "0123456789abcdef";
   std::string id(32, '0');
   for (char& c : id) c = kHex[random_() & 15];

@@ -38,10 +38,10 @@ class Reporter {
   void CaptureMessage(const std::string& text, std::source_location where = std::source_location::current());
 
  private:
-  void enqueue(Event event);
-  void run();
-  void deliver(const Event& event);
-  std::string newEventId();
+  void Enqueue(Event event);
+  void Run();
+  void Deliver(const Event& event);
+  std::string NewEventId();
 
   const net::HttpClient* const http_;
   const std::optional<Dsn> dsn_;

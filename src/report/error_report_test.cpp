@@ -12,12 +12,12 @@ namespace {
 const char kPublic[] = "0123456789abcdef0123456789abcdef";
 const char kSecret[] = "fedcba9876543210fedcba9876543210";
 
-std::string dsnFor(int port) {
+std::string DsnFor(int port) {
   return std::string("http://") + kPublic + ":" + kSecret + "@127.0.0.1:" + std::to_string(port) + "/7";
 }
 
 TEST(ErrorReportTest, DsnForms) {
-  auto dsn = ParseDsn(dsnFor(8080));
+  auto dsn = ParseDsn(DsnFor(8080));
   ASSERT_TRUE(dsn);
   EXPECT_EQ("http://127.0.0.1:8080/api/7/envelope/", dsn->envelope_url);
   EXPECT_EQ(kPublic, dsn->public_key);
@@ -30,25 +30,25 @@ TEST(ErrorReportTest, DsnForms) {
 TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
   net::HttpClient http;
   support::FakeHttpServer service;
-  service.setHang(true);
-  Reporter reporter(&http, dsnFor(service.port()), std::chrono::milliseconds(500));
+  service.SetHang(true);
+  Reporter reporter(&http, DsnFor(service.Port()), std::chrono::milliseconds(500));
 
   reporter.CaptureError(base::Status::Error(base::Code::kIo, "first"));
-  ASSERT_TRUE(service.waitForRequests(1, 10));
+  ASSERT_TRUE(service.WaitForRequests(1, 10));
   // The service holds the first report unanswered; capturing again returns
   // all the same, while the first delivery is still waiting.
   reporter.CaptureError(base::Status::Error(base::Code::kIo, "second"));
   reporter.CaptureMessage("a message");
-  EXPECT_EQ(1u, service.received().size());
+  EXPECT_EQ(1u, service.Received().size());
   // The held report times out, then the queued ones follow.
-  ASSERT_TRUE(service.waitForRequests(3, 30));
+  ASSERT_TRUE(service.WaitForRequests(3, 30));
 
   support::FakeHttpServer working;
-  Reporter second(&http, dsnFor(working.port()));
+  Reporter second(&http, DsnFor(working.Port()));
   const unsigned line = __LINE__ + 1;
   second.CaptureError(base::Status::Error(base::Code::kJson, "unexpected end of input"));
-  ASSERT_TRUE(working.waitForRequests(1, 30));
-  auto requests = working.received();
+  ASSERT_TRUE(working.WaitForRequests(1, 30));
+  auto requests = working.Received();
   const auto& last = requests.back();
   EXPECT_EQ("POST", last.method);
   EXPECT_EQ("/api/7/envelope/", last.target);

@@ -156,7 +156,7 @@ class HttpsServerTest : public ::testing::Test {
     base::Status status;
     auto tls = NewTlsContext((dir_ / "cert.pem").string(), (dir_ / "key.pem").string(), &status);
     ASSERT_TRUE(status.ok()) << status.text();
-    server_ = std::make_unique<HttpsServer>(io_.io(), pool_, log_.log(), handler, std::move(tls), options);
+    server_ = std::make_unique<HttpsServer>(io_.Io(), pool_, log_.Log(), handler, std::move(tls), options);
     ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
     port_ = server_->Port();
   }
@@ -166,7 +166,7 @@ class HttpsServerTest : public ::testing::Test {
   }
 
   support::TempDir temp_;
-  std::filesystem::path dir_{temp_.path()};
+  std::filesystem::path dir_{temp_.Path()};
   support::LogCapture log_;
   base::BlockingPool pool_;
   support::IoThreads io_;
@@ -280,7 +280,7 @@ TEST_F(HttpsServerTest, FailedHandshakesAreLogged) {
 
   bool logged = false;
   for (int i = 0; i < 500 && !logged; ++i) {
-    for (const std::string& line : log_.lines()) {
+    for (const std::string& line : log_.Lines()) {
       logged = logged || line.starts_with("https: TLS handshake error from 127.0.0.1:");
     }
     if (!logged) std::this_thread::sleep_for(10ms);
@@ -416,7 +416,7 @@ TEST_F(HttpsServerTest, StopClosesConnectionsAndWaitsForRunningHandlers) {
 
 TEST_F(HttpsServerTest, PortInUseIsAnError) {
   Start({});
-  HttpsServer second(io_.io(), pool_, log_.log(), std::make_shared<HttpServer>(Routes{}, Origins()),
+  HttpsServer second(io_.Io(), pool_, log_.Log(), std::make_shared<HttpServer>(Routes{}, Origins()),
                      std::make_unique<ssl::context>(ssl::context::tls_server));
   base::Status status = second.Listen("127.0.0.1", port_);
   EXPECT_FALSE(status.ok());

@@ -105,7 +105,7 @@ class Peer {
 class TcpServerTest : public testing::Test {
  protected:
   void Start(Limits limits) {
-    server_ = std::make_unique<TcpServer>(io_.io(), pool_, log_.log(), recorder_.Handler(), limits);
+    server_ = std::make_unique<TcpServer>(io_.Io(), pool_, log_.Log(), recorder_.Handler(), limits);
     ASSERT_TRUE(server_->Open("127.0.0.1:0").ok());
   }
 
@@ -130,7 +130,7 @@ TEST_F(TcpServerTest, DeliveryReachesTheHandlerWholeAndPeerGetsNothingBack) {
     ASSERT_TRUE(recorder_.WaitFor(++delivered));
     EXPECT_EQ(data, recorder_.Texts().back()) << data.size();
   }
-  EXPECT_TRUE(log_.lines().empty());
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(TcpServerTest, DeliveryOverTheSizeLimitIsDropped) {
@@ -144,7 +144,7 @@ TEST_F(TcpServerTest, DeliveryOverTheSizeLimitIsDropped) {
 
   ASSERT_TRUE(recorder_.WaitFor(1));
   EXPECT_EQ(std::vector<std::string>{std::string(1000, 'a')}, recorder_.Texts());
-  std::vector<std::string> lines = log_.lines();
+  std::vector<std::string> lines = log_.Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(0u, lines.back().find("[WARNING] [TCP INTAKE] delivery dropped: more than 1000 bytes from 127.0.0.1:"))
       << lines.back();
@@ -161,7 +161,7 @@ TEST_F(TcpServerTest, SilentPeerHoldsOnlyItsOwnConnectionUntilItsIdleTimeEnds) {
 
   ASSERT_TRUE(silent.WaitForClose());
   EXPECT_EQ(std::vector<std::string>{"whole delivery"}, recorder_.Texts());
-  std::vector<std::string> lines = log_.lines();
+  std::vector<std::string> lines = log_.Lines();
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(0u, lines.back().find("[WARNING] [TCP INTAKE] delivery dropped: nothing received for 2 s from "))
       << lines.back();
@@ -171,7 +171,7 @@ TEST_F(TcpServerTest, StopClosesWhatIsBeingReadAndWaitsForRunningHandOvers) {
   std::promise<void> entered, release;
   std::shared_future<void> released = release.get_future().share();
   server_ = std::make_unique<TcpServer>(
-      io_.io(), pool_, log_.log(),
+      io_.Io(), pool_, log_.Log(),
       [&entered, released](const std::string&) {
         entered.set_value();
         released.wait();
@@ -192,12 +192,12 @@ TEST_F(TcpServerTest, StopClosesWhatIsBeingReadAndWaitsForRunningHandOvers) {
   stopped.get();
   EXPECT_TRUE(handing_over.WaitForClose());
   EXPECT_FALSE(Peer(port).Connected()) << "the listener is closed";
-  EXPECT_TRUE(log_.lines().empty());
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(TcpServerTest, TakenPortCannotBeOpened) {
   Start(Limits{});
-  TcpServer second(io_.io(), pool_, log_.log(), recorder_.Handler(), Limits{});
+  TcpServer second(io_.Io(), pool_, log_.Log(), recorder_.Handler(), Limits{});
   base::Status status = second.Open("127.0.0.1:" + std::to_string(Port()));
   ASSERT_FALSE(status.ok());
   EXPECT_NE(std::string::npos, status.text().find("Address already in use")) << status.text();

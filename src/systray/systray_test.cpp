@@ -71,15 +71,15 @@ TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
   FakeTray tray;
   std::mutex exits_mutex;
   std::vector<int> exits;
-  Systray systray(services.services(), tray, "1.26", [&](int code) {
+  Systray systray(services.Services(), tray, "1.26", [&](int code) {
     std::lock_guard<std::mutex> lock(exits_mutex);
     exits.push_back(code);
   });
   std::thread loop([&] { systray.Run(); });
   ASSERT_TRUE(tray.WaitForMenu());
-  EXPECT_TRUE(services.log().has("[INFO] loaded configuration: " + [&] {
+  EXPECT_TRUE(services.Log().Has("[INFO] loaded configuration: " + [&] {
     std::string json;
-    EXPECT_TRUE(services.configuration().MarshalJson(&json, true).ok());
+    EXPECT_TRUE(services.Configuration().MarshalJson(&json, true).ok());
     return json;
   }() + " "));
 

@@ -68,7 +68,7 @@ TEST(HandleCall, RejectsMissingNumbersAndOtherMethods) {
   };
   TestNetwork network;
   support::TestServices ts;
-  Telephony telephony(ts.services(), network.Context());
+  Telephony telephony(ts.Services(), network.Context());
   for (const auto& c : kCases) {
     http::Request request;
     request.method = c.method;

@@ -107,14 +107,14 @@ class Chunks {
 
 bool WaitForLine(const support::LogCapture& log, const std::string& line) {
   for (int i = 0; i < 1000; ++i) {
-    if (log.has(line)) return true;
+    if (log.Has(line)) return true;
     std::this_thread::sleep_for(10ms);
   }
   return false;
 }
 
 size_t CountLines(const support::LogCapture& log, const std::string& line) {
-  std::vector<std::string> lines = log.lines();
+  std::vector<std::string> lines = log.Lines();
   return static_cast<size_t>(std::count(lines.begin(), lines.end(), line));
 }
 
@@ -129,18 +129,18 @@ MonitorOptions ShortTimers() {
 TEST(Monitor, ReportsWhetherTheConnectionStands) {
   support::LogCapture log;
   TestNetwork network;
-  PhoneMonitor refused(network.Context(), log.log(),
-                       "127.0.0.1:" + std::to_string(support::LoopbackListener::closedPort()),
+  PhoneMonitor refused(network.Context(), log.Log(),
+                       "127.0.0.1:" + std::to_string(support::LoopbackListener::ClosedPort()),
                        [](const std::string&) {});
   base::Status status = refused.Start();
   ASSERT_FALSE(status.ok());
   EXPECT_EQ("error establishing connection to FRITZ!Box: Connection refused", status.text());
 
   support::LoopbackListener fritzbox;
-  PhoneMonitor monitor(network.Context(), log.log(), "127.0.0.1:" + std::to_string(fritzbox.port()),
+  PhoneMonitor monitor(network.Context(), log.Log(), "127.0.0.1:" + std::to_string(fritzbox.Port()),
                        [](const std::string&) {});
   EXPECT_TRUE(monitor.Start().ok());
-  EXPECT_EQ(1u, fritzbox.acceptPending());
+  EXPECT_EQ(1u, fritzbox.AcceptPending());
 }
 
 TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
@@ -158,7 +158,7 @@ TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
   MonitorOptions options = ShortTimers();
   options.connect_timeout = 200ms;
   PhoneMonitor monitor(
-      network.Context(), log.log(), "127.0.0.1:" + std::to_string(listener.local_endpoint().port()),
+      network.Context(), log.Log(), "127.0.0.1:" + std::to_string(listener.local_endpoint().port()),
       [](const std::string&) {}, options);
   base::Status status = monitor.Start();
   ASSERT_FALSE(status.ok());
@@ -170,7 +170,7 @@ TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
   TestNetwork network;
   FakeBox box;
   Chunks chunks;
-  PhoneMonitor monitor(network.Context(), log.log(), box.Address(), chunks.Sink(), ShortTimers());
+  PhoneMonitor monitor(network.Context(), log.Log(), box.Address(), chunks.Sink(), ShortTimers());
   ASSERT_TRUE(monitor.Start().ok());
   ASSERT_TRUE(box.Accept());
   box.Send("a;RING;\r\n");
@@ -179,7 +179,7 @@ TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
   // The box closes the connection; the monitor comes back by itself.
   box.Drop();
   ASSERT_TRUE(box.Accept());
-  EXPECT_TRUE(log.has(kLost));
+  EXPECT_TRUE(log.Has(kLost));
   ASSERT_TRUE(WaitForLine(log, kReconnected));
   box.Send("b;CONNECT;\r\n");
   ASSERT_EQ(2u, chunks.WaitFor(2).size());
@@ -206,7 +206,7 @@ TEST(Monitor, StopEndsTheWaitForAnAbsentBox) {
   MonitorOptions options = ShortTimers();
   options.first_retry = options.longest_retry = 1h;
   PhoneMonitor monitor(
-      network.Context(), log.log(), box.Address(), [](const std::string&) {}, options);
+      network.Context(), log.Log(), box.Address(), [](const std::string&) {}, options);
   ASSERT_TRUE(monitor.Start().ok());
   ASSERT_TRUE(box.Accept());
   box.GoAway();
@@ -224,7 +224,7 @@ TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
   };
   PhoneMonitor monitor(
-      network.Context(), log.log(), box.Address(), [](const std::string&) { ADD_FAILURE() << "no task may run"; },
+      network.Context(), log.Log(), box.Address(), [](const std::string&) { ADD_FAILURE() << "no task may run"; },
       options);
   ASSERT_TRUE(monitor.Start().ok());
   ASSERT_TRUE(box.Accept());
@@ -245,7 +245,7 @@ TEST(Monitor, NeitherStartNorStopWaitsForAStoppedNetwork) {
   asio::io_context stopped;
   stopped.stop();
   support::LoopbackListener fritzbox;
-  PhoneMonitor monitor(stopped, log.log(), "127.0.0.1:" + std::to_string(fritzbox.port()),
+  PhoneMonitor monitor(stopped, log.Log(), "127.0.0.1:" + std::to_string(fritzbox.Port()),
                        [](const std::string&) {});
   base::Status status = monitor.Start();
   ASSERT_FALSE(status.ok());

@@ -16,7 +16,7 @@ class TelephonyTest : public ::testing::Test {
  protected:
   TestNetwork network_;
   support::TestServices services_;
-  Telephony telephony_{services_.services(), network_.Context()};
+  Telephony telephony_{services_.Services(), network_.Context()};
 };
 
 TEST_F(TelephonyTest, StartFromHttpRequestNeedsATokenValue) {
@@ -34,19 +34,19 @@ TEST_F(TelephonyTest, StartFromHttpRequestNeedsATokenValue) {
 }
 
 TEST_F(TelephonyTest, StartsOnceEvenWhenStartsOverlap) {
-  FritzboxConfig config{"u", "p", "127.0.0.1", "49000", std::to_string(support::LoopbackListener::closedPort()),
+  FritzboxConfig config{"u", "p", "127.0.0.1", "49000", std::to_string(support::LoopbackListener::ClosedPort()),
                         "t"};
   EXPECT_FALSE(telephony_.Start(config).ok());
   EXPECT_EQ(nullptr, telephony_.CurrentClient());
 
   support::LoopbackListener fritzbox;
-  config.monitor_port = std::to_string(fritzbox.port());
+  config.monitor_port = std::to_string(fritzbox.Port());
   std::vector<std::thread> starts;
   std::vector<int> ok(4, 0);
   for (size_t i = 0; i < ok.size(); ++i) starts.emplace_back([&, i] { ok[i] = telephony_.Start(config).ok(); });
   for (auto& t : starts) t.join();
   EXPECT_EQ(std::vector<int>(4, 1), ok);
-  EXPECT_EQ(1u, fritzbox.acceptPending());
+  EXPECT_EQ(1u, fritzbox.AcceptPending());
   ASSERT_NE(nullptr, telephony_.CurrentClient());
   EXPECT_EQ("http://127.0.0.1:49000", telephony_.CurrentClient()->Url());
 
@@ -57,7 +57,7 @@ TEST_F(TelephonyTest, StartsOnceEvenWhenStartsOverlap) {
   telephony_.HandleInitPhone(request, response);
   EXPECT_EQ(200, response.status);
   EXPECT_EQ("", response.body);
-  EXPECT_EQ(0u, fritzbox.acceptPending());
+  EXPECT_EQ(0u, fritzbox.AcceptPending());
 
   // Stopping the monitor leaves the telephony started.
   telephony_.StopMonitor();
@@ -68,7 +68,7 @@ TEST_F(TelephonyTest, StartsOnceEvenWhenStartsOverlap) {
 
 TEST_F(TelephonyTest, CallingBeforeTheStartOnlyLogsWhy) {
   telephony_.Call("123");
-  EXPECT_TRUE(services_.log().has("[INFO] Caller has not been initialized, missing config? "));
+  EXPECT_TRUE(services_.Log().Has("[INFO] Caller has not been initialized, missing config? "));
 }
 
 }  // namespace

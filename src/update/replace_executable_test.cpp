@@ -41,7 +41,7 @@ class ReplaceExecutableTest : public testing::Test {
   }
 
   support::TempDir temp_;
-  fs::path dir_{temp_.path()};
+  fs::path dir_{temp_.Path()};
   std::string program_;
   std::string new_file_;
   std::string old_file_;

@@ -49,7 +49,7 @@ class Reader : public Json::json_sax_t {
     return false;
   }
 
-  const std::string& error() const { return error_; }
+  const std::string& Error() const { return error_; }
   std::string Binary() const { return exact_.value_or(folded_.value_or("")); }
 
  private:
@@ -91,7 +91,7 @@ base::Status ReadUpdateResponse(std::string_view body, UpdateResponse* response)
   Reader reader;
   // Not strict: the end of the input is not checked after the first value.
   if (!Json::sax_parse(body, &reader, Json::input_format_t::json, false)) {
-    return base::Status::Error(base::Code::kJson, reader.error());
+    return base::Status::Error(base::Code::kJson, reader.Error());
   }
   response->update_binary = reader.Binary();
   return base::Status::Ok();

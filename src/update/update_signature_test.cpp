@@ -41,7 +41,7 @@ class UpdateSignatureTest : public testing::Test {
   }
 
   support::TempDir temp_;
-  fs::path dir_{temp_.path()};
+  fs::path dir_{temp_.Path()};
 };
 
 TEST_F(UpdateSignatureTest, AcceptsOnlyThePublishersSignatureOfTheseBytes) {

@@ -38,7 +38,7 @@ TEST(ClientTest, RelaysBetweenPagesWhileBroadcastsAreWritten) {
       }
     }
   }
-  EXPECT_TRUE(channel.Services().log().has("[INFO] Reached 2 by broadcast "));
+  EXPECT_TRUE(channel.Services().Log().Has("[INFO] Reached 2 by broadcast "));
 }
 
 TEST(ClientTest, PageThatNeverAnswersPingsIsDroppedAfterThePongWait) {
@@ -63,9 +63,9 @@ TEST(ClientTest, PageThatNeverAnswersPingsIsDroppedAfterThePongWait) {
   std::vector<std::string> messages = answering.Read();
   while (!messages.empty() && messages.back() != "still here") messages = answering.Read();
   EXPECT_EQ(messages, std::vector<std::string>{"still here"});
-  EXPECT_TRUE(channel.Services().log().has("[INFO] Reached 1 by broadcast "));
+  EXPECT_TRUE(channel.Services().Log().Has("[INFO] Reached 1 by broadcast "));
   // Pages the channel drops itself are no news in the log.
-  for (const std::string& line : channel.Services().log().lines()) EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
+  for (const std::string& line : channel.Services().Log().Lines()) EXPECT_NE(line.rfind("error: ", 0), 0u) << line;
 }
 
 }  // namespace

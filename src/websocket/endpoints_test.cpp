@@ -21,7 +21,7 @@ http::Request NewRequest(std::string method, http::Pairs query, http::Pairs form
 TEST(WsTransferTest, AnswersByPayloadAndPages) {
   TestHub test;
   Hub& hub = test.hub;
-  support::LogCapture& log = test.services.log();
+  support::LogCapture& log = test.services.Log();
   struct Case {
     const char* name;
     http::Request request;
@@ -41,7 +41,7 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
     EXPECT_EQ(response.body, c.body) << c.name;
   }
   // Only the payload that reached the hub wrote a line.
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
 
   auto send = std::make_shared<SendQueue>(kSendQueueSize, [] {});
   hub.RegisterClient(send, nullptr);
@@ -74,10 +74,10 @@ TEST(WsWithoutUpgradeTest, RefusesAndLogs) {
     r.path = "/ws";
     r.headers = c.headers;
     http::Response response;
-    HandleWsWithoutUpgrade(log.log(), r, response);
+    HandleWsWithoutUpgrade(log.Log(), r, response);
     EXPECT_EQ(response.status, c.status) << c.method;
-    ASSERT_EQ(log.lines().size(), 1u);
-    EXPECT_EQ(log.lines()[0], "[WARNING] " + response.body + " ");
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0], "[WARNING] " + response.body + " ");
   }
 }
 

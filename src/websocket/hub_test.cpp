@@ -35,28 +35,28 @@ std::vector<std::string> Received(SendQueue& send, size_t count) {
 TEST(HubTest, BroadcastWithoutPagesQueuesNothing) {
   TestHub test;
   Hub& hub = test.hub;
-  support::LogCapture& log = test.services.log();
+  support::LogCapture& log = test.services.Log();
   EXPECT_FALSE(hub.Broadcast("data"));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
+  EXPECT_EQ(log.Lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
 }
 
 TEST(HubTest, BroadcastReachesEveryPageUnchanged) {
   TestHub test;
   Hub& hub = test.hub;
-  support::LogCapture& log = test.services.log();
+  support::LogCapture& log = test.services.Log();
   auto a = NewPage(), b = NewPage();
   RegisterPage(hub, a);
   RegisterPage(hub, b);
   EXPECT_TRUE(hub.Broadcast(" line\nfeed "));
   EXPECT_EQ(Received(*a, 1), std::vector<std::string>{" line\nfeed "});
   EXPECT_EQ(Received(*b, 1), std::vector<std::string>{" line\nfeed "});
-  EXPECT_TRUE(log.has("[INFO] Reached 2 by broadcast "));
+  EXPECT_TRUE(log.Has("[INFO] Reached 2 by broadcast "));
 }
 
 TEST(HubTest, PageWithFullQueueIsDroppedWhileOthersKeepReceiving) {
   TestHub test;
   Hub& hub = test.hub;
-  support::LogCapture& log = test.services.log();
+  support::LogCapture& log = test.services.Log();
   auto slow = NewPage(), fast = NewPage();
   RegisterPage(hub, slow);
   RegisterPage(hub, fast);
@@ -68,7 +68,7 @@ TEST(HubTest, PageWithFullQueueIsDroppedWhileOthersKeepReceiving) {
   }
   ASSERT_TRUE(Eventually([&] { return hub.Registered() == 1; }));
   // The pass that found the queue full still counted the slow page.
-  EXPECT_TRUE(log.has("[INFO] Reached 2 by broadcast "));
+  EXPECT_TRUE(log.Has("[INFO] Reached 2 by broadcast "));
   EXPECT_EQ(got.size(), kSendQueueSize + 1);
   SendQueue::Batch batch = slow->TakeAll();
   EXPECT_EQ(batch.texts.size(), kSendQueueSize);

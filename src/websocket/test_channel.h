@@ -124,7 +124,7 @@ class TestChannel {
   boost::asio::io_context& Network() { return ioc_; }
   int Port() const { return acceptor_.local_endpoint().port(); }
   // The certificate, to be trusted by a client that verifies it.
-  std::string CaFile() const { return dir_.file("ca.pem"); }
+  std::string CaFile() const { return dir_.File("ca.pem"); }
 
   // A new page, once the hub has registered it.
   Page& Connect() {

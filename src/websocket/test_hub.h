@@ -9,9 +9,9 @@
 namespace halvane::websocket {
 
 // A hub with its task running and the services it writes its lines to
-// (services.log()). The hub's task ends with it.
+// (services.Log()). The hub's task ends with it.
 struct TestHub {
-  explicit TestHub(Timing timing = Timing{}) : hub(services.services(), timing) {}
+  explicit TestHub(Timing timing = Timing{}) : hub(services.Services(), timing) {}
 
   support::TestServices services;
   Hub hub;

@@ -15,7 +15,7 @@ namespace halvane::support {
 
 // Outgoing HTTP of a transfer target, faked: records every request and
 // answers by the start of its URL; a URL without an answer fails as a
-// refused connection would. factory() counts the clients it makes.
+// refused connection would. Factory() counts the clients it makes.
 class FakeHttp {
  public:
   struct Reply {
@@ -23,15 +23,15 @@ class FakeHttp {
     std::string body;
   };
 
-  void answer(std::string url_prefix, Reply reply) {
+  void Answer(std::string url_prefix, Reply reply) {
     std::lock_guard<std::mutex> lock(mutex_);
     replies_.emplace_back(std::move(url_prefix), std::move(reply));
   }
 
   // Makes each client slowly, so that first uses on several threads overlap.
-  void setMakeDelay(std::chrono::milliseconds delay) { make_delay_ = delay; }
+  void SetMakeDelay(std::chrono::milliseconds delay) { make_delay_ = delay; }
 
-  targets::HttpClientFactory factory() {
+  targets::HttpClientFactory Factory() {
     return [this]() -> std::unique_ptr<targets::HttpClient> {
       std::this_thread::sleep_for(make_delay_);
       ++made_;
@@ -39,9 +39,9 @@ class FakeHttp {
     };
   }
 
-  int made() const { return made_; }
+  int Made() const { return made_; }
 
-  std::vector<net::HttpRequest> requests() {
+  std::vector<net::HttpRequest> Requests() {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
   }
@@ -51,14 +51,14 @@ class FakeHttp {
    public:
     explicit Client(FakeHttp* owner) : owner_(owner) {}
     base::Status Do(const net::HttpRequest& request, net::HttpResponse* response) override {
-      return owner_->serve(request, response);
+      return owner_->Serve(request, response);
     }
 
    private:
     FakeHttp* owner_;
   };
 
-  base::Status serve(const net::HttpRequest& request, net::HttpResponse* response) {
+  base::Status Serve(const net::HttpRequest& request, net::HttpResponse* response) {
     std::lock_guard<std::mutex> lock(mutex_);
     requests_.push_back(request);
     for (const auto& [prefix, reply] : replies_) {

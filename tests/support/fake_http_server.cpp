@@ -13,13 +13,13 @@ namespace halvane::support {
 
 namespace {
 
-std::string lower(std::string s) {
+std::string Lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return s;
 }
 
 // Reads one request (headers and a Content-Length body); false on a broken connection.
-bool readRequest(int fd, FakeHttpServer::Received* out) {
+bool ReadRequest(int fd, FakeHttpServer::Request* out) {
   std::string data;
   char buffer[8192];
   size_t header_end;
@@ -44,7 +44,7 @@ bool readRequest(int fd, FakeHttpServer::Received* out) {
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
       size_t v = line.find_first_not_of(' ', colon + 1);
-      out->headers[lower(line.substr(0, colon))] = v == std::string::npos ? "" : line.substr(v);
+      out->headers[Lower(line.substr(0, colon))] = v == std::string::npos ? "" : line.substr(v);
     }
     pos = end + 2;
   }
@@ -70,7 +70,7 @@ FakeHttpServer::FakeHttpServer() {
   socklen_t size = sizeof address;
   ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
   port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { serve(); });
+  thread_ = std::thread([this] { Serve(); });
 }
 
 FakeHttpServer::~FakeHttpServer() {
@@ -81,36 +81,36 @@ FakeHttpServer::~FakeHttpServer() {
   for (int fd : held_) ::close(fd);
 }
 
-void FakeHttpServer::setAnswer(int status, std::string body) {
+void FakeHttpServer::SetAnswer(int status, std::string body) {
   std::lock_guard<std::mutex> lock(mutex_);
   status_ = status;
   body_ = std::move(body);
 }
 
-void FakeHttpServer::setHang(bool hang) {
+void FakeHttpServer::SetHang(bool hang) {
   std::lock_guard<std::mutex> lock(mutex_);
   hang_ = hang;
 }
 
-bool FakeHttpServer::waitForRequests(size_t count, double seconds) {
+bool FakeHttpServer::WaitForRequests(size_t count, double seconds) {
   std::unique_lock<std::mutex> lock(mutex_);
   return arrived_.wait_for(lock, std::chrono::duration<double>(seconds),
                            [&] { return received_.size() >= count; });
 }
 
-std::vector<FakeHttpServer::Received> FakeHttpServer::received() {
+std::vector<FakeHttpServer::Request> FakeHttpServer::Received() {
   std::lock_guard<std::mutex> lock(mutex_);
   return received_;
 }
 
-void FakeHttpServer::serve() {
+void FakeHttpServer::Serve() {
   while (!stopping_) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
     int fd = ::accept(listener_, nullptr, nullptr);
     if (fd < 0) continue;
-    Received request;
-    if (!readRequest(fd, &request)) {
+    Request request;
+    if (!ReadRequest(fd, &request)) {
       ::close(fd);
       continue;
     }

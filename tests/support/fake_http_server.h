@@ -16,7 +16,7 @@ namespace halvane::support {
 // request and then holds the connection without answering until destroyed.
 class FakeHttpServer {
  public:
-  struct Received {
+  struct Request {
     std::string method;
     std::string target;
     std::map<std::string, std::string> headers;  // names in lower case
@@ -26,16 +26,16 @@ class FakeHttpServer {
   FakeHttpServer();
   ~FakeHttpServer();
 
-  int port() const { return port_; }
-  void setAnswer(int status, std::string body);
-  void setHang(bool hang);
+  int Port() const { return port_; }
+  void SetAnswer(int status, std::string body);
+  void SetHang(bool hang);
 
   // Waits up to `seconds` until `count` requests have arrived.
-  bool waitForRequests(size_t count, double seconds);
-  std::vector<Received> received();
+  bool WaitForRequests(size_t count, double seconds);
+  std::vector<Request> Received();
 
  private:
-  void serve();
+  void Serve();
 
   int listener_ = -1;
   int port_ = 0;
@@ -43,11 +43,11 @@ class FakeHttpServer {
   std::thread thread_;
   std::mutex mutex_;
   std::condition_variable arrived_;
-  std::vector<Received> received_;  // GUARDED_BY(mutex_)
-  std::vector<int> held_;           // GUARDED_BY(mutex_): connections left unanswered
-  int status_ = 200;                // GUARDED_BY(mutex_)
-  std::string body_;                // GUARDED_BY(mutex_)
-  bool hang_ = false;               // GUARDED_BY(mutex_)
+  std::vector<Request> received_;  // GUARDED_BY(mutex_)
+  std::vector<int> held_;          // GUARDED_BY(mutex_): connections left unanswered
+  int status_ = 200;               // GUARDED_BY(mutex_)
+  std::string body_;               // GUARDED_BY(mutex_)
+  bool hang_ = false;              // GUARDED_BY(mutex_)
 };
 
 }  // namespace halvane::support

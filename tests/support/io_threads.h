@@ -23,7 +23,7 @@ class IoThreads {
   IoThreads(const IoThreads&) = delete;
   IoThreads& operator=(const IoThreads&) = delete;
 
-  boost::asio::io_context& io() { return io_; }
+  boost::asio::io_context& Io() { return io_; }
 
  private:
   boost::asio::io_context io_;

@@ -14,9 +14,9 @@ constexpr size_t kPrefix = 20;
 
 }  // namespace
 
-LogCapture::LogCapture() : path_(dir_.file("halvane.log")) { log_.Open(path_); }
+LogCapture::LogCapture() : path_(dir_.File("halvane.log")) { log_.Open(path_); }
 
-std::vector<std::string> LogCapture::lines() const {
+std::vector<std::string> LogCapture::Lines() const {
   std::ifstream file(path_, std::ios::binary);
   std::vector<std::string> out;
   std::string line;
@@ -24,8 +24,8 @@ std::vector<std::string> LogCapture::lines() const {
   return out;
 }
 
-bool LogCapture::has(const std::string& line) const {
-  std::vector<std::string> all = lines();
+bool LogCapture::Has(const std::string& line) const {
+  std::vector<std::string> all = Lines();
   return std::find(all.begin(), all.end(), line) != all.end();
 }
 

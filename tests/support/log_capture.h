@@ -8,7 +8,7 @@
 
 namespace halvane::support {
 
-// A log written to a fresh temporary file; lines() gives the messages written
+// A log written to a fresh temporary file; Lines() gives the messages written
 // since construction, without the date and time.
 class LogCapture {
  public:
@@ -16,11 +16,11 @@ class LogCapture {
   LogCapture(const LogCapture&) = delete;
   LogCapture& operator=(const LogCapture&) = delete;
 
-  log::Log& log() { return log_; }
-  const std::string& path() const { return path_; }
-  std::vector<std::string> lines() const;
+  log::Log& Log() { return log_; }
+  const std::string& Path() const { return path_; }
+  std::vector<std::string> Lines() const;
   // True when some line equals `line`.
-  bool has(const std::string& line) const;
+  bool Has(const std::string& line) const;
 
  private:
   TempDir dir_;

@@ -31,7 +31,7 @@ LoopbackListener::~LoopbackListener() {
   ::close(listener_);
 }
 
-size_t LoopbackListener::acceptPending() {
+size_t LoopbackListener::AcceptPending() {
   size_t count = 0;
   int fd;
   while ((fd = ::accept(listener_, nullptr, nullptr)) >= 0) {
@@ -41,7 +41,7 @@ size_t LoopbackListener::acceptPending() {
   return count;
 }
 
-int LoopbackListener::closedPort() {
+int LoopbackListener::ClosedPort() {
   int port = 0;
   // Nothing listens on a port that was just bound and released.
   int fd = BindLoopback(&port);

@@ -19,13 +19,13 @@ class LoopbackListener {
   LoopbackListener(const LoopbackListener&) = delete;
   LoopbackListener& operator=(const LoopbackListener&) = delete;
 
-  int port() const { return port_; }
+  int Port() const { return port_; }
   // Accepts every connection that has arrived so far and returns how many.
   // Accepted connections stay open until the listener is destroyed.
-  size_t acceptPending();
+  size_t AcceptPending();
 
   // A port on 127.0.0.1 on which nothing listens: connecting is refused.
-  static int closedPort();
+  static int ClosedPort();
 
  private:
   int listener_ = -1;

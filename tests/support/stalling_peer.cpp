@@ -15,7 +15,7 @@ namespace halvane::support {
 namespace {
 
 // Reads up to the end of the request head; false when the peer went away.
-bool readHead(int fd) {
+bool ReadHead(int fd) {
   std::string data;
   char buffer[4096];
   while (data.find("\r\n\r\n") == std::string::npos) {
@@ -26,7 +26,7 @@ bool readHead(int fd) {
   return true;
 }
 
-void send(int fd, const std::string& text) { (void)!::write(fd, text.data(), text.size()); }
+void Send(int fd, const std::string& text) { (void)!::write(fd, text.data(), text.size()); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ StallingPeer::StallingPeer(Step step) : step_(step) {
     return;
   }
   ::listen(listener_, 16);
-  thread_ = std::thread([this] { serve(); });
+  thread_ = std::thread([this] { Serve(); });
 }
 
 StallingPeer::~StallingPeer() {
@@ -59,31 +59,31 @@ StallingPeer::~StallingPeer() {
   ::close(listener_);
 }
 
-std::string StallingPeer::url(const std::string& path) const {
+std::string StallingPeer::Url(const std::string& path) const {
   return "http://127.0.0.1:" + std::to_string(port_) + path;
 }
 
-void StallingPeer::serve() {
+void StallingPeer::Serve() {
   while (!stopping_) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
     int fd = ::accept(listener_, nullptr, nullptr);
     if (fd < 0) continue;
     held_.push_back(fd);
-    if (readHead(fd)) answer(fd);
+    if (ReadHead(fd)) Answer(fd);
   }
 }
 
-void StallingPeer::answer(int fd) {
+void StallingPeer::Answer(int fd) {
   switch (step_) {
     case Step::kBody:
-      send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
+      Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\n");
       break;
     case Step::kTrickle:
-      send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
+      Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n");
       for (int i = 0; i < 10 && !stopping_; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        send(fd, "x");
+        Send(fd, "x");
       }
       break;
     default:

@@ -23,12 +23,12 @@ class StallingPeer {
   StallingPeer(const StallingPeer&) = delete;
   StallingPeer& operator=(const StallingPeer&) = delete;
 
-  int port() const { return port_; }
-  std::string url(const std::string& path = "/") const;
+  int Port() const { return port_; }
+  std::string Url(const std::string& path = "/") const;
 
  private:
-  void serve();
-  void answer(int fd);
+  void Serve();
+  void Answer(int fd);
 
   Step step_;
   int listener_ = -1;

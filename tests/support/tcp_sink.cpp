@@ -15,7 +15,7 @@ namespace halvane::support {
 TcpSink::TcpSink() {
   listener_ = BindLoopback(&port_);
   ::listen(listener_, 256);
-  thread_ = std::thread([this] { serve(); });
+  thread_ = std::thread([this] { Serve(); });
 }
 
 TcpSink::~TcpSink() {
@@ -24,18 +24,18 @@ TcpSink::~TcpSink() {
   ::close(listener_);
 }
 
-bool TcpSink::waitForDeliveries(size_t count, double seconds) {
+bool TcpSink::WaitForDeliveries(size_t count, double seconds) {
   std::unique_lock<std::mutex> lock(mutex_);
   return arrived_.wait_for(lock, std::chrono::duration<double>(seconds),
                            [&] { return deliveries_.size() >= count; });
 }
 
-std::vector<std::string> TcpSink::deliveries() {
+std::vector<std::string> TcpSink::Deliveries() {
   std::lock_guard<std::mutex> lock(mutex_);
   return deliveries_;
 }
 
-void TcpSink::serve() {
+void TcpSink::Serve() {
   while (!stopping_) {
     pollfd p{listener_, POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;

@@ -19,13 +19,13 @@ class TcpSink {
   TcpSink(const TcpSink&) = delete;
   TcpSink& operator=(const TcpSink&) = delete;
 
-  int port() const { return port_; }
+  int Port() const { return port_; }
   // Waits up to `seconds` until `count` connections have ended.
-  bool waitForDeliveries(size_t count, double seconds);
-  std::vector<std::string> deliveries();
+  bool WaitForDeliveries(size_t count, double seconds);
+  std::vector<std::string> Deliveries();
 
  private:
-  void serve();
+  void Serve();
 
   int listener_ = -1;
   int port_ = 0;
@@ -45,7 +45,7 @@ class RefusingPort {
   RefusingPort(const RefusingPort&) = delete;
   RefusingPort& operator=(const RefusingPort&) = delete;
 
-  int port() const { return port_; }
+  int Port() const { return port_; }
 
  private:
   int socket_ = -1;

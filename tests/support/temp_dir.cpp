@@ -19,6 +19,6 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::file(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
 
 }  // namespace halvane::support

@@ -12,9 +12,9 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
 
-  const std::string& path() const { return path_; }
-  // path() joined with a relative name.
-  std::string file(const std::string& name) const;
+  const std::string& Path() const { return path_; }
+  // Path() joined with a relative name.
+  std::string File(const std::string& name) const;
 
  private:
   std::string path_;

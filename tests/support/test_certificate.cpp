@@ -11,13 +11,13 @@
 namespace halvane::support {
 namespace {
 
-void check(bool ok, const char* what) {
+void Check(bool ok, const char* what) {
   if (ok) return;
   std::fprintf(stderr, "test certificate: %s failed\n", what);
   std::abort();
 }
 
-std::string drain(BIO* bio) {
+std::string Drain(BIO* bio) {
   char* data = nullptr;
   long size = BIO_get_mem_data(bio, &data);
   std::string text(data, static_cast<size_t>(size));
@@ -29,7 +29,7 @@ std::string drain(BIO* bio) {
 
 TestCertificate MakeTestCertificate(const std::string& host) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
-  check(key != nullptr, "EVP_EC_gen");
+  Check(key != nullptr, "EVP_EC_gen");
   X509* cert = X509_new();
   X509_set_version(cert, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
@@ -41,18 +41,18 @@ TestCertificate MakeTestCertificate(const std::string& host) {
                              -1, 0);
   X509_set_issuer_name(cert, name);
   X509_EXTENSION* san = X509V3_EXT_conf_nid(nullptr, nullptr, NID_subject_alt_name, ("DNS:" + host).c_str());
-  check(san != nullptr && X509_add_ext(cert, san, -1) == 1, "subjectAltName");
+  Check(san != nullptr && X509_add_ext(cert, san, -1) == 1, "subjectAltName");
   X509_EXTENSION_free(san);
-  check(X509_sign(cert, key, EVP_sha256()) > 0, "X509_sign");
+  Check(X509_sign(cert, key, EVP_sha256()) > 0, "X509_sign");
 
   BIO* cert_bio = BIO_new(BIO_s_mem());
   BIO* key_bio = BIO_new(BIO_s_mem());
-  check(PEM_write_bio_X509(cert_bio, cert) == 1, "PEM_write_bio_X509");
-  check(PEM_write_bio_PrivateKey(key_bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
+  Check(PEM_write_bio_X509(cert_bio, cert) == 1, "PEM_write_bio_X509");
+  Check(PEM_write_bio_PrivateKey(key_bio, key, nullptr, nullptr, 0, nullptr, nullptr) == 1,
         "PEM_write_bio_PrivateKey");
   X509_free(cert);
   EVP_PKEY_free(key);
-  return {drain(cert_bio), drain(key_bio)};
+  return {Drain(cert_bio), Drain(key_bio)};
 }
 
 }  // namespace halvane::support

@@ -25,14 +25,14 @@ class TestServices {
         http_(settings_.ca_file),
         reporter_(&http_, settings_.error_dsn),
         configuration_("1.26", settings_.central_host, std::move(ini_path)),
-        services_{settings_, configuration_, log_.log(), reporter_, http_, blocking_} {}
+        services_{settings_, configuration_, log_.Log(), reporter_, http_, blocking_} {}
   TestServices(const TestServices&) = delete;
   TestServices& operator=(const TestServices&) = delete;
 
-  const config::Services& services() const { return services_; }
-  config::Configuration& configuration() { return configuration_; }
-  LogCapture& log() { return log_; }
-  const net::HttpClient& http() const { return http_; }
+  const config::Services& Services() const { return services_; }
+  config::Configuration& Configuration() { return configuration_; }
+  LogCapture& Log() { return log_; }
+  const net::HttpClient& Http() const { return http_; }
 
  private:
   const config::Settings settings_;

@@ -11,8 +11,8 @@ using AmadeusTest = app_starter::StarterTest;
 
 TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
   support::WriteFakeProgram(Bin("browser"), 0);
-  EXPECT_TRUE(Start(services(), true).ok());
-  EXPECT_TRUE(Start(services(), false).ok());
+  EXPECT_TRUE(Start(Services(), true).ok());
+  EXPECT_TRUE(Start(Services(), false).ok());
   std::vector<std::string> calls = WaitForCalls(Bin("browser"), 2);
   std::sort(calls.begin(), calls.end());
   EXPECT_EQ(calls, (std::vector<std::string>{
@@ -20,13 +20,13 @@ TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
                        "[https://local.halvane.test:14999/amadeus-bridge?port=14999]",
                    }));
 
-  services_->configuration().Update([](config::ConfigValues& v) { v.https_port = 443; });
-  EXPECT_EQ(BridgeAddress(services(), false), "https://local.halvane.test:443/amadeus-bridge?port=443");
+  services_->Configuration().Update([](config::ConfigValues& v) { v.https_port = 443; });
+  EXPECT_EQ(BridgeAddress(Services(), false), "https://local.halvane.test:443/amadeus-bridge?port=443");
 }
 
 TEST_F(AmadeusTest, FailingBrowserIsLoggedByTheTask) {
   support::WriteFakeProgram(Bin("browser"), 3, "sleep 0.2");
-  ASSERT_TRUE(Start(services(), true).ok());
+  ASSERT_TRUE(Start(Services(), true).ok());
   // The call has returned while the browser still runs: nothing is logged yet.
   EXPECT_EQ(LogText().find("[AMADEUS]"), std::string::npos);
   WaitForCalls(Bin("browser"), 1);

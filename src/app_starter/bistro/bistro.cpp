@@ -52,8 +52,8 @@ base::Status Bistro::GetVersionInfo(BistroPortalVersion* version) {
   platform::FixedFileInfo info;
   if (!platform::QueryRootBlock(data, &info)) return VersionError("[BPortal Version] VerQueryValueRoot failed");
   char text[64];
-  std::snprintf(text, sizeof text, "%u.%u.%u.%u", info.FileVersionMS >> 16, info.FileVersionMS & 0xFFFF,
-                info.FileVersionLS >> 16, info.FileVersionLS & 0xFFFF);
+  std::snprintf(text, sizeof text, "%u.%u.%u.%u", info.file_version_ms >> 16, info.file_version_ms & 0xFFFF,
+                info.file_version_ls >> 16, info.file_version_ls & 0xFFFF);
   version->version = text;
   return base::Status::Ok();
 }

@@ -14,8 +14,8 @@ using support::WriteFakeProgram;
 
 class BistroTest : public app_starter::StarterTest {
  protected:
-  Bistro& bistro() {
-    if (!bistro_) bistro_ = std::make_unique<Bistro>(services());
+  Bistro& Starter() {
+    if (!bistro_) bistro_ = std::make_unique<Bistro>(Services());
     return *bistro_;
   }
 
@@ -33,19 +33,19 @@ TEST_F(BistroTest, HandsTheStartAddressOverAndLogsItWithoutTheHash) {
       {{"", ""}, "[bistroportal://webstart||]", "[INFO] bistroportal://webstart|| \n"},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(bistro().OpenStartAddress(c.params).ok());
+    EXPECT_TRUE(Starter().OpenStartAddress(c.params).ok());
     EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")).back(), c.opened);
     EXPECT_NE(LogText().find(c.logged), std::string::npos) << c.logged;
   }
   EXPECT_EQ(LogText().find("x9"), std::string::npos);
 
   WriteFakeProgram(Bin("xdg-open"), 5);
-  EXPECT_EQ(bistro().OpenStartAddress({"A1", "x9"}).text(), "exit status 5");
+  EXPECT_EQ(Starter().OpenStartAddress({"A1", "x9"}).text(), "exit status 5");
   EXPECT_NE(LogText().find("[WARNING] unable to start bistro: exit status 5 \n"), std::string::npos);
 }
 
 TEST_F(BistroTest, VersionQueryAnswersTheFileVersionOrTheFailedStep) {
-  std::string program_files = dir_.file("Program Files");
+  std::string program_files = dir_.File("Program Files");
   std::filesystem::create_directories(program_files + "/BistroPortal");
   support::ScopedEnv env("PROGRAMFILES", program_files);
   struct Case {
@@ -62,7 +62,7 @@ TEST_F(BistroTest, VersionQueryAnswersTheFileVersionOrTheFailedStep) {
   for (const Case& c : cases) {
     ASSERT_TRUE(support::MakePeFile(program_files + "/BistroPortal/BPortal.exe", c.rc, true));
     http::Response response;
-    bistro().HandleVersion(http::Request(), response);
+    Starter().HandleVersion(http::Request(), response);
     EXPECT_EQ(response.status, 200);
     EXPECT_EQ(response.body.substr(0, response.body.find('\0')), c.body);
     EXPECT_TRUE(response.headers.empty());
@@ -70,10 +70,10 @@ TEST_F(BistroTest, VersionQueryAnswersTheFileVersionOrTheFailedStep) {
 }
 
 TEST_F(BistroTest, MissingProgramAnswersTheErrorWithAFreshIdentifier) {
-  support::ScopedEnv env("PROGRAMFILES", dir_.file("nothing"));
+  support::ScopedEnv env("PROGRAMFILES", dir_.File("nothing"));
   const std::string text = "[BPortal Version] GetFileVersionInfoSize failed";
   http::Response first, second;
-  Bistro bistro(services());
+  Bistro bistro(Services());
   bistro.HandleVersion(http::Request(), first);
   bistro.HandleVersion(http::Request(), second);
   for (const http::Response* r : {&first, &second}) {

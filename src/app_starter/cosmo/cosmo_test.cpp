@@ -21,35 +21,35 @@ class CosmoTest : public app_starter::StarterTest {
 
   void Install() { std::ofstream(folder_ + "/qta.cosmo.1") << ""; }
 
-  std::string drive_ = dir_.file("drive");
+  std::string drive_ = dir_.File("drive");
   support::ScopedEnv home_drive_{"HOMEDRIVE", drive_};
   std::string folder_ = drive_ + "/QTA Cosmo";
 };
 
 TEST_F(CosmoTest, RunsTheStarterWithEachArgumentWhole) {
   Install();
-  base::Status s = StartCosmo(services(), {"user", "secret with blank", ""});
+  base::Status s = StartCosmo(Services(), {"user", "secret with blank", ""});
   EXPECT_TRUE(s.ok()) << s.text();
   EXPECT_EQ(FakeProgramCalls(folder_ + "/TFOstarter.exe"),
             std::vector<std::string>{"[username=user][passwort=secret with blank][expedient=]"});
   EXPECT_TRUE(FakeProgramCalls(Bin("xdg-open")).empty());
 
   WriteFakeProgram(folder_ + "/TFOstarter.exe", 2);
-  s = StartCosmo(services(), {"user", "secret with blank", "e"});
+  s = StartCosmo(Services(), {"user", "secret with blank", "e"});
   EXPECT_EQ(s.text(), "exit status 2");
   EXPECT_NE(LogText().find("[WARNING] [COSMO] unable to execute exit status 2 \n"), std::string::npos);
   EXPECT_EQ(LogText().find("secret"), std::string::npos);
 }
 
 TEST_F(CosmoTest, WithoutTheMarkerOpensTheInstallationPageOnly) {
-  EXPECT_TRUE(StartCosmo(services(), {"user", "pw", "e"}).ok());
+  EXPECT_TRUE(StartCosmo(Services(), {"user", "pw", "e"}).ok());
   EXPECT_TRUE(FakeProgramCalls(folder_ + "/TFOstarter.exe").empty());
   EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")),
             std::vector<std::string>{"[https://central.halvane.test/cdn/installer/cosmo/installation.html]"});
   EXPECT_NE(LogText().find("[INFO] [COSMO] installation required \n"), std::string::npos);
 
   WriteFakeProgram(Bin("xdg-open"), 1);
-  EXPECT_EQ(StartCosmo(services(), {"user", "pw", "e"}).text(), "exit status 1");
+  EXPECT_EQ(StartCosmo(Services(), {"user", "pw", "e"}).text(), "exit status 1");
   EXPECT_NE(LogText().find("[WARNING] [COSMO] unable to open installation page exit status 1 \n"),
             std::string::npos);
 }
@@ -58,7 +58,7 @@ TEST_F(CosmoTest, FailedSignOnLooksAtNothingElse) {
   // Nothing listens on port 1: the check cannot reach the central service.
   settings_.central_host = "127.0.0.1:1";
   Rebuild();
-  base::Status s = Start(services(), "cosmo", "token");
+  base::Status s = Start(Services(), "cosmo", "token");
   EXPECT_FALSE(s.ok());
   EXPECT_NE(LogText().find("[WARNING] [COSMO] invalid token " + s.text() + " \n"), std::string::npos) << LogText();
   EXPECT_TRUE(FakeProgramCalls(Bin("xdg-open")).empty());

@@ -10,14 +10,14 @@ using support::FakeProgramCalls;
 using support::WriteFakeProgram;
 
 TEST_F(GalileoTest, MissingViewpointOpensTheInstallationPage) {
-  base::Status s = Start(services());
+  base::Status s = Start(Services());
   EXPECT_TRUE(s.ok()) << s.text();
   EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")),
             std::vector<std::string>{"[http://www.halvane.test/galileo_installation]"});
   EXPECT_NE(LogText().find("[INFO] [GALILEO] installation required \n"), std::string::npos);
 
   WriteFakeProgram(Bin("xdg-open"), 4);
-  s = Start(services());
+  s = Start(Services());
   EXPECT_EQ(s.text(), "exit status 4");
   EXPECT_NE(LogText().find("[WARNING] [GALILEO] unable to open installation page exit status 4 \n"),
             std::string::npos);
@@ -25,11 +25,11 @@ TEST_F(GalileoTest, MissingViewpointOpensTheInstallationPage) {
 
 TEST_F(GalileoTest, RunsViewpointWithoutArgumentsAndReportsItsFailure) {
   WriteFakeProgram(Bin("viewpoint"), 0);
-  EXPECT_TRUE(Start(services()).ok());
+  EXPECT_TRUE(Start(Services()).ok());
   EXPECT_EQ(FakeProgramCalls(Bin("viewpoint")), std::vector<std::string>{""});
 
   WriteFakeProgram(Bin("viewpoint"), 1);
-  base::Status s = Start(services());
+  base::Status s = Start(Services());
   EXPECT_EQ(s.text(), "exit status 1");
   EXPECT_NE(LogText().find("[WARNING] [GALILEO] unable to execute exit status 1 \n"), std::string::npos);
   EXPECT_TRUE(FakeProgramCalls(Bin("xdg-open")).empty());

@@ -19,8 +19,8 @@ class SabreRedTest : public app_starter::StarterTest {
  protected:
   void SetUp() override {
     StarterTest::SetUp();
-    settings_.sabre_token_url = "http://127.0.0.1:" + std::to_string(token_service_.port());
-    settings_.sabre_installer_url = "http://127.0.0.1:" + std::to_string(installer_.port());
+    settings_.sabre_token_url = "http://127.0.0.1:" + std::to_string(token_service_.Port());
+    settings_.sabre_installer_url = "http://127.0.0.1:" + std::to_string(installer_.Port());
     settings_.sabre_access_key = "0123456789abcdef0123456789abcdef";
     Rebuild();
     std::filesystem::create_directories(workspace_);
@@ -29,7 +29,7 @@ class SabreRedTest : public app_starter::StarterTest {
   void Rebuild() {
     sabre_red_.reset();
     StarterTest::Rebuild();
-    sabre_red_ = std::make_unique<SabreRed>(services());
+    sabre_red_ = std::make_unique<SabreRed>(Services());
   }
 
   std::string DigestOf(const std::string& path) {
@@ -40,37 +40,37 @@ class SabreRedTest : public app_starter::StarterTest {
 
   FakeHttpServer token_service_;
   FakeHttpServer installer_;
-  std::string workspace_ = dir_.file("home/Halvane");
+  std::string workspace_ = dir_.File("home/Halvane");
   std::string starter_ = workspace_ + "/SabreRedStarter.exe";
-  support::ScopedEnv home_{"HOME", dir_.file("home")};
+  support::ScopedEnv home_{"HOME", dir_.File("home")};
   std::unique_ptr<SabreRed> sabre_red_;
   DownloadNames names_;
 };
 
 TEST_F(SabreRedTest, WebserviceTokenIsTheWholeAnswerBody) {
-  token_service_.setAnswer(500, "tok/en \n");
+  token_service_.SetAnswer(500, "tok/en \n");
   SabreRedParams params{"T 1/2", "", "", "from sign-on"};
-  params.GetWebserviceToken(services());
+  params.GetWebserviceToken(Services());
   EXPECT_EQ(params.token, "tok/en \n");
-  ASSERT_EQ(token_service_.received().size(), 1u);
-  EXPECT_EQ(token_service_.received()[0].target,
+  ASSERT_EQ(token_service_.Received().size(), 1u);
+  EXPECT_EQ(token_service_.Received()[0].target,
             "/0123456789abcdef0123456789abcdef/sabre-red/generate-token/terminalId/T%201%2F2");
 
   settings_.sabre_token_url = "http://127.0.0.1:1";
   Rebuild();
-  params.GetWebserviceToken(services());
+  params.GetWebserviceToken(Services());
   EXPECT_EQ(params.token, "tok/en \n");
   EXPECT_NE(LogText().find("[WARNING] [SABRE RED] unable to get token: "), std::string::npos);
   EXPECT_EQ(LogText().find("tok/en"), std::string::npos);
 }
 
 TEST_F(SabreRedTest, UpdateIsRequiredUnlessTheChecksumIsExactlyTheDigest) {
-  EXPECT_TRUE(UpdateRequired(services(), starter_));
+  EXPECT_TRUE(UpdateRequired(Services(), starter_));
   EXPECT_NE(LogText().find("[WARNING] [SABRED RED] installer validation failed: open " + starter_ +
                            ": No such file or directory \n"),
             std::string::npos)
       << LogText();
-  EXPECT_TRUE(installer_.received().empty());
+  EXPECT_TRUE(installer_.Received().empty());
 
   std::ofstream(starter_) << "starter program";
   const std::string digest = DigestOf(starter_);
@@ -81,49 +81,49 @@ TEST_F(SabreRedTest, UpdateIsRequiredUnlessTheChecksumIsExactlyTheDigest) {
   };
   const Case cases[] = {{digest, false}, {digest + "\n", true}, {"", true}, {" " + digest, true}};
   for (const Case& c : cases) {
-    installer_.setAnswer(404, c.checksum);
-    EXPECT_EQ(UpdateRequired(services(), starter_), c.required) << c.checksum;
+    installer_.SetAnswer(404, c.checksum);
+    EXPECT_EQ(UpdateRequired(Services(), starter_), c.required) << c.checksum;
   }
-  EXPECT_EQ(installer_.received().back().target, "/sabre/md5.php");
+  EXPECT_EQ(installer_.Received().back().target, "/sabre/md5.php");
 
   settings_.sabre_installer_url = "http://127.0.0.1:1";
   Rebuild();
-  EXPECT_TRUE(UpdateRequired(services(), starter_));
+  EXPECT_TRUE(UpdateRequired(Services(), starter_));
   EXPECT_NE(LogText().find("[WARNING] [SABRE RED] unable to get valid hash: "), std::string::npos);
 }
 
 TEST_F(SabreRedTest, DownloadGoesBesideTheStarterAndIsCheckedBeforeItIsPutInPlace) {
   std::ofstream(starter_) << "old starter";
-  installer_.setAnswer(200, "#!/bin/sh\nexit 0\n");
+  installer_.SetAnswer(200, "#!/bin/sh\nexit 0\n");
   std::string downloaded;
-  ASSERT_TRUE(Install(services(), names_, starter_, &downloaded).ok());
+  ASSERT_TRUE(Install(Services(), names_, starter_, &downloaded).ok());
   EXPECT_NE(downloaded, starter_);
   EXPECT_EQ(std::filesystem::path(downloaded).parent_path(), std::filesystem::path(workspace_));
-  EXPECT_EQ(installer_.received().back().target, "/sabre/SabreRedStarter.exe");
+  EXPECT_EQ(installer_.Received().back().target, "/sabre/SabreRedStarter.exe");
   EXPECT_NE(LogText().find("[INFO] [SABRE RED] Downloading " + settings_.sabre_installer_url +
                            "/sabre/SabreRedStarter.exe to " + starter_ + " \n"),
             std::string::npos);
 
   // The installer answers the download as its checksum, so the check fails and says why.
-  base::Status s = CheckAgainstChecksum(services(), downloaded);
+  base::Status s = CheckAgainstChecksum(Services(), downloaded);
   EXPECT_EQ(s.text(), "MD5 digest " + DigestOf(downloaded) +
                           " of the download differs from the published checksum \"#!/bin/sh\\nexit 0\\n\"");
-  installer_.setAnswer(200, DigestOf(downloaded));
-  EXPECT_TRUE(CheckAgainstChecksum(services(), downloaded).ok());
+  installer_.SetAnswer(200, DigestOf(downloaded));
+  EXPECT_TRUE(CheckAgainstChecksum(Services(), downloaded).ok());
 
   ASSERT_TRUE(PutInPlace(downloaded, starter_).ok());
   EXPECT_FALSE(std::filesystem::exists(downloaded));
   EXPECT_TRUE(platform::RunProgram(starter_, {}).ok());  // runnable: the owner may execute it
 
   std::string none;
-  EXPECT_FALSE(Install(services(), names_, dir_.file("no/such/dir/SabreRedStarter.exe"), &none).ok());
+  EXPECT_FALSE(Install(Services(), names_, dir_.File("no/such/dir/SabreRedStarter.exe"), &none).ok());
   EXPECT_TRUE(none.empty());
 }
 
 TEST_F(SabreRedTest, RunsAValidStarterWithExactlyTwoArguments) {
   WriteFakeProgram(starter_, 0);
-  token_service_.setAnswer(200, "ws token");
-  installer_.setAnswer(200, DigestOf(starter_));
+  token_service_.SetAnswer(200, "ws token");
+  installer_.SetAnswer(200, DigestOf(starter_));
 
   EXPECT_TRUE(sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_).ok());
   std::filesystem::create_directories(workspace_ + "/Profiles/PCC_user");
@@ -139,7 +139,7 @@ TEST_F(SabreRedTest, StarterThatFailsTheChecksumIsNeitherRunNorKept) {
   WriteFakeProgram(starter_, 0);
   const std::string old_digest = DigestOf(starter_);
   // One answer for every path: the old starter mismatches, and so does the download.
-  installer_.setAnswer(200, "0123456789abcdef0123456789abcdef\n");
+  installer_.SetAnswer(200, "0123456789abcdef0123456789abcdef\n");
   base::Status s = sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_);
   EXPECT_FALSE(s.ok());
   EXPECT_NE(LogText().find("[WARNING] [SABRE RED] downloaded installer file rejected: MD5 digest "),
@@ -152,7 +152,7 @@ TEST_F(SabreRedTest, StarterThatFailsTheChecksumIsNeitherRunNorKept) {
   EXPECT_EQ(files, std::vector<std::string>{"SabreRedStarter.exe"});  // no download left behind
 
   WriteFakeProgram(starter_, 7);
-  installer_.setAnswer(200, DigestOf(starter_));
+  installer_.SetAnswer(200, DigestOf(starter_));
   EXPECT_EQ(sabre_red_->StartWithParams({"T1", "user", "PCC", ""}, workspace_).text(), "exit status 7");
   EXPECT_NE(LogText().find("[WARNING] [SABRE RED] unable to execute exit status 7 \n"), std::string::npos);
 }
@@ -165,8 +165,8 @@ TEST_F(SabreRedTest, StartCreatesTheWorkspaceBeforeTheSignOnCheck) {
   EXPECT_TRUE(std::filesystem::is_directory(workspace_));
   EXPECT_NE(LogText().find("[INFO] [SABRE RED] workspace does not exist. try to create \n"), std::string::npos);
   EXPECT_NE(LogText().find("[WARNING] [SABRE RED] invalid token "), std::string::npos);
-  EXPECT_TRUE(token_service_.received().empty());
-  EXPECT_TRUE(installer_.received().empty());
+  EXPECT_TRUE(token_service_.Received().empty());
+  EXPECT_TRUE(installer_.Received().empty());
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ class AmadeusClientTest : public ::testing::Test {
 
   AmadeusClient NewTarget() {
     return AmadeusClient(
-        test_.services.services(), hub_, [this](bool open) { starts_.push_back(open); }, kWait);
+        test_.services.Services(), hub_, [this](bool open) { starts_.push_back(open); }, kWait);
   }
 
   std::shared_ptr<SendQueue> ConnectPage() {
@@ -54,7 +54,7 @@ TEST_F(AmadeusClientTest, ConnectedPageGetsTheDataWithoutAStart) {
 TEST_F(AmadeusClientTest, PageThatConnectsAfterTheStartGetsTheSecondBroadcast) {
   std::shared_ptr<SendQueue> page;
   AmadeusClient target(
-      test_.services.services(), hub_,
+      test_.services.Services(), hub_,
       [&](bool open) {
         starts_.push_back(open);
         page = ConnectPage();
@@ -68,19 +68,19 @@ TEST_F(AmadeusClientTest, PageThatConnectsAfterTheStartGetsTheSecondBroadcast) {
     return !got.empty();
   }));
   EXPECT_EQ(got, std::vector<std::string>{"data"});
-  EXPECT_EQ(test_.services.log().lines(),
+  EXPECT_EQ(test_.services.Log().Lines(),
             (std::vector<std::string>{"[INFO] Nobody reached by broadcast ", "[INFO] Reached 1 by broadcast "}));
 }
 
 TEST_F(AmadeusClientTest, NoPageAfterTheWaitIs404) {
-  test_.services.configuration().Update([](config::ConfigValues& v) { v.start_amadeus_on_demand = false; });
+  test_.services.Configuration().Update([](config::ConfigValues& v) { v.start_amadeus_on_demand = false; });
   AmadeusClient target = NewTarget();
   std::optional<targets::Error> error = target.Handle("", "data");
   ASSERT_TRUE(error);
   EXPECT_EQ(error->http_code, 404);
   EXPECT_EQ(error->status.text(), "Unable to connect to local Amadeus bridge");
   EXPECT_EQ(starts_, std::vector<bool>{false});
-  EXPECT_EQ(test_.services.log().lines(), (std::vector<std::string>{"[INFO] Nobody reached by broadcast ",
+  EXPECT_EQ(test_.services.Log().Lines(), (std::vector<std::string>{"[INFO] Nobody reached by broadcast ",
                                                                     "[INFO] Nobody reached by broadcast "}));
 }
 

@@ -11,12 +11,12 @@ namespace {
 
 TEST(BridgePageTest, ServesThePageForTheConfiguredPort) {
   support::TestServices ts;
-  ts.configuration().Update([](config::ConfigValues& v) { v.https_port = 15555; });
+  ts.Configuration().Update([](config::ConfigValues& v) { v.https_port = 15555; });
   http::Response response;
-  HandleAmadeusBridge(ts.services(), {}, response);
+  HandleAmadeusBridge(ts.Services(), {}, response);
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.headers, (http::Pairs{{"Content-Type", "text/html; charset=utf-8"}}));
-  EXPECT_EQ(response.body, BridgePage(ts.services().settings.central_host, 15555));
+  EXPECT_EQ(response.body, BridgePage(ts.Services().settings.central_host, 15555));
 }
 
 TEST(BridgePageTest, LoadsTheBrokerWithThePortAndShowsTheState) {

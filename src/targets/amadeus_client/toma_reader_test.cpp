@@ -19,7 +19,7 @@ using websocket::TestChannel;
 
 // The reader of the channel's hub, on the channel's network context.
 TomaReader Reader(TestChannel& channel) {
-  return TomaReader(channel.Services().services(), channel.Network(), channel.ServingHub());
+  return TomaReader(channel.Services().Services(), channel.Network(), channel.ServingHub());
 }
 
 // A bridge page that waits for "GET-TOMA" and then sends `answers`.
@@ -36,15 +36,15 @@ std::thread AnswerRequest(Page& page, std::vector<std::string> answers) {
 
 TEST(TomaReaderTest, ReturnsTheFirstAnswerRelayedAndEndsItsConnection) {
   TestChannel channel;
-  support::LogCapture& log = channel.Services().log();
+  support::LogCapture& log = channel.Services().Log();
   Page& bridge = channel.Connect();
   std::thread page = AnswerRequest(bridge, {"TOMA:line 1\nline 2\n", "TOMA:second"});
   EXPECT_EQ(Reader(channel).GetToma({"localhost", channel.Port(), channel.CaFile()}), "line 1 line 2");
   page.join();
-  EXPECT_TRUE(log.has("[INFO] [GET-TOMA] received message: TOMA:line 1 line 2 "));
+  EXPECT_TRUE(log.Has("[INFO] [GET-TOMA] received message: TOMA:line 1 line 2 "));
   // Only the bridge page is left once the call has returned.
   EXPECT_TRUE(websocket::Eventually([&] { return channel.ServingHub().Registered() == 1; }));
-  for (const std::string& line : log.lines()) EXPECT_EQ(line.find("[WARNING]"), std::string::npos) << line;
+  for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("[WARNING]"), std::string::npos) << line;
 }
 
 TEST(TomaReaderTest, FindsTheAnswerInAFrameOfJoinedMessages) {
@@ -77,18 +77,18 @@ TEST(TomaReaderTest, ConnectionThatCannotBeOpenedGivesEmptyText) {
   };
   const Case kCases[] = {
       {"nothing listens",
-       {"localhost", support::LoopbackListener::closedPort(), channel.CaFile()},
+       {"localhost", support::LoopbackListener::ClosedPort(), channel.CaFile()},
        "[WARNING] [GET-TOMA] Connection refused "},
       {"certificate not trusted",
        {"localhost", channel.Port(), ""},
        "[WARNING] [GET-TOMA] certificate verify failed"},
   };
-  support::LogCapture& log = channel.Services().log();
+  support::LogCapture& log = channel.Services().Log();
   for (const Case& c : kCases) {
-    const size_t before = log.lines().size();
+    const size_t before = log.Lines().size();
     EXPECT_EQ(Reader(channel).GetToma(c.address), "") << c.name;
-    ASSERT_EQ(log.lines().size(), before + 1) << c.name;
-    EXPECT_EQ(log.lines()[before].rfind(c.warning, 0), 0u) << log.lines()[before];
+    ASSERT_EQ(log.Lines().size(), before + 1) << c.name;
+    EXPECT_EQ(log.Lines()[before].rfind(c.warning, 0), 0u) << log.Lines()[before];
   }
 }
 

@@ -32,35 +32,35 @@ class IrisPlusClientTest : public testing::Test {
   }
 
   void SetUp() override {
-    ts_.configuration().Update([](config::ConfigValues& v) { v.destination_ports["irisPlus"] = 13001; });
+    ts_.Configuration().Update([](config::ConfigValues& v) { v.destination_ports["irisPlus"] = 13001; });
   }
 
   // A target whose TCP port refuses, so that every call takes the HTTP way.
-  IrisPlusClient OverHttp() { return IrisPlusClient(ts_.services(), http_.factory(), refusing_.port()); }
+  IrisPlusClient OverHttp() { return IrisPlusClient(ts_.Services(), http_.Factory(), refusing_.Port()); }
 
   std::vector<std::string> Urls() {
     std::vector<std::string> out;
-    for (const net::HttpRequest& r : http_.requests()) out.push_back(r.url);
+    for (const net::HttpRequest& r : http_.Requests()) out.push_back(r.url);
     return out;
   }
 
   support::TestServices ts_{TestSettings()};
-  support::LogCapture& log_ = ts_.log();
+  support::LogCapture& log_ = ts_.Log();
   support::RefusingPort refusing_;
   FakeHttp http_;
 };
 
 TEST_F(IrisPlusClientTest, TcpPortTakesDataUnconvertedWithLineFeedAndEndsTheCall) {
   support::TcpSink iris;
-  IrisPlusClient target(ts_.services(), http_.factory(), iris.port());
+  IrisPlusClient target(ts_.Services(), http_.Factory(), iris.Port());
   const std::string data = "<GATE2MX a='b c'>\n</GATE2MX>";
 
   EXPECT_FALSE(target.Handle("token", data));
 
-  ASSERT_TRUE(iris.waitForDeliveries(1, 10));
-  EXPECT_EQ(std::vector<std::string>{data + "\n"}, iris.deliveries());
-  EXPECT_EQ(0, http_.made());
-  EXPECT_EQ(std::vector<std::string>{kCompat}, log_.lines());
+  ASSERT_TRUE(iris.WaitForDeliveries(1, 10));
+  EXPECT_EQ(std::vector<std::string>{data + "\n"}, iris.Deliveries());
+  EXPECT_EQ(0, http_.Made());
+  EXPECT_EQ(std::vector<std::string>{kCompat}, log_.Lines());
 }
 
 TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
@@ -86,9 +86,9 @@ TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
   };
   for (const Case& c : cases) {
     FakeHttp http;
-    if (!c.answering.empty()) http.answer(c.answering, {500, "error page"});
-    IrisPlusClient target(ts_.services(), http.factory(), refusing_.port());
-    const size_t before = log_.lines().size();
+    if (!c.answering.empty()) http.Answer(c.answering, {500, "error page"});
+    IrisPlusClient target(ts_.Services(), http.Factory(), refusing_.Port());
+    const size_t before = log_.Lines().size();
 
     std::optional<targets::Error> error = target.Handle("", "x");
 
@@ -100,7 +100,7 @@ TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
       EXPECT_FALSE(error) << c.answering;
     }
     std::vector<std::string> sent;
-    for (const net::HttpRequest& r : http.requests()) {
+    for (const net::HttpRequest& r : http.Requests()) {
       EXPECT_EQ("GET", r.method);
       sent.push_back(r.url);
     }
@@ -108,27 +108,27 @@ TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
     std::vector<std::string> want_log = {kCompat, "[INFO] CONVERTER RESPONSE: x ",
                                          "[INFO] ENCODED: " + kFirst + "x "};
     want_log.insert(want_log.end(), c.want_log_tail.begin(), c.want_log_tail.end());
-    const std::vector<std::string> lines = log_.lines();
+    const std::vector<std::string> lines = log_.Lines();
     EXPECT_EQ(want_log, std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()))
         << c.answering;
   }
 }
 
 TEST_F(IrisPlusClientTest, DataWithBlanksAndAmpersandsIsTheSingleRequestValue) {
-  http_.answer(kFirst, {200, ""});
+  http_.Answer(kFirst, {200, ""});
   IrisPlusClient target = OverHttp();
   EXPECT_FALSE(target.Handle("", "<a b='1 2'>x&y=z</a>"));
   EXPECT_EQ(std::vector<std::string>{kFirst + "%3Ca+b%3D%271+2%27%3Ex%26y%3Dz%3C%2Fa%3E"}, Urls());
 }
 
 TEST_F(IrisPlusClientTest, Gate2mxDataGoesThroughConverterAndItsAnswerOfAnyStatusIsSent) {
-  http_.answer(kConvert, {500, "<html>converter broke</html>"});
-  http_.answer(kFirst, {200, ""});
+  http_.Answer(kConvert, {500, "<html>converter broke</html>"});
+  http_.Answer(kFirst, {200, ""});
   IrisPlusClient target = OverHttp();
 
   EXPECT_FALSE(target.Handle("", "<GATE2MX>a b</GATE2MX>"));
 
-  std::vector<net::HttpRequest> sent = http_.requests();
+  std::vector<net::HttpRequest> sent = http_.Requests();
   ASSERT_EQ(2u, sent.size());
   EXPECT_EQ("POST", sent[0].method);
   EXPECT_EQ(kConvert, sent[0].url);
@@ -138,14 +138,14 @@ TEST_F(IrisPlusClientTest, Gate2mxDataGoesThroughConverterAndItsAnswerOfAnyStatu
   const std::string form = "data=%3CGATE2MX%3Ea+b%3C%2FGATE2MX%3E&target=irisplus";
   EXPECT_EQ(form, sent[0].body);
   EXPECT_EQ(kFirst + "%3Chtml%3Econverter+broke%3C%2Fhtml%3E", sent[1].url);
-  std::vector<std::string> lines = log_.lines();
+  std::vector<std::string> lines = log_.Lines();
   ASSERT_EQ(5u, lines.size());
   EXPECT_EQ("[INFO] " + form + " ", lines[1]);
   EXPECT_EQ("[INFO] CONVERTER RESPONSE: <html>converter broke</html> ", lines[2]);
 }
 
 TEST_F(IrisPlusClientTest, UnreachableConverterEndsTheCallBeforeAnyLocalAttempt) {
-  http_.answer(kFirst, {200, ""});
+  http_.Answer(kFirst, {200, ""});
   IrisPlusClient target = OverHttp();
 
   std::optional<targets::Error> error = target.Handle("", "x <GATE2MX/>");
@@ -154,7 +154,7 @@ TEST_F(IrisPlusClientTest, UnreachableConverterEndsTheCallBeforeAnyLocalAttempt)
   EXPECT_EQ(404, error->http_code);
   EXPECT_EQ("Unable to connect to converter", error->status.text());
   EXPECT_EQ(std::vector<std::string>{kConvert}, Urls());
-  EXPECT_EQ("[WARNING] [IRISplus] Unable to connect to converter Connection refused ", log_.lines().back());
+  EXPECT_EQ("[WARNING] [IRISplus] Unable to connect to converter Connection refused ", log_.Lines().back());
 }
 
 }  // namespace

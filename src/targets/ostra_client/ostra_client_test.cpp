@@ -54,31 +54,31 @@ class OstraClientTest : public testing::Test {
   }
 
   support::TestServices ts_{TestSettings()};
-  support::LogCapture& log_ = ts_.log();
+  support::LogCapture& log_ = ts_.Log();
   FakeHttp http_;
 };
 
 TEST_F(OstraClientTest, EmptyTokenIsUnauthorizedAndSendsNothing) {
-  OstraClient target(ts_.services(), http_.factory());
+  OstraClient target(ts_.Services(), http_.Factory());
   for (const char* data : {"<b application='x'/>", ""}) {
     std::optional<targets::Error> error = target.Handle("", data);
     ASSERT_TRUE(error) << data;
     EXPECT_EQ(401, error->http_code);
     EXPECT_EQ("Unauthorized", error->status.text());
   }
-  EXPECT_EQ(0, http_.made());
-  EXPECT_TRUE(http_.requests().empty());
-  EXPECT_TRUE(log_.lines().empty());
+  EXPECT_EQ(0, http_.Made());
+  EXPECT_TRUE(http_.Requests().empty());
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(OstraClientTest, PostsSortedFormToImportAndLogsAnswerOfAnyStatus) {
-  http_.answer("https://central.test:8443/ostra/import/", {500, "import failed"});
-  OstraClient target(ts_.services(), http_.factory());
+  http_.Answer("https://central.test:8443/ostra/import/", {500, "import failed"});
+  OstraClient target(ts_.Services(), http_.Factory());
 
   EXPECT_FALSE(target.Handle("to ken&=", "<b application='x'> a&b"));
   EXPECT_FALSE(target.Handle("t", ""));
 
-  std::vector<net::HttpRequest> sent = http_.requests();
+  std::vector<net::HttpRequest> sent = http_.Requests();
   ASSERT_EQ(2u, sent.size());
   EXPECT_EQ("POST", sent[0].method);
   EXPECT_EQ("https://central.test:8443/ostra/import/", sent[0].url);
@@ -87,26 +87,26 @@ TEST_F(OstraClientTest, PostsSortedFormToImportAndLogsAnswerOfAnyStatus) {
             sent[0].headers);
   EXPECT_EQ("token=to+ken%26%3D&xml=%3Cb+application%3D%22ostra%22%3E+a%26b", sent[0].body);
   EXPECT_EQ("token=t&xml=", sent[1].body);
-  EXPECT_EQ(1, http_.made());
+  EXPECT_EQ(1, http_.Made());
   EXPECT_EQ((std::vector<std::string>{"[INFO] OSTRA responded: import failed ",
                                       "[INFO] OSTRA responded: import failed "}),
-            log_.lines());
+            log_.Lines());
 }
 
 TEST_F(OstraClientTest, NoAnswerIsNotFoundWithoutLogLine) {
-  OstraClient target(ts_.services(), http_.factory());
+  OstraClient target(ts_.Services(), http_.Factory());
   std::optional<targets::Error> error = target.Handle("token", "<x/>");
   ASSERT_TRUE(error);
   EXPECT_EQ(404, error->http_code);
   EXPECT_EQ("Unable to connect to local Ostra", error->status.text());
-  EXPECT_EQ(1u, http_.requests().size());
-  EXPECT_TRUE(log_.lines().empty());
+  EXPECT_EQ(1u, http_.Requests().size());
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(OstraClientTest, CoincidingFirstCallsMakeOneHttpClient) {
-  http_.answer("https://", {200, ""});
-  http_.setMakeDelay(std::chrono::milliseconds(50));
-  OstraClient target(ts_.services(), http_.factory());
+  http_.Answer("https://", {200, ""});
+  http_.SetMakeDelay(std::chrono::milliseconds(50));
+  OstraClient target(ts_.Services(), http_.Factory());
   constexpr int kCalls = 8;
   std::latch start(kCalls);
   std::vector<std::thread> callers;
@@ -117,8 +117,8 @@ TEST_F(OstraClientTest, CoincidingFirstCallsMakeOneHttpClient) {
     });
   }
   for (std::thread& t : callers) t.join();
-  EXPECT_EQ(1, http_.made());
-  EXPECT_EQ(static_cast<size_t>(kCalls), http_.requests().size());
+  EXPECT_EQ(1, http_.Made());
+  EXPECT_EQ(static_cast<size_t>(kCalls), http_.Requests().size());
 }
 
 }  // namespace
