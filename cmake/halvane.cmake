@@ -1,7 +1,8 @@
 # halvane_library(NAME DIRS dir... [DEPS lib...] [LIBS target...] [CONCURRENT])
 # Builds halvane_NAME from the sources of the named folders (not recursive) and,
 # when the folders hold *_test.cpp files, the test binary NAME_tests beside it.
-# Files ending in -win32.cpp belong to the Windows build; *_fuzz.cpp to fuzz targets.
+# Files ending in -win32.cpp belong to the Windows build, -posix.cpp to the others;
+# *_fuzz.cpp to fuzz targets.
 # CONCURRENT labels the tests "concurrent": the ThreadSanitizer build runs those.
 function(halvane_library name)
   cmake_parse_arguments(ARG "CONCURRENT" "" "DIRS;DEPS;LIBS" ${ARGN})
@@ -12,7 +13,7 @@ function(halvane_library name)
     foreach(f ${found})
       if(f MATCHES "_test\\.cpp$")
         list(APPEND tests ${f})
-      elseif(f MATCHES "(-win32|_fuzz|-desktop)\\.cpp$" OR f MATCHES "/main\\.cpp$")
+      elseif(f MATCHES "(${HALVANE_OTHER_PLATFORM}|_fuzz|-desktop)\\.cpp$" OR f MATCHES "/main\\.cpp$")
       else()
         list(APPEND sources ${f})
       endif()
@@ -32,6 +33,10 @@ function(halvane_library name)
     if(ARG_CONCURRENT)
       list(APPEND labels concurrent)
     endif()
-    gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+    if(HALVANE_TEST_TIMEOUT)
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${labels}" TIMEOUT ${HALVANE_TEST_TIMEOUT})
+    else()
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+    endif()
   endif()
 endfunction()

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Builds the static Windows libraries the cross build links (OpenSSL, libcurl,
+# GoogleTest) from Debian's source packages into a prefix under ~/.cache,
+# keyed on the source versions and this script, and prints the prefix.
+# A second run with the same key only prints it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+triple=x86_64-w64-mingw32
+export CC=$triple-gcc-posix CXX=$triple-g++-posix AR=$triple-ar RANLIB=$triple-ranlib RC=$triple-windres
+
+# Source packages come from the same repositories as the machine's binary packages.
+ensure_deb_src() {
+  if apt-get source --print-uris -qq openssl >/dev/null 2>&1; then return; fi
+  local list=/etc/apt/sources.list.d/debian.sources
+  [[ -f $list ]] || { echo "no $list to take the source repositories from" >&2; exit 1; }
+  sed -e 's/^Types: deb$/Types: deb-src/' "$list" >/etc/apt/sources.list.d/halvane-deb-src.sources
+  apt-get update -qq >&2
+}
+
+source_versions() {  # every version the repositories list, newest first
+  apt-cache showsrc "$1" | awk '/^Version:/ { print $2 }' | sort -Vru
+}
+
+fetch_source() {  # unpacks the newest version of $1 that a mirror serves
+  local version
+  for version in $(source_versions "$1"); do
+    if apt-get source -qq --download-only "$1=$version" 2>/dev/null; then
+      dpkg-source -q -x "$1_${version#*:}.dsc"
+      return
+    fi
+    rm -f "$1"_*
+  done
+  echo "no version of the $1 sources could be fetched" >&2
+  exit 1
+}
+
+ensure_deb_src
+key=$(printf '%s\n' "$(source_versions openssl)" "$(source_versions curl)" "$(dpkg-query -W -f='${Version}' googletest)" "$(cat "$0" "$here/../../cmake/mingw-w64.cmake" | sha256sum)" |
+      sha256sum | cut -c1-16)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/halvane-windows
+prefix=$cache/$key
+if [[ -f $prefix/.complete ]]; then
+  echo "$prefix"
+  exit 0
+fi
+
+jobs=$(nproc)
+work=$cache/work-$key
+rm -rf "$work" "$prefix"
+mkdir -p "$work" "$prefix"
+cd "$work"
+{
+  echo "building the Windows libraries into $prefix"
+  fetch_source openssl
+  fetch_source curl
+
+  # OpenSSL's configuration folder lies where only administrators write, since
+  # the library reads a configuration file from it.
+  (cd openssl-*/ &&
+   ./Configure mingw64 no-shared no-tests no-module --prefix="$prefix" --libdir=lib \
+     "--openssldir=C:/Program Files/Common Files/SSL" >/dev/null &&
+   make -j "$jobs" build_libs >/dev/null &&
+   make install_dev >/dev/null)
+
+  export HALVANE_WINDOWS_PREFIX=$prefix
+  cmake_cross=(-DCMAKE_TOOLCHAIN_FILE="$here/../../cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release
+               -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
+  # HTTP only, on OpenSSL; Digest through curl's own code rather than SSPI.
+  cmake -S curl-*/ -B curl-build "${cmake_cross[@]}" -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+    -DHTTP_ONLY=ON -DCURL_USE_OPENSSL=ON -DCURL_USE_SCHANNEL=OFF -DCURL_WINDOWS_SSPI=OFF \
+    -DCURL_ZLIB=ON -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a \
+    -DZLIB_INCLUDE_DIR=/usr/x86_64-w64-mingw32/include -DUSE_LIBIDN2=OFF -DUSE_NGHTTP2=OFF -DCURL_USE_LIBSSH2=OFF -DENABLE_UNIX_SOCKETS=OFF \
+    -DCURL_CA_BUNDLE=none -DCURL_CA_PATH=none -DENABLE_MANUAL=OFF -DOPENSSL_ROOT_DIR="$prefix" >/dev/null
+  cmake --build curl-build -j "$jobs" >/dev/null
+  cmake --install curl-build >/dev/null
+
+  cmake -S /usr/src/googletest -B gtest-build "${cmake_cross[@]}" -DBUILD_GMOCK=ON >/dev/null
+  cmake --build gtest-build -j "$jobs" >/dev/null
+  cmake --install gtest-build >/dev/null
+} >&2
+touch "$prefix/.complete"
+rm -rf "$work"
+echo "$prefix"
