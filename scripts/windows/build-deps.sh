@@ -39,6 +39,10 @@ key=$(printf '%s\n' "$(source_versions openssl)" "$(source_versions curl)" "$(dp
       sha256sum | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/halvane-windows
 prefix=$cache/$key
+mkdir -p "$cache"
+# A second caller waits for a build that is under way instead of starting over.
+exec 9>"$cache/.lock"
+flock 9
 if [[ -f $prefix/.complete ]]; then
   echo "$prefix"
   exit 0
