@@ -17,14 +17,16 @@ set(HALVANE_MSI ${CMAKE_BINARY_DIR}/halvane-${HALVANE_MSI_VERSION}.msi)
 set(earlier_msi ${CMAKE_BINARY_DIR}/msi-test/halvane-earlier.msi)
 set(wxs ${CMAKE_SOURCE_DIR}/installer/halvane.wxs)
 
-# wixl reads a file's Source relative to its working directory.
+# The package carries the program without debug information and symbols (a
+# twentieth of the size); wixl reads a file's Source relative to its working directory.
+set(stage ${CMAKE_BINARY_DIR}/msi-stage)
+file(MAKE_DIRECTORY ${stage} ${CMAKE_BINARY_DIR}/msi-test)
 add_custom_command(
   OUTPUT ${HALVANE_MSI} ${earlier_msi}
-  COMMAND ${WIXL} -a x64 -D Version=${HALVANE_MSI_VERSION} -D Executable=$<TARGET_FILE_NAME:halvane>
-          -o ${HALVANE_MSI} ${wxs}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/msi-test
-  COMMAND ${WIXL} -a x64 -D Version=0.1.0 -D Executable=$<TARGET_FILE_NAME:halvane> -o ${earlier_msi} ${wxs}
-  WORKING_DIRECTORY $<TARGET_FILE_DIR:halvane>
+  COMMAND ${CMAKE_STRIP} --strip-all -o ${stage}/halvane.exe $<TARGET_FILE:halvane>
+  COMMAND ${WIXL} -a x64 -D Version=${HALVANE_MSI_VERSION} -D Executable=halvane.exe -o ${HALVANE_MSI} ${wxs}
+  COMMAND ${WIXL} -a x64 -D Version=0.1.0 -D Executable=halvane.exe -o ${earlier_msi} ${wxs}
+  WORKING_DIRECTORY ${stage}
   DEPENDS halvane ${wxs}
   COMMENT "Building halvane-${HALVANE_MSI_VERSION}.msi"
   VERBATIM)
