@@ -31,6 +31,8 @@ mkdir -p "$cache"
   fi
 ) 9>"$template.lock"
 
+# A run that was killed leaves its prefix behind; an hour later it is litter.
+find "$cache" -maxdepth 1 -name 'halvane-wine-msi-run.*' -mmin +60 -exec rm -rf {} +
 WINEPREFIX=$(mktemp -d "$cache/halvane-wine-msi-run.XXXXXX")
 export WINEPREFIX
 cleanup() {
@@ -38,6 +40,7 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 cp -al "$template/." "$WINEPREFIX/"
 # Wine rewrites its registry files; the template's must stay as they are.
 for reg in "$template"/*.reg; do cp --remove-destination "$reg" "$WINEPREFIX/"; done
