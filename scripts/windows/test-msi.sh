@@ -4,7 +4,8 @@
 # entry, and nothing of them after the uninstall. With an earlier package as
 # second argument it first installs that one and checks that the package
 # replaces it in place, and that the earlier one cannot then downgrade it.
-# Usage: test-msi.sh <msi> [<earlier msi>]. Exits non-zero on the first failure.
+# Usage: test-msi.sh <msi> [<earlier msi>]. Prints each failed check; exits
+# non-zero when any failed.
 set -euo pipefail
 
 msi=$(realpath "${1:?usage: test-msi.sh <msi> [<earlier msi>]}")
