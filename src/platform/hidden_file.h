@@ -8,6 +8,7 @@ namespace halvane::platform {
 
 // Gives the file the hidden attribute. On POSIX a file is hidden by a name
 // that starts with a dot, so there is nothing to do and this always succeeds.
+// On Windows errors read "hide <path>: <reason>" ("stat" when it is missing).
 base::Status SetHidden(const std::string& path);
 
 }  // namespace halvane::platform
