@@ -17,20 +17,10 @@ export WINEDEBUG=-all
 # entries on the Linux side for the shortcut the package creates.
 export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 
-# One template prefix, made once; each run works in a hard-linked copy of it,
-# so runs never share a registry or a wineserver.
-cache=${XDG_CACHE_HOME:-$HOME/.cache}
-template=$cache/halvane-wine-msi-template
-mkdir -p "$cache"
-(
-  flock 9
-  if [[ ! -f $template/system.reg ]]; then
-    rm -rf "$template.new"
-    WINEPREFIX=$template.new wineboot -i >/dev/null 2>&1
-    WINEPREFIX=$template.new wineserver -w
-    mv "$template.new" "$template"
-  fi
-) 9>"$template.lock"
+# Each run works in a hard-linked copy of the template prefix, so runs never
+# share a registry or a wineserver.
+template=$(bash "$(dirname "$0")/wine-template.sh")
+cache=$(dirname "$template")
 
 # A run that was killed leaves its prefix behind; an hour later it is litter.
 find "$cache" -maxdepth 1 -name 'halvane-wine-msi-run.*' -mmin +60 -exec rm -rf {} +

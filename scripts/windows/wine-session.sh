@@ -10,11 +10,7 @@ case "${1:-}" in
     [[ -f $WINEPREFIX/system.reg ]] || wineboot -i >/dev/null 2>&1
     wineserver -p 2>/dev/null || true  # already running is fine
     # The template that each black-box run copies its own prefix from.
-    template=$(dirname "$WINEPREFIX")/halvane-wine-template
-    if [[ ! -f $template/system.reg ]]; then
-      WINEPREFIX=$template wineboot -i >/dev/null 2>&1
-      WINEPREFIX=$template wineserver -w
-    fi
+    bash "$(dirname "$0")/wine-template.sh" >/dev/null
     ;;
   stop)
     wineserver -k 2>/dev/null || true
