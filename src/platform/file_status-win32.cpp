@@ -62,4 +62,16 @@ base::Status MakeOwnerExecutable(const std::string&) { return base::Status::Ok()
 // may write it; there are no permission bits to widen.
 base::Status MakeWritableByAll(const std::string&) { return base::Status::Ok(); }
 
+base::Status MakeReadOnly(const std::string& path) {
+  std::wstring wide = Widen(path);
+  DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Win32Error("stat " + path, GetLastError());
+  // FILE_ATTRIBUTE_NORMAL is only valid alone; the other attributes stay.
+  attributes = (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_READONLY;
+  if (!SetFileAttributesW(wide.c_str(), attributes)) return Win32Error("chmod " + path, GetLastError());
+  return base::Status::Ok();
+}
+
+bool HasPermissionBits() { return false; }
+
 }  // namespace halvane::platform
