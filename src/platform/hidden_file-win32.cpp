@@ -15,4 +15,9 @@ base::Status SetHidden(const std::string& path) {
   return base::Status::Ok();
 }
 
+bool IsHidden(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN);
+}
+
 }  // namespace halvane::platform

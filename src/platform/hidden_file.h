@@ -11,4 +11,8 @@ namespace halvane::platform {
 // On Windows errors read "hide <path>: <reason>" ("stat" when it is missing).
 base::Status SetHidden(const std::string& path);
 
+// Whether the file is hidden: its name starts with a dot on POSIX, it has the
+// hidden attribute on Windows. False when it cannot be read.
+bool IsHidden(const std::string& path);
+
 }  // namespace halvane::platform
