@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 
 #include "platform/file_status.h"
@@ -35,7 +36,7 @@ TEST(RunProgramTest, ProgramThatCannotStartOrDies) {
   std::string not_executable = dir.File("plain");
   std::ofstream(not_executable) << "data";
   std::string killed = dir.File("killed");
-  WriteFakeProgram(killed, 0, "kill -9 $$");
+  WriteFakeProgram(killed, 0, {.raise_signal = 9});  // SIGKILL
 
   struct Case {
     std::string program;
@@ -56,7 +57,7 @@ TEST(RunProgramTest, ProgramThatCannotStartOrDies) {
 TEST(RunProgramTest, LooksUpBareNamesOnPathAndStartsWithDefaultSignals) {
   TempDir dir;
   // A child that inherited an ignored SIGTERM would survive its own kill and exit 0.
-  WriteFakeProgram(dir.File("halvane-fake-tool"), 0, "kill -TERM $$; sleep 1");
+  WriteFakeProgram(dir.File("halvane-fake-tool"), 0, {.raise_signal = SIGTERM, .sleep = std::chrono::seconds(1)});
   ScopedEnv path("PATH", dir.Path() + ":/usr/bin:/bin");
   signal(SIGTERM, SIG_IGN);
   base::Status s = RunProgram("halvane-fake-tool", {"x"});
