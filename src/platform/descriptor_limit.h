@@ -12,7 +12,8 @@ namespace halvane::platform {
 base::Status RaiseDescriptorLimit();
 
 // The soft limit of open descriptors in force now: 1024 when it cannot be
-// read, at most 1 << 20 (also when unlimited).
+// read, at most 1 << 20 (also when unlimited). Windows has no such limit for
+// sockets and files: raising succeeds and the limit is a fixed 16384.
 size_t DescriptorLimit();
 
 }  // namespace halvane::platform

@@ -1,7 +1,8 @@
 #include "platform/environment.h"
 
-#include <cctype>
 #include <cstdlib>
+
+#include "platform/expand_references.h"
 
 namespace halvane::platform {
 
@@ -13,38 +14,15 @@ std::optional<std::string> GetEnv(const std::string& name) {
 
 std::string GetEnvOrEmpty(const std::string& name) { return GetEnv(name).value_or(""); }
 
-namespace {
-bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
-}  // namespace
-
-std::string ExpandEnv(const std::string& text) {
-  std::string out;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '$' || i + 1 >= text.size()) {
-      out += text[i];
-      continue;
-    }
-    if (text[i + 1] == '{') {
-      size_t close = text.find('}', i + 2);
-      if (close == std::string::npos) {
-        out += text.substr(i);
-        break;
-      }
-      out += GetEnvOrEmpty(text.substr(i + 2, close - i - 2));
-      i = close;
-      continue;
-    }
-    size_t end = i + 1;
-    while (end < text.size() && IsNameChar(text[end])) ++end;
-    if (end == i + 1) {
-      out += '$';
-      continue;
-    }
-    out += GetEnvOrEmpty(text.substr(i + 1, end - i - 1));
-    i = end - 1;
+void SetEnv(const std::string& name, const std::optional<std::string>& value) {
+  if (value) {
+    ::setenv(name.c_str(), value->c_str(), 1);
+  } else {
+    ::unsetenv(name.c_str());
   }
-  return out;
 }
+
+std::string ExpandEnv(const std::string& text) { return ExpandReferences(text, false, GetEnv); }
 
 char PathSeparator() { return '/'; }
 

@@ -11,8 +11,12 @@ std::optional<std::string> GetEnv(const std::string& name);
 // The value of an environment variable, or an empty text when it is not set.
 std::string GetEnvOrEmpty(const std::string& name);
 
-// Replaces references to environment variables ($NAME, ${NAME} on POSIX,
-// %NAME% on Windows) by their values; unknown names become empty.
+// Sets an environment variable of this process, or removes it for nullopt;
+// programs started later inherit the change.
+void SetEnv(const std::string& name, const std::optional<std::string>& value);
+
+// Replaces references to environment variables ($NAME, ${NAME}; on Windows
+// also %NAME%) by their values; unknown names become empty.
 std::string ExpandEnv(const std::string& text);
 
 // The platform's path separator: "/" on POSIX, "\\" on Windows.

@@ -9,8 +9,9 @@
 
 namespace halvane::platform {
 
-// Every path is UTF-8. Errors carry base::Code::kIo and read
-// "<operation> <path>: <reason>", e.g. "open /x/y: No such file or directory".
+// Every path is UTF-8; on Windows "\" and "/" both separate. Errors carry
+// base::Code::kIo and read "<operation> <path>: <reason>", e.g.
+// "open /x/y: No such file or directory" (on Windows the system's message).
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -18,7 +19,8 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens `path` with an fopen mode ("rb", "wb", "wbx", "w+"); child processes
-// do not inherit the handle.
+// do not inherit the handle. On Windows the file is always binary, and others
+// may rename or remove it while it is open, as on POSIX.
 base::Status OpenFile(const std::string& path, const char* mode, File* file);
 
 // Reads the whole file at `path` into `content`.

@@ -34,4 +34,13 @@ base::Status MakeWritableByAll(const std::string& path) {
   return base::Status::Ok();
 }
 
+base::Status MakeReadOnly(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return PosixError("stat " + path, errno);
+  if (chmod(path.c_str(), info.st_mode & 07555) != 0) return PosixError("chmod " + path, errno);
+  return base::Status::Ok();
+}
+
+bool HasPermissionBits() { return true; }
+
 }  // namespace halvane::platform

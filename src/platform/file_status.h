@@ -28,4 +28,12 @@ base::Status MakeOwnerExecutable(const std::string& path);
 // workstation). Nothing to do where the file system has no such permission.
 base::Status MakeWritableByAll(const std::string& path);
 
+// Makes the file read-only: no write permission bit for anybody on POSIX,
+// the read-only attribute on Windows.
+base::Status MakeReadOnly(const std::string& path);
+
+// Whether files carry POSIX permission bits (owner, group, others; the
+// execute bit). Windows has attributes and ACLs instead.
+bool HasPermissionBits();
+
 }  // namespace halvane::platform

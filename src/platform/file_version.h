@@ -16,7 +16,8 @@ struct FixedFileInfo {
 };
 
 // The three steps of reading an executable's version, as the system offers
-// them. On POSIX the file is read as a PE image by our own reader.
+// them. On POSIX the file is read as a PE image by our own reader; Windows
+// has the system's own calls of the same names.
 
 // Size in bytes of the file's version resource; 0 when the file is missing,
 // cannot be read, is no PE image or has no version resource.

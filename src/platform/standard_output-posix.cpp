@@ -11,7 +11,26 @@
 
 namespace halvane::platform {
 
-StandardOutput::StandardOutput(int fd) : fd_(fd) {
+class StandardOutput::Stream {
+ public:
+  explicit Stream(int fd);
+  ~Stream();
+  void Write(std::string_view text);
+
+ private:
+  int fd_;
+  bool owned_ = false;       // fd_ is our own non-blocking opening of the stream
+  bool socket_ = false;      // written with a per-call non-blocking flag instead
+  bool poll_first_ = false;  // no own opening: write only what is ready now
+};
+
+StandardOutput::StandardOutput(int fd) : stream_(std::make_unique<Stream>(fd)) {}
+
+StandardOutput::~StandardOutput() = default;
+
+void StandardOutput::Write(std::string_view text) { stream_->Write(text); }
+
+StandardOutput::Stream::Stream(int fd) : fd_(fd) {
   struct stat st;
   if (::fstat(fd, &st) != 0) return;
   if (S_ISSOCK(st.st_mode)) {
@@ -31,11 +50,11 @@ StandardOutput::StandardOutput(int fd) : fd_(fd) {
   }
 }
 
-StandardOutput::~StandardOutput() {
+StandardOutput::Stream::~Stream() {
   if (owned_) ::close(fd_);
 }
 
-void StandardOutput::Write(std::string_view text) {
+void StandardOutput::Stream::Write(std::string_view text) {
   while (!text.empty()) {
     if (poll_first_) {
       pollfd ready{fd_, POLLOUT, 0};

@@ -7,7 +7,7 @@
 namespace halvane::platform {
 
 // The profile directory of the user the process runs as. On POSIX: $HOME;
-// an error when it is unset or empty.
+// an error when it is unset or empty. On Windows: the known folder Profile.
 base::Status UserHomeDir(std::string* dir);
 
 // The full path of the running executable.
