@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "support/fake_program.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 
@@ -26,16 +25,15 @@ std::string ReadFile(const fs::path& path) {
 class PortFilesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ::setenv("APPDATA", root_.c_str(), 1);
     record_.Update([](ConfigValues& v) {
       v.tcp_port = 16001;
       v.destination_ports["shopHolidays"] = 12999;
     });
   }
-  void TearDown() override { ::unsetenv("APPDATA"); }
 
   support::TempDir dir_;
   fs::path root_{dir_.Path()};
+  support::ScopedEnv appdata_{"APPDATA", root_.string()};
   Configuration record_{"1.26", "central.example", ""};
 };
 
@@ -98,7 +96,7 @@ TEST_F(PortFilesTest, CruiseCompassFolderThatCannotBeMadeGivesTwoWarnings) {
 TEST_F(PortFilesTest, EmptyAppDataMeansTheWorkingDirectory) {
   fs::path before = fs::current_path();
   fs::current_path(root_);
-  ::setenv("APPDATA", "", 1);
+  support::ScopedEnv empty("APPDATA", "");
   support::LogCapture log;
   WriteFiles(record_, log.Log());
   fs::current_path(before);

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/fake_program.h"
 #include "support/temp_dir.h"
 #include "support/test_services.h"
 
@@ -23,11 +24,8 @@ class UpdateHostsFileTest : public testing::Test {
  protected:
   void SetUp() override {
     hosts_ = dir_ / "hosts";
-    setenv("HOSTS_TEST_DIR", dir_.c_str(), 1);
-    setenv("HOSTS_PATH", "${HOSTS_TEST_DIR}/hosts", 1);
     Rebuild();
   }
-  void TearDown() override { unsetenv("HOSTS_PATH"); }
 
   // Fresh services and log.
   void Rebuild() {
@@ -54,6 +52,8 @@ class UpdateHostsFileTest : public testing::Test {
 
   support::TempDir temp_;
   fs::path dir_{temp_.Path()};
+  support::ScopedEnv test_dir_{"HOSTS_TEST_DIR", dir_.string()};
+  support::ScopedEnv hosts_path_{"HOSTS_PATH", "${HOSTS_TEST_DIR}/hosts"};
   fs::path hosts_;
   std::unique_ptr<support::TestServices> services_;
   std::unique_ptr<LocalHostNames> names_;

@@ -1,9 +1,9 @@
 #include "support/fake_program.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/environment.h"
 #include "support/fake_program_orders.h"
 
 namespace halvane::support {
@@ -26,21 +26,11 @@ std::vector<std::string> FakeProgramCalls(const std::string& path) {
   return calls;
 }
 
-ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_ = old;
-  if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), old_(platform::GetEnv(name_)) {
+  platform::SetEnv(name_, value);
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (old_) {
-    setenv(name_.c_str(), old_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
+ScopedEnv::~ScopedEnv() { platform::SetEnv(name_, old_); }
 
 }  // namespace halvane::support
