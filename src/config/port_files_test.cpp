@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_problem.h"
+#include "platform/file_status.h"
 #include "support/fake_program.h"
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
@@ -44,10 +46,11 @@ TEST_F(PortFilesTest, WithoutBistroPortalOnlyCruiseCompassIsWritten) {
   EXPECT_EQ("16001", ReadFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
   std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(2u, lines.size());
-  EXPECT_EQ("[WARNING] open " + (root_ / "TravelTainment/BistroPortal/sabreholidays_port.ini").string() +
-                ": No such file or directory ",
+  EXPECT_EQ("[WARNING] open " + (root_ / "TravelTainment/BistroPortal/sabreholidays_port.ini").string() + ": " +
+                platform::FileProblemText(platform::FileProblem::kMissingFolder) + " ",
             lines[0]);
-  EXPECT_NE(std::string::npos, lines[1].find("brelvikostra_port.ini: No such file or directory"));
+  EXPECT_NE(std::string::npos, lines[1].find("brelvikostra_port.ini: " +
+                                             platform::FileProblemText(platform::FileProblem::kMissingFolder)));
   EXPECT_EQ(1u, std::distance(fs::directory_iterator(root_ / "CruiseCompass"), fs::directory_iterator()))
       << "no temporary file is left behind";
 }
@@ -61,8 +64,10 @@ TEST_F(PortFilesTest, ExistingFilesHoldOnlyTheDigitsAfterwards) {
   EXPECT_EQ("12999", ReadFile(bistro / "sabreholidays_port.ini"));
   EXPECT_EQ("16001", ReadFile(bistro / "brelvikostra_port.ini"));
   EXPECT_EQ("16001", ReadFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
-  EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-            fs::status(bistro / "brelvikostra_port.ini").permissions());
+  if (platform::HasPermissionBits()) {
+    EXPECT_EQ(fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+              fs::status(bistro / "brelvikostra_port.ini").permissions());
+  }
   EXPECT_TRUE(log.Lines().empty());
 }
 
@@ -70,15 +75,17 @@ TEST_F(PortFilesTest, ReadOnlyFileIsLeftUnchangedWithAWarning) {
   fs::path cruise = root_ / "CruiseCompass";
   fs::create_directories(cruise);
   std::ofstream(cruise / "brelvikostra_port.ini") << "15001";
-  fs::permissions(cruise / "brelvikostra_port.ini", fs::perms::owner_read | fs::perms::others_read);
+  ASSERT_TRUE(platform::MakeReadOnly((cruise / "brelvikostra_port.ini").string()).ok());
+  const fs::perms read_only = fs::status(cruise / "brelvikostra_port.ini").permissions();
   support::LogCapture log;
   WriteFiles(record_, log.Log());
   EXPECT_EQ("15001", ReadFile(cruise / "brelvikostra_port.ini"));
-  EXPECT_EQ(fs::perms::owner_read | fs::perms::others_read,
-            fs::status(cruise / "brelvikostra_port.ini").permissions());
+  EXPECT_EQ(read_only, fs::status(cruise / "brelvikostra_port.ini").permissions());
   std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(3u, lines.size());
-  EXPECT_EQ("[WARNING] open " + (cruise / "brelvikostra_port.ini").string() + ": Permission denied ", lines[2]);
+  EXPECT_EQ("[WARNING] open " + (cruise / "brelvikostra_port.ini").string() + ": " +
+                platform::FileProblemText(platform::FileProblem::kAccessDenied) + " ",
+            lines[2]);
   EXPECT_EQ(1u, std::distance(fs::directory_iterator(cruise), fs::directory_iterator()));
 }
 
