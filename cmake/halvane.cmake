@@ -37,7 +37,14 @@ function(halvane_library name)
       list(APPEND labels concurrent)
     endif()
     if(HALVANE_TEST_TIMEOUT)
-      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${labels}" TIMEOUT ${HALVANE_TEST_TIMEOUT})
+      # Suites named *DesktopTest need a desktop with a notification area: under Wine a
+      # virtual X display each (scripts/windows/wine-run.sh), one at a time, since
+      # they share Wine's desktop process.
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "-*DesktopTest.*"
+                           PROPERTIES LABELS "${labels}" TIMEOUT ${HALVANE_TEST_TIMEOUT})
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "*DesktopTest.*"
+                           PROPERTIES LABELS "${labels};desktop" TIMEOUT ${HALVANE_TEST_TIMEOUT}
+                                      ENVIRONMENT HALVANE_WINE_DESKTOP=1 RESOURCE_LOCK wine_desktop)
     else()
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
     endif()

@@ -30,11 +30,27 @@ bool ReadAttributes(const std::string& path, DWORD* attributes, DWORD* error) {
   return true;
 }
 
+constexpr size_t kLongestName = 255;  // UTF-16 units
+
+bool HasOverlongName(const std::string& path) {
+  std::wstring wide = Widen(path);
+  size_t start = 0;
+  for (size_t i = 0; i <= wide.size(); ++i) {
+    if (i < wide.size() && wide[i] != L'\\' && wide[i] != L'/') continue;
+    if (i - start > kLongestName) return true;
+    start = i + 1;
+  }
+  return false;
+}
+
 }  // namespace
 
 PathState StatPath(const std::string& path) {
   DWORD attributes = 0, error = 0;
   if (ReadAttributes(path, &attributes, &error)) return PathState::kExists;
+  // No Windows file system holds a name longer than this: such a path is
+  // invalid rather than missing, whatever the layer below reports.
+  if (HasOverlongName(path)) return PathState::kUnreadable;
   switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:

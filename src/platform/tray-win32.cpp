@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "platform/ico_image.h"
@@ -95,11 +96,13 @@ WindowTray::~WindowTray() {
 void WindowTray::Run(std::function<void()> on_ready) {
   AddIcon();
   Spawn(std::move(on_ready));
+  running_ = true;
   MSG message;
   while (GetMessageW(&message, nullptr, 0, 0) > 0) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  running_ = false;
 }
 
 void WindowTray::SetIcon(const std::vector<uint8_t>& ico) {
@@ -193,7 +196,8 @@ LRESULT WindowTray::Handle(HWND window, UINT message, WPARAM wparam, LPARAM lpar
       DestroyWindow(window);
       return 0;
     case WM_DESTROY:
-      PostQuitMessage(0);
+      // Only a running loop ends; a later loop of this thread must not meet a stale quit.
+      if (running_) PostQuitMessage(0);
       return 0;
   }
   if (message == taskbar_created_ && taskbar_created_ != 0) {

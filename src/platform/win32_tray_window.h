@@ -70,6 +70,7 @@ class WindowTray : public Tray {
   DWORD thread_;               // the window's thread
   HWND window_ = nullptr;      // null when no window could be made
   bool window_alive_ = false;  // the window's thread only
+  bool running_ = false;       // the window's thread only: Run's loop runs
   UINT taskbar_created_ = 0;
   CloseRequest close_;
 
