@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/environment.h"
 #include "platform/file_problem.h"
 #include "platform/file_status.h"
 #include "support/fake_program.h"
@@ -46,7 +47,8 @@ TEST_F(PortFilesTest, WithoutBistroPortalOnlyCruiseCompassIsWritten) {
   EXPECT_EQ("16001", ReadFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
   std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(2u, lines.size());
-  EXPECT_EQ("[WARNING] open " + (root_ / "TravelTainment/BistroPortal/sabreholidays_port.ini").string() + ": " +
+  EXPECT_EQ("[WARNING] open " +
+                (root_ / "TravelTainment/BistroPortal/sabreholidays_port.ini").make_preferred().string() + ": " +
                 platform::FileProblemText(platform::FileProblem::kMissingFolder) + " ",
             lines[0]);
   EXPECT_NE(std::string::npos, lines[1].find("brelvikostra_port.ini: " +
@@ -96,7 +98,7 @@ TEST_F(PortFilesTest, CruiseCompassFolderThatCannotBeMadeGivesTwoWarnings) {
   std::vector<std::string> lines = log.Lines();
   ASSERT_EQ(4u, lines.size());
   EXPECT_NE(std::string::npos, lines[2].find("mkdir " + (root_ / "CruiseCompass").string()));
-  EXPECT_NE(std::string::npos, lines[3].find("CruiseCompass/brelvikostra_port.ini"));
+  EXPECT_NE(std::string::npos, lines[3].find(platform::JoinPath("CruiseCompass", "brelvikostra_port.ini")));
   EXPECT_EQ("a file in the way", ReadFile(root_ / "CruiseCompass"));
 }
 
@@ -108,7 +110,10 @@ TEST_F(PortFilesTest, EmptyAppDataMeansTheWorkingDirectory) {
   WriteFiles(record_, log.Log());
   fs::current_path(before);
   EXPECT_EQ("16001", ReadFile(root_ / "CruiseCompass" / "brelvikostra_port.ini"));
-  EXPECT_NE(std::string::npos, log.Lines().at(0).find("open TravelTainment/BistroPortal/sabreholidays_port.ini"));
+  EXPECT_NE(std::string::npos,
+            log.Lines().at(0).find(
+                "open " +
+                fs::path("TravelTainment/BistroPortal/sabreholidays_port.ini").make_preferred().string()));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_problem.h"
 #include "platform/file_status.h"
 #include "support/temp_dir.h"
 
@@ -92,7 +93,8 @@ TEST_F(ReplaceExecutableTest, UnwritableNewFileChangesNothing) {
   fs::create_directory(new_file_);
   fs::create_directory(dir_ / ".halvane.exe.new" / "inside");
   base::Status status = ReplaceExecutable(program_, "new program");
-  EXPECT_EQ("open " + new_file_ + ": Is a directory", status.text());
+  EXPECT_EQ("open " + new_file_ + ": " + platform::FileProblemText(platform::FileProblem::kIsADirectory),
+            status.text());
   EXPECT_EQ("old program", Read(program_));
   EXPECT_FALSE(fs::exists(old_file_));
 }

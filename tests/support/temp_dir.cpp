@@ -30,6 +30,9 @@ TempDir::~TempDir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-std::string TempDir::File(const std::string& name) const { return path_ + "/" + name; }
+std::string TempDir::File(const std::string& name) const {
+  // Spelled with the platform's separator, as the code under test joins paths.
+  return std::filesystem::path(path_ + "/" + name).make_preferred().string();
+}
 
 }  // namespace halvane::support
