@@ -48,11 +48,7 @@ TEST_F(StartAppTest, WithoutIdentifierOrTokenAnswers401AndDoesNothing) {
 
 TEST_F(StartAppTest, AnswersThePageBeforeTheStartEnds) {
   // Viewpoint runs until the test lets it end (or its directory is gone).
-  WriteFakeProgram(Bin("viewpoint"), 0,
-                   "while [ ! -e '" + Bin("release") + "' ] && [ -d '" + dir_.Path() +
-                       "' ]; do sleep 0.05; done; "
-                       "echo > '" +
-                       Bin("ended") + "'");
+  WriteFakeProgram(Bin("viewpoint"), 0, {.wait_for = Bin("release"), .write = Bin("ended")});
   http::Response response;
   Starter().HandleStartApp(FormRequest({{"identifier", "galileo"}, {"token", ""}, {"identifier", "cosmo"}}),
                            response);

@@ -23,8 +23,8 @@ class StarterTest : public ::testing::Test {
     settings_.local_host = "local.halvane.test";
     settings_.website_host = "www.halvane.test";
     settings_.central_host = "central.halvane.test";
-    settings_.browser = Bin("browser");
-    settings_.galileo_program = Bin("viewpoint");
+    settings_.browser = Bin("browser") + support::ExecutableSuffix();
+    settings_.galileo_program = Bin("viewpoint") + support::ExecutableSuffix();
     Rebuild();
   }
 

@@ -1,12 +1,12 @@
 #include "config/settings.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
 
 #include "platform/program_defaults.h"
+#include "support/fake_program.h"
 #include "support/temp_dir.h"
 
 namespace halvane::config {
@@ -14,10 +14,6 @@ namespace {
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    unsetenv("HALVANE_CENTRAL_HOST");
-    unsetenv("HALVANE_ALLOWED_ORIGINS");
-  }
   void Write(const std::string& text) { std::ofstream(path_) << text; }
   support::TempDir dir_;
   std::string path_ = dir_.File("halvane-settings-test.json");
@@ -25,8 +21,8 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, EnvironmentWinsOverFileOverDefaults) {
   Write(R"({"central_host": "file.test", "api_host": "api.file.test", "allowed_origins": ["https://a.test"]})");
-  setenv("HALVANE_CENTRAL_HOST", "env.test", 1);
-  setenv("HALVANE_ALLOWED_ORIGINS", "https://b.test, https://c.test", 1);
+  support::ScopedEnv central("HALVANE_CENTRAL_HOST", "env.test");
+  support::ScopedEnv origins("HALVANE_ALLOWED_ORIGINS", "https://b.test, https://c.test");
   Settings s;
   ASSERT_TRUE(LoadSettings(path_, &s).ok());
   EXPECT_EQ("env.test", s.central_host);
@@ -38,7 +34,7 @@ TEST_F(SettingsTest, EnvironmentWinsOverFileOverDefaults) {
 
 TEST_F(SettingsTest, BadFileIsAnErrorButEnvironmentStillApplies) {
   Write("{broken");
-  setenv("HALVANE_CENTRAL_HOST", "env.test", 1);
+  support::ScopedEnv central("HALVANE_CENTRAL_HOST", "env.test");
   Settings s;
   base::Status status = LoadSettings(path_, &s);
   EXPECT_FALSE(status.ok());

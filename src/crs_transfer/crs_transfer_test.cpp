@@ -1,8 +1,5 @@
 #include "crs_transfer/crs_transfer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "crs_transfer/test_fixture.h"
@@ -96,13 +93,12 @@ TEST_F(InitTest, HandsNewFilesOverOnceTheirWriterClosedThem) {
   fs::create_directory(Path("crs"));
   crs_.Init(0, "T:" + Path("crs"));
 
-  int slow = ::open(Path("crs/slow").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(slow, 0);
-  ASSERT_EQ(5, ::write(slow, "first", 5));
+  std::ofstream slow(Path("crs/slow"), std::ios::binary);
+  ASSERT_TRUE(slow << "first" << std::flush);
   WriteFile(Path("crs/quick"), "q");
   ASSERT_GE(WaitFor("RELATIVE FILE: quick "), 0);
   EXPECT_EQ(-1, Find("slow"));
-  ::close(slow);
+  slow.close();
   int handed = WaitFor("RELATIVE FILE: slow ");
   EXPECT_GT(handed, Find("[INFO] [CRS TRANSFER] incoming file: " + Path("crs/slow") + " "));
 

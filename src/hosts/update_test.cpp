@@ -1,14 +1,15 @@
 #include "hosts/update.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_problem.h"
+#include "platform/file_status.h"
+#include "support/fake_program.h"
 #include "support/temp_dir.h"
 #include "support/test_services.h"
 
@@ -23,11 +24,8 @@ class UpdateHostsFileTest : public testing::Test {
  protected:
   void SetUp() override {
     hosts_ = dir_ / "hosts";
-    setenv("HOSTS_TEST_DIR", dir_.c_str(), 1);
-    setenv("HOSTS_PATH", "${HOSTS_TEST_DIR}/hosts", 1);
     Rebuild();
   }
-  void TearDown() override { unsetenv("HOSTS_PATH"); }
 
   // Fresh services and log.
   void Rebuild() {
@@ -54,6 +52,8 @@ class UpdateHostsFileTest : public testing::Test {
 
   support::TempDir temp_;
   fs::path dir_{temp_.Path()};
+  support::ScopedEnv test_dir_{"HOSTS_TEST_DIR", dir_.string()};
+  support::ScopedEnv hosts_path_{"HOSTS_PATH", "${HOSTS_TEST_DIR}/hosts"};
   fs::path hosts_;
   std::unique_ptr<support::TestServices> services_;
   std::unique_ptr<LocalHostNames> names_;
@@ -91,29 +91,28 @@ TEST_F(UpdateHostsFileTest, SecondRunWritesAndLogsNothing) {
   Write("127.0.0.1 localhost\n");
   Update();
   ASSERT_EQ(1u, LogLines().size());
-  struct stat first;
-  ASSERT_EQ(0, stat(hosts_.c_str(), &first));
+  // A second name for the same file: a rewrite would put a new file in place.
+  fs::path witness = dir_ / "witness";
+  fs::create_hard_link(hosts_, witness);
 
   Update();
-  struct stat second;
-  ASSERT_EQ(0, stat(hosts_.c_str(), &second));
-  EXPECT_EQ(first.st_ino, second.st_ino);
+  EXPECT_TRUE(fs::equivalent(hosts_, witness));
   EXPECT_EQ(1u, LogLines().size());
   EXPECT_EQ("127.0.0.1 localhost a.test b.test\r\n", Read());
 }
 
 TEST_F(UpdateHostsFileTest, KeepsPermissionsAndLinks) {
+  if (!platform::HasPermissionBits()) GTEST_SKIP() << "permission bits and symbolic links are POSIX matters";
   fs::path real = dir_ / "real-hosts";
   std::ofstream(real) << "127.0.0.1 localhost\n";
-  ASSERT_EQ(0, chmod(real.c_str(), 0640));
+  const fs::perms kMode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+  fs::permissions(real, kMode);
   fs::create_symlink(real, hosts_);
 
   Update();
   EXPECT_TRUE(fs::is_symlink(hosts_));
   EXPECT_EQ("127.0.0.1 localhost a.test b.test\r\n", ReadFile(real));
-  struct stat st;
-  ASSERT_EQ(0, stat(real.c_str(), &st));
-  EXPECT_EQ(0640u, st.st_mode & 07777);
+  EXPECT_EQ(kMode, fs::status(real).permissions());
   // No temporary file is left beside it.
   EXPECT_EQ(2, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
 }
@@ -125,12 +124,12 @@ TEST_F(UpdateHostsFileTest, FailuresWarnAndLeaveTheFileAlone) {
 
   // Read-only file, even for a privileged process.
   Write("127.0.0.1 localhost\n");
-  ASSERT_EQ(0, chmod(hosts_.c_str(), 0444));
+  ASSERT_TRUE(platform::MakeReadOnly(hosts_.string()).ok());
   Update();
   EXPECT_EQ("127.0.0.1 localhost\n", Read());
 
   // A name that cannot stand in the file: nothing is written, not even the other one.
-  ASSERT_EQ(0, chmod(hosts_.c_str(), 0644));
+  fs::permissions(hosts_, fs::perms::owner_write, fs::perm_options::add);
   // Same services and log, other settings.
   const config::Services& same = services_->Services();
   config::Settings bad;
@@ -142,8 +141,10 @@ TEST_F(UpdateHostsFileTest, FailuresWarnAndLeaveTheFileAlone) {
 
   std::string path = hosts_.string();
   EXPECT_EQ((std::vector<std::string>{
-                "[WARNING] Updating hosts file failed:  open " + path + ": No such file or directory ",
-                "[WARNING] Cannot write entry to hosts file:  open " + path + ": Permission denied ",
+                "[WARNING] Updating hosts file failed:  open " + path + ": " +
+                    platform::FileProblemText(platform::FileProblem::kMissingFile) + " ",
+                "[WARNING] Cannot write entry to hosts file:  open " + path + ": " +
+                    platform::FileProblemText(platform::FileProblem::kAccessDenied) + " ",
                 "[WARNING] Cannot add entry to hosts file:  invalid host name \"bad name\" ",
             }),
             LogLines());

@@ -1,21 +1,22 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 
+#include "platform/file_problem.h"
 #include "platform/file_replace.h"
+#include "platform/file_status.h"
 #include "support/temp_dir.h"
 
 namespace halvane::platform {
 namespace {
 
-mode_t ModeOf(const std::string& path) {
-  struct stat info {};
-  stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
+namespace fs = std::filesystem;
+
+// The permission bits as a number, e.g. 0644.
+unsigned ModeOf(const std::string& path) { return static_cast<unsigned>(fs::status(path).permissions()); }
 
 std::string Read(const std::string& path) {
   std::string content;
@@ -28,15 +29,15 @@ TEST(FileIoTest, ErrorsNameTheOperationThePathAndTheReason) {
   std::string missing = dir.File("none/x");
   std::string content;
   File file;
+  const std::string kMissing = FileProblemText(FileProblem::kMissingFolder);
   const struct {
     base::Status status;
     std::string want;
   } kCases[] = {
-      {ReadFile(missing, &content), "open " + missing + ": No such file or directory"},
-      {OpenFile(missing, "rb", &file), "open " + missing + ": No such file or directory"},
-      {WriteFileAtomically(missing, "1"), "open " + missing + ": No such file or directory"},
-      {RenameFile(missing, dir.File("y")),
-       "rename " + missing + " to " + dir.File("y") + ": No such file or directory"},
+      {ReadFile(missing, &content), "open " + missing + ": " + kMissing},
+      {OpenFile(missing, "rb", &file), "open " + missing + ": " + kMissing},
+      {WriteFileAtomically(missing, "1"), "open " + missing + ": " + kMissing},
+      {RenameFile(missing, dir.File("y")), "rename " + missing + " to " + dir.File("y") + ": " + kMissing},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(base::Code::kIo, c.status.code()) << c.want;
@@ -49,19 +50,26 @@ TEST(FileIoTest, AtomicWriteCreatesReplacesAndRefusesReadOnlyFiles) {
   support::TempDir dir;
   std::string fresh = dir.File("fresh"), kept = dir.File("kept"), locked = dir.File("locked");
 
+  // Windows has no permission bits to look at.
+  const bool bits = HasPermissionBits();
   ASSERT_TRUE(WriteFileAtomically(fresh, "new").ok());
   EXPECT_EQ("new", Read(fresh));
-  EXPECT_EQ(0644u, ModeOf(fresh));
+  if (bits) {
+    EXPECT_EQ(0644u, ModeOf(fresh));
+  }
 
   std::ofstream(kept) << "old content that is longer";
-  chmod(kept.c_str(), 0600);
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
   ASSERT_TRUE(WriteFileAtomically(kept, "short").ok());
   EXPECT_EQ("short", Read(kept));
-  EXPECT_EQ(0600u, ModeOf(kept)) << "an existing file keeps its permissions";
+  if (bits) {
+    EXPECT_EQ(0600u, ModeOf(kept)) << "an existing file keeps its permissions";
+  }
 
   std::ofstream(locked) << "as it was";
-  chmod(locked.c_str(), 0444);
-  EXPECT_EQ("open " + locked + ": Permission denied", WriteFileAtomically(locked, "x").text());
+  ASSERT_TRUE(MakeReadOnly(locked).ok());
+  EXPECT_EQ("open " + locked + ": " + FileProblemText(FileProblem::kAccessDenied),
+            WriteFileAtomically(locked, "x").text());
   EXPECT_EQ("as it was", Read(locked));
 
   std::vector<std::string> names;
@@ -78,7 +86,9 @@ TEST(FileIoTest, DirectoriesAreMadeAndLeftOutOfListings) {
   EXPECT_FALSE(created);
   std::ofstream(dir.File("a/z")) << "z";
   std::ofstream(dir.File("a/m")) << "m";
-  symlink(dir.File("a/b").c_str(), dir.File("a/link-to-b").c_str());
+  // Windows may refuse the link to a process without the privilege for it.
+  std::error_code no_link;
+  fs::create_directory_symlink(dir.File("a/b"), dir.File("a/link-to-b"), no_link);
 
   std::vector<std::string> names;
   ASSERT_TRUE(ListFiles(dir.File("a"), &names).ok());

@@ -11,9 +11,8 @@
 namespace halvane::platform {
 namespace {
 
-using support::MakePeFile;
+using support::PeFixture;
 using support::TempDir;
-using support::VersionResourceScript;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -30,11 +29,8 @@ bool ReadVersion(const std::string& path, FixedFileInfo* info) {
 }
 
 TEST(FileVersionTest, ReadsFileVersionOfBothImageWidths) {
-  TempDir dir;
-  for (bool pe32 : {true, false}) {
-    std::string path = dir.File(pe32 ? "v32.exe" : "v64.exe");
-    ASSERT_TRUE(MakePeFile(path, VersionResourceScript("4,1,0,12", "9,8,7,65535"), pe32))
-        << "mingw-w64 binutils needed";
+  for (const char* name : {"version_4_1_0_12-pe32", "version_4_1_0_12-pe64"}) {
+    std::string path = PeFixture(name);
     FixedFileInfo info;
     ASSERT_TRUE(ReadVersion(path, &info)) << path;
     EXPECT_EQ(info.file_version_ms, 0x00040001u) << path;
@@ -46,11 +42,10 @@ TEST(FileVersionTest, ReadsFileVersionOfBothImageWidths) {
 
 TEST(FileVersionTest, FilesWithoutVersionResourceHaveSizeZero) {
   TempDir dir;
-  std::string no_version = dir.File("data.exe");
-  ASSERT_TRUE(MakePeFile(no_version, "1 RCDATA { \"payload\" }\n", false));
-  std::string good = dir.File("good.exe");
-  ASSERT_TRUE(MakePeFile(good, VersionResourceScript("1,2,3,4", "1,2,3,4"), true));
+  std::string no_version = PeFixture("no_version-pe64");
+  std::string good = PeFixture("version_1_2_3_4-pe32");
   std::string image = ReadFile(good);
+  ASSERT_FALSE(image.empty());
 
   // Cut short and damaged copies of a good image must fail, never read out of bounds.
   std::string truncated = dir.File("truncated.exe");
@@ -74,8 +69,7 @@ TEST(FileVersionTest, FilesWithoutVersionResourceHaveSizeZero) {
 
 TEST(FileVersionTest, RootBlockNeedsTheFixedInfoSignature) {
   TempDir dir;
-  std::string path = dir.File("v.exe");
-  ASSERT_TRUE(MakePeFile(path, VersionResourceScript("1,2,3,4", "1,2,3,4"), false));
+  std::string path = PeFixture("version_1_2_3_4-pe64");
   std::string data;
   ASSERT_TRUE(ReadFileVersionInfo(path, FileVersionInfoSize(path), &data).ok());
   FixedFileInfo info;

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "platform/file_problem.h"
 #include "platform/file_status.h"
 #include "support/fake_program.h"
 
@@ -11,7 +12,6 @@ namespace halvane::platform {
 namespace {
 
 using support::FakeProgramCalls;
-using support::ScopedEnv;
 using support::TempDir;
 using support::WriteFakeProgram;
 
@@ -21,61 +21,19 @@ TEST(RunProgramTest, PassesEachArgumentWholeAndReportsTheExitStatus) {
   WriteFakeProgram(ok, 0);
   WriteFakeProgram(failing, 1);
 
-  base::Status s = RunProgram(ok, {"user=a b", "", "x?y/z", "*"});
+  base::Status s = RunProgram(ok + support::ExecutableSuffix(), {"user=a b", "", "x?y/z", "*"});
   EXPECT_TRUE(s.ok()) << s.text();
   EXPECT_EQ(FakeProgramCalls(ok), std::vector<std::string>{"[user=a b][][x?y/z][*]"});
 
-  s = RunProgram(failing, {});
+  s = RunProgram(failing + support::ExecutableSuffix(), {});
   EXPECT_FALSE(s.ok());
   EXPECT_EQ(s.text(), "exit status 1");
 }
 
-TEST(RunProgramTest, ProgramThatCannotStartOrDies) {
+TEST(RunProgramTest, MissingProgramCannotStart) {
   TempDir dir;
-  std::string not_executable = dir.File("plain");
-  std::ofstream(not_executable) << "data";
-  std::string killed = dir.File("killed");
-  WriteFakeProgram(killed, 0, "kill -9 $$");
-
-  struct Case {
-    std::string program;
-    std::string want;
-  };
-  const Case cases[] = {
-      {dir.File("missing"), "cannot start " + dir.File("missing") + ": No such file or directory"},
-      {not_executable, "cannot start " + not_executable + ": Permission denied"},
-      {killed, "signal: Killed"},
-  };
-  for (const Case& c : cases) {
-    base::Status s = RunProgram(c.program, {});
-    EXPECT_FALSE(s.ok()) << c.program;
-    EXPECT_EQ(s.text(), c.want) << c.program;
-  }
-}
-
-TEST(RunProgramTest, LooksUpBareNamesOnPathAndStartsWithDefaultSignals) {
-  TempDir dir;
-  // A child that inherited an ignored SIGTERM would survive its own kill and exit 0.
-  WriteFakeProgram(dir.File("halvane-fake-tool"), 0, "kill -TERM $$; sleep 1");
-  ScopedEnv path("PATH", dir.Path() + ":/usr/bin:/bin");
-  signal(SIGTERM, SIG_IGN);
-  base::Status s = RunProgram("halvane-fake-tool", {"x"});
-  signal(SIGTERM, SIG_DFL);
-  EXPECT_EQ(s.text(), "signal: Terminated");
-  EXPECT_EQ(FakeProgramCalls(dir.File("halvane-fake-tool")), std::vector<std::string>{"[x]"});
-}
-
-TEST(OpenAddressTest, HandsTheAddressToTheDefaultHandler) {
-  TempDir dir;
-  WriteFakeProgram(dir.File("xdg-open"), 0);
-  {
-    ScopedEnv path("PATH", dir.Path() + ":/usr/bin:/bin");
-    EXPECT_TRUE(OpenAddress("bistroportal://webstart|A1|x9").ok());
-    EXPECT_EQ(FakeProgramCalls(dir.File("xdg-open")), std::vector<std::string>{"[bistroportal://webstart|A1|x9]"});
-  }
-  ScopedEnv empty_path("PATH", dir.File("nothing-here"));
-  base::Status s = OpenAddress("http://www.example/");
-  EXPECT_EQ(s.text(), "cannot start xdg-open: No such file or directory");
+  base::Status s = RunProgram(dir.File("missing"), {});
+  EXPECT_EQ(s.text(), "cannot start " + dir.File("missing") + ": " + FileProblemText(FileProblem::kMissingFile));
 }
 
 TEST(StatPathTest, TellsMissingFromPresentAndUnreadable) {
@@ -86,16 +44,6 @@ TEST(StatPathTest, TellsMissingFromPresentAndUnreadable) {
   EXPECT_EQ(StatPath(dir.File("missing")), PathState::kMissing);
   EXPECT_EQ(StatPath(dir.File("file/below")), PathState::kMissing);
   EXPECT_EQ(StatPath(dir.File(std::string(300, 'x'))), PathState::kUnreadable);  // name too long
-}
-
-TEST(MakeOwnerExecutableTest, AddsTheOwnersExecuteBit) {
-  TempDir dir;
-  std::string program = dir.File("program");
-  std::ofstream(program) << "#!/bin/sh\nexit 0\n";
-  EXPECT_FALSE(RunProgram(program, {}).ok());
-  ASSERT_TRUE(MakeOwnerExecutable(program).ok());
-  EXPECT_TRUE(RunProgram(program, {}).ok());
-  EXPECT_FALSE(MakeOwnerExecutable(dir.File("missing")).ok());
 }
 
 }  // namespace

@@ -20,4 +20,9 @@ struct TcpKeepAlive {
 // an error. Fails with "tcp keep-alive: <reason>".
 base::Status SetTcpKeepAlive(std::uintptr_t socket, const TcpKeepAlive& probes);
 
+// Reads back from the system whether keep-alive probes are on for `socket`
+// and their times, to check what SetTcpKeepAlive left. Fails with
+// "tcp keep-alive: <reason>".
+base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, TcpKeepAlive* probes);
+
 }  // namespace halvane::platform

@@ -1,34 +1,36 @@
 #include "platform/tcp_keepalive.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <sys/socket.h>
-#include <unistd.h>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 namespace halvane::platform {
 namespace {
 
-int Option(int fd, int level, int name) {
-  int value = -1;
-  socklen_t size = sizeof value;
-  EXPECT_EQ(0, ::getsockopt(fd, level, name, &value, &size));
-  return value;
-}
-
 TEST(SetTcpKeepAlive, SetsProbeTimesOrFailsOnABadHandle) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(fd, 0);
-  ASSERT_TRUE(SetTcpKeepAlive(fd, {std::chrono::seconds(45), std::chrono::seconds(7), 3}).ok());
-  EXPECT_NE(0, Option(fd, SOL_SOCKET, SO_KEEPALIVE));
-  EXPECT_EQ(45, Option(fd, IPPROTO_TCP, TCP_KEEPIDLE));
-  EXPECT_EQ(7, Option(fd, IPPROTO_TCP, TCP_KEEPINTVL));
-  EXPECT_EQ(3, Option(fd, IPPROTO_TCP, TCP_KEEPCNT));
-  ::close(fd);
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io, boost::asio::ip::tcp::v4());
+  const std::uintptr_t handle = socket.native_handle();
+  ASSERT_TRUE(SetTcpKeepAlive(handle, {std::chrono::seconds(45), std::chrono::seconds(7), 3}).ok());
+  bool on = false;
+  TcpKeepAlive probes;
+  ASSERT_TRUE(ReadTcpKeepAlive(handle, &on, &probes).ok());
+  EXPECT_TRUE(on);
+  EXPECT_EQ(45, probes.idle.count());
+  EXPECT_EQ(7, probes.interval.count());
+  EXPECT_EQ(3, probes.count);
+  socket.close();
 
-  base::Status closed = SetTcpKeepAlive(fd, TcpKeepAlive{});
+  base::Status closed = SetTcpKeepAlive(handle, TcpKeepAlive{});
   ASSERT_FALSE(closed.ok());
-  EXPECT_EQ("tcp keep-alive: Bad file descriptor", closed.text());
+  // The reason is the system's text for a handle that is no socket any more
+  // ("Bad file descriptor" on POSIX).
+  base::Status read_closed = ReadTcpKeepAlive(handle, &on, &probes);
+  ASSERT_FALSE(read_closed.ok());
+  EXPECT_EQ(read_closed.text(), closed.text());
+  EXPECT_EQ(0u, closed.text().find("tcp keep-alive: ")) << closed.text();
+  EXPECT_GT(closed.text().size(), std::string("tcp keep-alive: ").size());
 }
 
 }  // namespace

@@ -1,11 +1,5 @@
 #include "server/tcp_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -16,6 +10,7 @@
 #include "base/blocking_pool.h"
 #include "support/io_threads.h"
 #include "support/log_capture.h"
+#include "support/loopback_client.h"
 
 namespace halvane::server {
 namespace {
@@ -50,56 +45,24 @@ class Recorder {
 // A client connection to the intake on 127.0.0.1.
 class Peer {
  public:
-  explicit Peer(int port) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~Peer() { ::close(fd_); }
+  explicit Peer(int port) : client_(port) {}
 
-  bool Connected() const { return connected_; }
+  bool Connected() const { return client_.Connected(); }
 
   // Writes the data and ends the sending side; false when a write fails.
-  bool Deliver(const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-      ssize_t n = ::send(fd_, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return ::shutdown(fd_, SHUT_WR) == 0;
-  }
+  bool Deliver(const std::string& data) { return client_.Send(data) && client_.EndSending(); }
 
-  bool Send(const std::string& data) {
-    return ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(data.size());
-  }
+  bool Send(const std::string& data) { return client_.Send(data); }
 
   // Waits up to 10 s for the intake to close the connection; gives what was
   // received before, or nullopt when the connection is still open.
-  std::optional<std::string> WaitForClose() {
-    std::string received;
-    char buffer[4096];
-    for (;;) {
-      pollfd p{fd_, POLLIN, 0};
-      if (::poll(&p, 1, 10'000) <= 0) return std::nullopt;
-      ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-      if (n <= 0) return received;
-      received.append(buffer, static_cast<size_t>(n));
-    }
-  }
+  std::optional<std::string> WaitForClose() { return client_.ReadToEnd(std::chrono::seconds(10)); }
 
   // True when the intake has not closed the connection within a short look.
-  bool StillOpen() {
-    pollfd p{fd_, POLLIN, 0};
-    return ::poll(&p, 1, 100) == 0;
-  }
+  bool StillOpen() { return client_.Quiet(std::chrono::milliseconds(100)); }
 
  private:
-  int fd_ = -1;
-  bool connected_ = false;
+  support::LoopbackClient client_;
 };
 
 class TcpServerTest : public testing::Test {

@@ -1,13 +1,13 @@
 #include "update/replace_executable.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/file_problem.h"
+#include "platform/file_status.h"
 #include "support/temp_dir.h"
 
 namespace halvane::update {
@@ -22,7 +22,7 @@ class ReplaceExecutableTest : public testing::Test {
     new_file_ = (dir_ / ".halvane.exe.new").string();
     old_file_ = (dir_ / ".halvane.exe.old").string();
     Write(program_, "old program");
-    ASSERT_EQ(0, chmod(program_.c_str(), 0640));
+    fs::permissions(program_, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   }
 
   static void Write(const std::string& path, const std::string& content) { std::ofstream(path) << content; }
@@ -55,9 +55,9 @@ TEST_F(ReplaceExecutableTest, PutsNewProgramInPlaceAndClearsCompanions) {
 
   ASSERT_TRUE(ReplaceExecutable(program_, "new program").ok());
   EXPECT_EQ("new program", Read(program_));
-  struct stat st;
-  ASSERT_EQ(0, stat(program_.c_str(), &st));
-  EXPECT_EQ(0740u, st.st_mode & 07777);
+  if (platform::HasPermissionBits()) {
+    EXPECT_EQ(fs::perms::owner_all | fs::perms::group_read, fs::status(program_).permissions());
+  }
   EXPECT_FALSE(fs::exists(new_file_));
   EXPECT_FALSE(fs::exists(old_file_));
 }
@@ -93,7 +93,8 @@ TEST_F(ReplaceExecutableTest, UnwritableNewFileChangesNothing) {
   fs::create_directory(new_file_);
   fs::create_directory(dir_ / ".halvane.exe.new" / "inside");
   base::Status status = ReplaceExecutable(program_, "new program");
-  EXPECT_EQ("open " + new_file_ + ": Is a directory", status.text());
+  EXPECT_EQ("open " + new_file_ + ": " + platform::FileProblemText(platform::FileProblem::kIsADirectory),
+            status.text());
   EXPECT_EQ("old program", Read(program_));
   EXPECT_FALSE(fs::exists(old_file_));
 }

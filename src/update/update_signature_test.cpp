@@ -1,14 +1,15 @@
 #include "update/update_signature.h"
+#include "platform/file_problem.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 
+#include "platform/file_problem.h"
 #include "support/temp_dir.h"
 
 namespace halvane::update {
@@ -89,7 +90,8 @@ TEST_F(UpdateSignatureTest, RefusesKeysThatAreNoEd25519PublicKey) {
             VerifyUpdateSignature("MZ", signature, rsa_file).text());
   EXPECT_EQ("the update key " + garbage_file + " is no Ed25519 public key in PEM form",
             VerifyUpdateSignature("MZ", signature, garbage_file).text());
-  EXPECT_EQ("cannot read the update key: open " + missing_file + ": No such file or directory",
+  EXPECT_EQ("cannot read the update key: open " + missing_file + ": " +
+                platform::FileProblemText(platform::FileProblem::kMissingFile),
             VerifyUpdateSignature("MZ", signature, missing_file).text());
 }
 

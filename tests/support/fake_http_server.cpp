@@ -1,15 +1,17 @@
 #include "support/fake_http_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <chrono>
 
+#include <boost/asio/read.hpp>
+#include <boost/asio/read_until.hpp>
+#include <boost/asio/write.hpp>
+
+#include "support/loopback_listener.h"
+
 namespace halvane::support {
+
+namespace asio = boost::asio;
 
 namespace {
 
@@ -18,18 +20,8 @@ std::string Lower(std::string s) {
   return s;
 }
 
-// Reads one request (headers and a Content-Length body); false on a broken connection.
-bool ReadRequest(int fd, FakeHttpServer::Request* out) {
-  std::string data;
-  char buffer[8192];
-  size_t header_end;
-  while ((header_end = data.find("\r\n\r\n")) == std::string::npos) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    data.append(buffer, static_cast<size_t>(n));
-  }
-  std::string head = data.substr(0, header_end);
-  std::string body = data.substr(header_end + 4);
+// Fills the request line and headers of *out from `head` (without the blank line).
+void ParseHead(const std::string& head, FakeHttpServer::Request* out) {
   size_t line_end = head.find("\r\n");
   std::string request_line = head.substr(0, line_end);
   size_t sp1 = request_line.find(' ');
@@ -48,37 +40,27 @@ bool ReadRequest(int fd, FakeHttpServer::Request* out) {
     }
     pos = end + 2;
   }
-  size_t length = out->headers.count("content-length") ? std::stoul(out->headers["content-length"]) : 0;
-  while (body.size() < length) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n <= 0) return false;
-    body.append(buffer, static_cast<size_t>(n));
-  }
-  out->body = body;
-  return true;
+}
+
+std::string Take(asio::streambuf& data, size_t size) {
+  std::string text(asio::buffers_begin(data.data()), asio::buffers_begin(data.data()) + static_cast<long>(size));
+  data.consume(size);
+  return text;
 }
 
 }  // namespace
 
 FakeHttpServer::FakeHttpServer() {
-  listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  ::listen(listener_, 64);
-  socklen_t size = sizeof address;
-  ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-  port_ = ntohs(address.sin_port);
-  thread_ = std::thread([this] { Serve(); });
+  port_ = BindLoopback(listener_);
+  boost::system::error_code ignored;
+  listener_.listen(64, ignored);
+  DoAccept();
+  thread_ = std::thread([this] { io_.run(); });
 }
 
 FakeHttpServer::~FakeHttpServer() {
-  stopping_ = true;
+  io_.stop();
   thread_.join();
-  ::close(listener_);
-  std::lock_guard<std::mutex> lock(mutex_);
-  for (int fd : held_) ::close(fd);
 }
 
 void FakeHttpServer::SetAnswer(int status, std::string body) {
@@ -103,31 +85,47 @@ std::vector<FakeHttpServer::Request> FakeHttpServer::Received() {
   return received_;
 }
 
-void FakeHttpServer::Serve() {
-  while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    int fd = ::accept(listener_, nullptr, nullptr);
-    if (fd < 0) continue;
-    Request request;
-    if (!ReadRequest(fd, &request)) {
-      ::close(fd);
-      continue;
-    }
-    std::unique_lock<std::mutex> lock(mutex_);
-    received_.push_back(request);
-    arrived_.notify_all();
-    if (hang_) {
-      held_.push_back(fd);
-      continue;
-    }
-    std::string answer = "HTTP/1.1 " + std::to_string(status_) +
-                         " X\r\nContent-Length: " + std::to_string(body_.size()) +
-                         "\r\nConnection: close\r\n\r\n" + body_;
-    lock.unlock();
-    (void)!::write(fd, answer.data(), answer.size());
-    ::close(fd);
+void FakeHttpServer::DoAccept() {
+  Connection& connection = connections_.emplace_back(io_);
+  listener_.async_accept(connection.socket, [this, &connection](const boost::system::error_code& ec) {
+    if (ec) return;
+    asio::async_read_until(connection.socket, connection.data, "\r\n\r\n",
+                           [this, &connection](const boost::system::error_code& ec, size_t head_size) {
+                             if (!ec) OnHead(connection, head_size);
+                           });
+    DoAccept();
+  });
+}
+
+void FakeHttpServer::OnHead(Connection& connection, size_t head_size) {
+  std::string head = Take(connection.data, head_size);
+  ParseHead(head.substr(0, head.size() - 4), &connection.request);
+  auto& headers = connection.request.headers;
+  size_t length = headers.count("content-length") ? std::stoul(headers["content-length"]) : 0;
+  if (connection.data.size() >= length) {
+    OnRequest(connection);
+    return;
   }
+  asio::async_read(connection.socket, connection.data, asio::transfer_exactly(length - connection.data.size()),
+                   [this, &connection](const boost::system::error_code& ec, size_t) {
+                     if (!ec) OnRequest(connection);
+                   });
+}
+
+void FakeHttpServer::OnRequest(Connection& connection) {
+  Request& request = connection.request;
+  request.body = Take(connection.data, connection.data.size());
+  std::unique_lock<std::mutex> lock(mutex_);
+  received_.push_back(request);
+  arrived_.notify_all();
+  if (hang_) return;
+  std::string answer = "HTTP/1.1 " + std::to_string(status_) +
+                       " X\r\nContent-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" +
+                       body_;
+  lock.unlock();
+  boost::system::error_code ignored;
+  asio::write(connection.socket, asio::buffer(answer), ignored);
+  connection.socket.close(ignored);
 }
 
 }  // namespace halvane::support

@@ -1,13 +1,17 @@
 #pragma once
 
-#include <atomic>
 #include <condition_variable>
 #include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/streambuf.hpp>
 
 namespace halvane::support {
 
@@ -35,19 +39,31 @@ class FakeHttpServer {
   std::vector<Request> Received();
 
  private:
-  void Serve();
+  // One accepted connection; it lives in connections_ until the server is
+  // destroyed, so a held one stays open.
+  struct Connection {
+    explicit Connection(boost::asio::io_context& io) : socket(io) {}
+    boost::asio::ip::tcp::socket socket;
+    boost::asio::streambuf data;
+    Request request;
+  };
 
-  int listener_ = -1;
+  // Run on the serving thread only.
+  void DoAccept();
+  void OnHead(Connection& connection, size_t head_size);
+  void OnRequest(Connection& connection);
+
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor listener_{io_};
   int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
+  std::list<Connection> connections_;
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<Request> received_;  // GUARDED_BY(mutex_)
-  std::vector<int> held_;          // GUARDED_BY(mutex_): connections left unanswered
   int status_ = 200;               // GUARDED_BY(mutex_)
   std::string body_;               // GUARDED_BY(mutex_)
   bool hang_ = false;              // GUARDED_BY(mutex_)
+  std::thread thread_;
 };
 
 }  // namespace halvane::support

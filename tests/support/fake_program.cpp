@@ -1,24 +1,22 @@
 #include "support/fake_program.h"
 
-#include <sys/stat.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include "platform/environment.h"
+#include "support/fake_program_orders.h"
+
 namespace halvane::support {
 
-void WriteFakeProgram(const std::string& path, int exit_code, const std::string& extra) {
-  {
-    std::ofstream out(path, std::ios::trunc);
-    out << "#!/bin/sh\n"
-        << "line=''\n"
-        << "for a in \"$@\"; do line=\"$line[$a]\"; done\n"
-        << "printf '%s\\n' \"$line\" >> '" << path << ".calls'\n"
-        << extra << "\n"
-        << "exit " << exit_code << "\n";
-  }
-  chmod(path.c_str(), 0755);
+std::string ExecutableSuffix() { return HALVANE_EXECUTABLE_SUFFIX; }
+
+void WriteFakeProgram(const std::string& path, int exit_code, const FakeActions& actions) {
+  const std::string suffix = ExecutableSuffix();
+  const bool has_suffix =
+      path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+  std::filesystem::copy_file(HALVANE_FAKE_PROGRAM, has_suffix ? path : path + suffix,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::ofstream(path + ".fake") << FormatFakeOrders({path + ".calls", exit_code, actions});
 }
 
 std::vector<std::string> FakeProgramCalls(const std::string& path) {
@@ -28,21 +26,11 @@ std::vector<std::string> FakeProgramCalls(const std::string& path) {
   return calls;
 }
 
-ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value) : name_(std::move(name)) {
-  if (const char* old = std::getenv(name_.c_str())) old_ = old;
-  if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
+ScopedEnv::ScopedEnv(std::string name, const std::optional<std::string>& value)
+    : name_(std::move(name)), old_(platform::GetEnv(name_)) {
+  platform::SetEnv(name_, value);
 }
 
-ScopedEnv::~ScopedEnv() {
-  if (old_) {
-    setenv(name_.c_str(), old_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
+ScopedEnv::~ScopedEnv() { platform::SetEnv(name_, old_); }
 
 }  // namespace halvane::support

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,10 +9,23 @@
 
 namespace halvane::support {
 
-// Writes an executable shell script at `path` that appends one line per call
-// to `path` + ".calls" (each argument as "[arg]"), runs `extra` (shell text,
-// may be empty) and exits with `exit_code`.
-void WriteFakeProgram(const std::string& path, int exit_code, const std::string& extra = "");
+// What a fake program does after it has recorded its call, in this order,
+// before it exits with its code.
+struct FakeActions {
+  int raise_signal = 0;                // raises this signal (POSIX), which ends it unless ignored
+  std::chrono::milliseconds sleep{0};  // then waits this long
+  std::string wait_for{};              // then waits until this file exists or its folder is gone
+  std::string write{};                 // then creates this empty file
+};
+
+// The file name suffix of programs on this platform ("" or ".exe").
+std::string ExecutableSuffix();
+
+// Puts a copy of the project's fake program at `path` (with the platform's
+// executable suffix added unless `path` has it) and its orders in
+// `path` + ".fake". Each run appends one line per call to `path` + ".calls"
+// (each argument as "[arg]"), carries out `actions` and exits with `exit_code`.
+void WriteFakeProgram(const std::string& path, int exit_code, const FakeActions& actions = {});
 
 // The recorded calls of a fake program: one text per call, e.g. "[a b][]".
 std::vector<std::string> FakeProgramCalls(const std::string& path);

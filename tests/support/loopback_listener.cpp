@@ -1,52 +1,44 @@
 #include "support/loopback_listener.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace halvane::support {
 
-int BindLoopback(int* port) {
-  int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  socklen_t size = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-  *port = ntohs(address.sin_port);
-  return fd;
+namespace asio = boost::asio;
+using asio::ip::tcp;
+
+int BindLoopback(tcp::acceptor& acceptor) {
+  boost::system::error_code ignored;
+  acceptor.open(tcp::v4(), ignored);
+  acceptor.bind(tcp::endpoint(asio::ip::address_v4::loopback(), 0), ignored);
+  return acceptor.local_endpoint(ignored).port();
 }
 
 LoopbackListener::LoopbackListener() {
-  listener_ = BindLoopback(&port_);
-  ::listen(listener_, 64);
-  ::fcntl(listener_, F_SETFL, O_NONBLOCK);
+  port_ = BindLoopback(listener_);
+  boost::system::error_code ignored;
+  listener_.listen(64, ignored);
+  // AcceptPending takes what is queued and must not wait for more.
+  listener_.non_blocking(true, ignored);
 }
 
-LoopbackListener::~LoopbackListener() {
-  for (int fd : accepted_) ::close(fd);
-  ::close(listener_);
-}
+LoopbackListener::~LoopbackListener() = default;
 
 size_t LoopbackListener::AcceptPending() {
   size_t count = 0;
-  int fd;
-  while ((fd = ::accept(listener_, nullptr, nullptr)) >= 0) {
-    accepted_.push_back(fd);
+  for (;;) {
+    tcp::socket connection(io_);
+    boost::system::error_code ec;
+    listener_.accept(connection, ec);
+    if (ec) return count;
+    accepted_.push_back(std::move(connection));
     ++count;
   }
-  return count;
 }
 
 int LoopbackListener::ClosedPort() {
-  int port = 0;
   // Nothing listens on a port that was just bound and released.
-  int fd = BindLoopback(&port);
-  ::close(fd);
-  return port;
+  asio::io_context io;
+  tcp::acceptor released(io);
+  return BindLoopback(released);
 }
 
 }  // namespace halvane::support

@@ -3,11 +3,10 @@
 #include <cstddef>
 #include <vector>
 
-namespace halvane::support {
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
-// A new TCP socket bound to an ephemeral port of 127.0.0.1, not yet
-// listening; sets *port.
-int BindLoopback(int* port);
+namespace halvane::support {
 
 // A TCP listener on 127.0.0.1 that never accepts by itself: the kernel
 // completes connections into its queue, so a connect succeeds and a reader
@@ -28,9 +27,14 @@ class LoopbackListener {
   static int ClosedPort();
 
  private:
-  int listener_ = -1;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor listener_{io_};
   int port_ = 0;
-  std::vector<int> accepted_;
+  std::vector<boost::asio::ip::tcp::socket> accepted_;
 };
+
+// Opens `acceptor` and binds it to an ephemeral port of 127.0.0.1, not yet
+// listening; returns the port.
+int BindLoopback(boost::asio::ip::tcp::acceptor& acceptor);
 
 }  // namespace halvane::support

@@ -4,14 +4,11 @@
 
 namespace halvane::support {
 
-// Builds a small PE image at `path` from resource-script text `rc` with the
-// mingw-w64 resource compiler and linker: a 32-bit image with `pe32` set,
-// else a 64-bit one. Returns false (and the tool's complaint on stderr) when
-// the tools are missing or fail.
-bool MakePeFile(const std::string& path, const std::string& rc, bool pe32);
+// The path of the small PE image the build made from tests/pe_fixtures/
+// `name`.rc; a name ending in "-pe32" is a 32-bit image, "-pe64" a 64-bit one.
+std::string PeFixture(const std::string& name);
 
-// The resource script of a version resource with these file and product
-// versions, each "a,b,c,d".
-std::string VersionResourceScript(const std::string& file_version, const std::string& product_version);
+// Copies that image to `path`; false when it is missing or the copy fails.
+bool CopyPeFixture(const std::string& name, const std::string& path);
 
 }  // namespace halvane::support

@@ -1,9 +1,15 @@
 #pragma once
 
-#include <atomic>
+#include <list>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/streambuf.hpp>
 
 namespace halvane::support {
 
@@ -27,15 +33,26 @@ class StallingPeer {
   std::string Url(const std::string& path = "/") const;
 
  private:
-  void Serve();
-  void Answer(int fd);
+  // One accepted connection; it lives in held_ until the peer is destroyed.
+  struct Held {
+    explicit Held(boost::asio::io_context& io) : socket(io), timer(io) {}
+    boost::asio::ip::tcp::socket socket;
+    boost::asio::streambuf head;
+    boost::asio::steady_timer timer;
+    int sent = 0;  // body bytes trickled so far
+  };
+
+  // Run on the serving thread only.
+  void DoAccept();
+  void OnHead(Held& held);
+  void DoTrickle(Held& held);
 
   Step step_;
-  int listener_ = -1;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor listener_{io_};
   int port_ = 0;
-  std::vector<int> fillers_;  // connections that fill the accept queue (kConnect)
-  std::vector<int> held_;     // owned by the serving thread until it is joined
-  std::atomic<bool> stopping_{false};
+  std::vector<boost::asio::ip::tcp::socket> fillers_;  // fill the accept queue (kConnect)
+  std::list<Held> held_;
   std::thread thread_;
 };
 

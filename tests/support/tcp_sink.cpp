@@ -1,27 +1,24 @@
 #include "support/tcp_sink.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 
 #include "support/loopback_listener.h"
 
 namespace halvane::support {
 
+namespace asio = boost::asio;
+
 TcpSink::TcpSink() {
-  listener_ = BindLoopback(&port_);
-  ::listen(listener_, 256);
-  thread_ = std::thread([this] { Serve(); });
+  port_ = BindLoopback(listener_);
+  boost::system::error_code ignored;
+  listener_.listen(256, ignored);
+  DoAccept();
+  thread_ = std::thread([this] { io_.run(); });
 }
 
 TcpSink::~TcpSink() {
-  stopping_ = true;
+  io_.stop();
   thread_.join();
-  ::close(listener_);
 }
 
 bool TcpSink::WaitForDeliveries(size_t count, double seconds) {
@@ -35,25 +32,36 @@ std::vector<std::string> TcpSink::Deliveries() {
   return deliveries_;
 }
 
-void TcpSink::Serve() {
-  while (!stopping_) {
-    pollfd p{listener_, POLLIN, 0};
-    if (::poll(&p, 1, 50) <= 0) continue;
-    int fd = ::accept(listener_, nullptr, nullptr);
-    if (fd < 0) continue;
-    std::string data;
-    char buffer[8192];
-    ssize_t n;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0) data.append(buffer, static_cast<size_t>(n));
-    ::close(fd);
-    std::lock_guard<std::mutex> lock(mutex_);
-    deliveries_.push_back(std::move(data));
-    arrived_.notify_all();
-  }
+void TcpSink::DoAccept() {
+  listener_.async_accept(connection_, [this](const boost::system::error_code& ec) {
+    if (ec) return;
+    data_.clear();
+    DoRead();
+  });
 }
 
-RefusingPort::RefusingPort() { socket_ = BindLoopback(&port_); }
+void TcpSink::DoRead() {
+  connection_.async_read_some(asio::buffer(buffer_),
+                              [this](const boost::system::error_code& ec, size_t size) { OnRead(ec, size); });
+}
 
-RefusingPort::~RefusingPort() { ::close(socket_); }
+void TcpSink::OnRead(const boost::system::error_code& ec, size_t size) {
+  if (!ec) {
+    data_.append(buffer_.data(), size);
+    DoRead();
+    return;
+  }
+  // The end of stream, or a reset: either way the delivery is over.
+  boost::system::error_code ignored;
+  connection_.close(ignored);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    deliveries_.push_back(std::move(data_));
+    arrived_.notify_all();
+  }
+  DoAccept();
+}
+
+RefusingPort::RefusingPort() { port_ = BindLoopback(socket_); }
 
 }  // namespace halvane::support

@@ -1,17 +1,20 @@
 #pragma once
 
-#include <atomic>
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
 namespace halvane::support {
 
 // A TCP server on 127.0.0.1 that reads each connection to the peer's end of
 // stream, writes nothing back, and records what arrived, one entry per
-// connection.
+// connection. Connections are taken one after another.
 class TcpSink {
  public:
   TcpSink();
@@ -25,15 +28,21 @@ class TcpSink {
   std::vector<std::string> Deliveries();
 
  private:
-  void Serve();
+  // Run on the serving thread only.
+  void DoAccept();
+  void DoRead();
+  void OnRead(const boost::system::error_code& ec, size_t size);
 
-  int listener_ = -1;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor listener_{io_};
+  boost::asio::ip::tcp::socket connection_{io_};
+  std::array<char, 8192> buffer_{};
+  std::string data_;  // of the connection being read
   int port_ = 0;
-  std::atomic<bool> stopping_{false};
-  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::vector<std::string> deliveries_;  // GUARDED_BY(mutex_)
+  std::thread thread_;
 };
 
 // A port on 127.0.0.1 held bound but not listening for the object's life, so
@@ -41,14 +50,14 @@ class TcpSink {
 class RefusingPort {
  public:
   RefusingPort();
-  ~RefusingPort();
   RefusingPort(const RefusingPort&) = delete;
   RefusingPort& operator=(const RefusingPort&) = delete;
 
   int Port() const { return port_; }
 
  private:
-  int socket_ = -1;
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor socket_{io_};
   int port_ = 0;
 };
 

@@ -13,7 +13,7 @@ class TempDir {
   TempDir& operator=(const TempDir&) = delete;
 
   const std::string& Path() const { return path_; }
-  // Path() joined with a relative name.
+  // Path() joined with a relative name, with the platform's separator.
   std::string File(const std::string& name) const;
 
  private:

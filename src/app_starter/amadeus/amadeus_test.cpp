@@ -25,7 +25,7 @@ TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
 }
 
 TEST_F(AmadeusTest, FailingBrowserIsLoggedByTheTask) {
-  support::WriteFakeProgram(Bin("browser"), 3, "sleep 0.2");
+  support::WriteFakeProgram(Bin("browser"), 3, {.sleep = std::chrono::milliseconds(200)});
   ASSERT_TRUE(Start(Services(), true).ok());
   // The call has returned while the browser still runs: nothing is logged yet.
   EXPECT_EQ(LogText().find("[AMADEUS]"), std::string::npos);

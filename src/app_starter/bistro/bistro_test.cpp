@@ -49,18 +49,18 @@ TEST_F(BistroTest, VersionQueryAnswersTheFileVersionOrTheFailedStep) {
   std::filesystem::create_directories(program_files + "/BistroPortal");
   support::ScopedEnv env("PROGRAMFILES", program_files);
   struct Case {
-    std::string rc;
+    std::string fixture;
     std::string body;
   };
   const Case cases[] = {
       // The product version is not looked at.
-      {support::VersionResourceScript("4,1,0,12", "7,7,7,7"), R"({"version":"4.1.0.12"})"},
-      {support::VersionResourceScript("65535,0,1,65535", "0,0,0,0"), R"({"version":"65535.0.1.65535"})"},
+      {"version_4_1_0_12_product_7-pe32", R"({"version":"4.1.0.12"})"},
+      {"version_65535_0_1_65535-pe32", R"({"version":"65535.0.1.65535"})"},
       // A resource of the version type that holds no fixed file information.
-      {"1 16 { \"not a version block\" }\n", "[BPortal Version] VerQueryValueRoot failed"},
+      {"not_a_version_block-pe32", "[BPortal Version] VerQueryValueRoot failed"},
   };
   for (const Case& c : cases) {
-    ASSERT_TRUE(support::MakePeFile(program_files + "/BistroPortal/BPortal.exe", c.rc, true));
+    ASSERT_TRUE(support::CopyPeFixture(c.fixture, program_files + "/BistroPortal/BPortal.exe")) << c.fixture;
     http::Response response;
     Starter().HandleVersion(http::Request(), response);
     EXPECT_EQ(response.status, 200);

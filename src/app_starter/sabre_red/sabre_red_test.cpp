@@ -147,9 +147,11 @@ TEST_F(SabreRedTest, StarterThatFailsTheChecksumIsNeitherRunNorKept) {
   EXPECT_TRUE(FakeProgramCalls(starter_).empty());
   EXPECT_EQ(DigestOf(starter_), old_digest);
   std::vector<std::string> files;
-  for (const auto& e : std::filesystem::directory_iterator(workspace_)) files.push_back(e.path().filename());
+  for (const auto& e : std::filesystem::directory_iterator(workspace_))
+    files.push_back(e.path().filename().string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, std::vector<std::string>{"SabreRedStarter.exe"});  // no download left behind
+  // The fake starter's orders beside it, and no download left behind.
+  EXPECT_EQ(files, (std::vector<std::string>{"SabreRedStarter.exe", "SabreRedStarter.exe.fake"}));
 
   WriteFakeProgram(starter_, 7);
   installer_.SetAnswer(200, DigestOf(starter_));

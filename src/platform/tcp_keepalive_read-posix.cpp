@@ -1,0 +1,37 @@
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "platform/posix_error.h"
+#include "platform/tcp_keepalive.h"
+
+namespace halvane::platform {
+
+base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, TcpKeepAlive* probes) {
+  const int fd = static_cast<int>(socket);
+  int values[4] = {};
+  const struct {
+    int level;
+    int name;
+  } kOptions[] = {
+      {SOL_SOCKET, SO_KEEPALIVE},
+      {IPPROTO_TCP, TCP_KEEPIDLE},
+      {IPPROTO_TCP, TCP_KEEPINTVL},
+      {IPPROTO_TCP, TCP_KEEPCNT},
+  };
+  for (int i = 0; i < 4; ++i) {
+    socklen_t size = sizeof values[i];
+    if (::getsockopt(fd, kOptions[i].level, kOptions[i].name, &values[i], &size) != 0) {
+      return PosixError("tcp keep-alive", errno);
+    }
+  }
+  *on = values[0] != 0;
+  probes->idle = std::chrono::seconds(values[1]);
+  probes->interval = std::chrono::seconds(values[2]);
+  probes->count = values[3];
+  return base::Status::Ok();
+}
+
+}  // namespace halvane::platform
