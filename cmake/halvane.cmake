@@ -1,7 +1,8 @@
 # halvane_library(NAME DIRS dir... [DEPS lib...] [LIBS target...] [CONCURRENT])
 # Builds halvane_NAME from the sources of the named folders (not recursive) and,
 # when the folders hold *_test.cpp files, the test binary NAME_tests beside it.
-# Files ending in -win32.cpp belong to the Windows build, -posix.cpp to the others;
+# Files ending in -win32.cpp (tests: -win32_test.cpp) belong to the Windows build,
+# -posix.cpp (-posix_test.cpp) to the others;
 # *_fuzz.cpp to fuzz targets.
 # CONCURRENT labels the tests "concurrent": the ThreadSanitizer build runs those.
 function(halvane_library name)
@@ -11,7 +12,9 @@ function(halvane_library name)
   foreach(dir ${ARG_DIRS})
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp)
     foreach(f ${found})
-      if(f MATCHES "_test\\.cpp$")
+      if(f MATCHES "${HALVANE_OTHER_PLATFORM}_test\\.cpp$")
+        # a test of the other platform's files
+      elseif(f MATCHES "_test\\.cpp$")
         list(APPEND tests ${f})
       elseif(f MATCHES "(${HALVANE_OTHER_PLATFORM}|_fuzz|-desktop)\\.cpp$" OR f MATCHES "/main\\.cpp$")
       else()
@@ -34,7 +37,14 @@ function(halvane_library name)
       list(APPEND labels concurrent)
     endif()
     if(HALVANE_TEST_TIMEOUT)
-      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 PROPERTIES LABELS "${labels}" TIMEOUT ${HALVANE_TEST_TIMEOUT})
+      # Suites named *DesktopTest need a desktop with a notification area: under Wine a
+      # virtual X display each (scripts/windows/wine-run.sh), one at a time, since
+      # they share Wine's desktop process.
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "-*DesktopTest.*"
+                           PROPERTIES LABELS "${labels}" TIMEOUT ${HALVANE_TEST_TIMEOUT})
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "*DesktopTest.*"
+                           PROPERTIES LABELS "${labels};desktop" TIMEOUT ${HALVANE_TEST_TIMEOUT}
+                                      ENVIRONMENT HALVANE_WINE_DESKTOP=1 RESOURCE_LOCK wine_desktop)
     else()
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
     endif()

@@ -27,3 +27,4 @@ set(HALVANE_EXECUTABLE_RESOURCES ${CMAKE_BINARY_DIR}/halvane.rc)
 # Tests run under Wine, each with a time-out, since a hung test would stall the run.
 set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_SOURCE_DIR}/scripts/windows/wine-run.sh)
 set(HALVANE_TEST_TIMEOUT 300)
+include(${CMAKE_CURRENT_LIST_DIR}/windows_msi.cmake)

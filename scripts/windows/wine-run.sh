@@ -6,4 +6,9 @@ export WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/halvane-wine}
 export WINEDEBUG=${WINEDEBUG:--all}
 # No installer dialogs for Wine's .NET and HTML engines, which nothing here uses.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# A test that needs a desktop with a notification area (the tray's) sets
+# HALVANE_WINE_DESKTOP=1: it then runs on a virtual X display of its own.
+if [[ "${HALVANE_WINE_DESKTOP:-}" == 1 ]]; then
+  exec xvfb-run -a wine "$@"
+fi
 exec wine "$@"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/status.h"
+#include "platform/program_defaults.h"
 
 namespace halvane::config {
 
@@ -28,8 +29,8 @@ struct Settings {
   std::vector<std::string> allowed_origins;
   std::string update_key_file;
   std::string ca_file;
-  std::string browser = "xdg-open";
-  std::string galileo_program = "/opt/galileo/viewpoint";
+  std::string browser = platform::DefaultBrowserProgram();
+  std::string galileo_program = platform::DefaultGalileoProgram();
   int64_t tcp_max_delivery_bytes = 64LL * 1024 * 1024;
   int64_t tcp_idle_timeout_seconds = 300;
 };

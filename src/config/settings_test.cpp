@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "platform/program_defaults.h"
 #include "support/temp_dir.h"
 
 namespace halvane::config {
@@ -48,6 +49,17 @@ TEST_F(SettingsTest, BadFileIsAnErrorButEnvironmentStillApplies) {
   Settings typed;
   EXPECT_FALSE(LoadSettings(path_, &typed).ok());
   EXPECT_EQ("box.test", typed.fritzbox_host);
+}
+
+TEST_F(SettingsTest, ProgramsArePlatformDefaultsUntilSet) {
+  Settings defaults;
+  EXPECT_EQ(platform::DefaultBrowserProgram(), defaults.browser);
+  EXPECT_EQ(platform::DefaultGalileoProgram(), defaults.galileo_program);
+  Write(R"({"browser": "/usr/bin/firefox", "galileo_program": "D:\\gv\\viewpoint.exe"})");
+  Settings s;
+  ASSERT_TRUE(LoadSettings(path_, &s).ok());
+  EXPECT_EQ("/usr/bin/firefox", s.browser);
+  EXPECT_EQ(R"(D:\gv\viewpoint.exe)", s.galileo_program);
 }
 
 TEST_F(SettingsTest, MissingFileIsNoError) {

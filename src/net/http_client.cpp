@@ -11,7 +11,10 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/environment.h"
 #include "platform/file_io.h"
+#include "platform/system_proxy.h"
+#include "platform/system_trust.h"
 
 namespace halvane::net {
 
@@ -131,6 +134,15 @@ std::string OriginOf(const std::string& url) {
   return origin;
 }
 
+// A proxy variable is the user's choice for this program, read by libcurl
+// itself under these names (http_proxy in lower case only).
+bool ProxyVariableSet() {
+  for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}) {
+    if (!platform::GetEnvOrEmpty(name).empty()) return true;
+  }
+  return false;
+}
+
 // No extra file, or one that cannot be read, adds no trusted root.
 std::string ReadPem(const std::string& path) {
   std::string pem;
@@ -197,6 +209,14 @@ base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* respons
     curl_easy_setopt(c, CURLOPT_SSL_CTX_FUNCTION, UseRoots);
     curl_easy_setopt(c, CURLOPT_SSL_CTX_DATA, roots.get());
   }
+  if (platform::UseSystemCertificates()) {
+    // libcurl adds the system store's roots to the connection's store, the
+    // shared one; a root the store already holds is skipped.
+    curl_easy_setopt(c, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+  }
+  std::optional<std::string> system_proxy;
+  if (!ProxyVariableSet()) system_proxy = platform::SystemProxyFor(request.url);
+  if (system_proxy) curl_easy_setopt(c, CURLOPT_PROXY, system_proxy->c_str());
   if (request.timeout) {
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout->count()));
   }

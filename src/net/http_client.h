@@ -12,8 +12,9 @@
 namespace halvane::net {
 
 // One outgoing HTTP(S) exchange. The proxy comes from the environment
-// (http_proxy, https_proxy, no_proxy); TLS peers are checked against the
-// system's roots plus the extra roots given to SetExtraCaFile.
+// (http_proxy, https_proxy, all_proxy, no_proxy), else from the user's system
+// settings where the platform has them; TLS peers are checked against the
+// system's roots plus the extra roots given to HttpClient.
 struct HttpRequest {
   std::string method = "GET";
   std::string url;

@@ -1,8 +1,6 @@
 #include "platform/directory_watcher.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -11,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/file_io.h"
 #include "support/fake_program.h"
 
 namespace halvane::platform {
@@ -37,6 +36,14 @@ std::string NextCreated(DirectoryWatcher& watcher) {
 
 void WriteFile(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
+// A file created and kept open, as a slow writer keeps it.
+File OpenForWriting(const std::string& path) {
+  File file;
+  base::Status s = OpenFile(path, "wb", &file);
+  EXPECT_TRUE(s.ok()) << s.text();
+  return file;
+}
+
 TEST(DirectoryWatcherTest, AddFailsForWhatIsNoDirectory) {
   TempDir dir;
   WriteFile(dir.File("plain"), "x");
@@ -56,12 +63,13 @@ TEST(DirectoryWatcherTest, ReportsEachNewEntryOnceAndWhenComplete) {
   auto watcher = Watching(dir.Path());
 
   // A file still open for writing is reported only after its close.
-  int slow = ::open(dir.File("slow").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(slow, 0);
-  ASSERT_EQ(4, ::write(slow, "part", 4));
+  File slow = OpenForWriting(dir.File("slow"));
+  ASSERT_TRUE(slow);
+  ASSERT_EQ(4u, std::fwrite("part", 1, 4, slow.get()));
+  ASSERT_EQ(0, std::fflush(slow.get()));
   WriteFile(dir.File("mark1"), "");
   EXPECT_EQ(dir.File("mark1"), NextCreated(*watcher));
-  ::close(slow);
+  slow.reset();
   EXPECT_EQ(dir.File("slow"), NextCreated(*watcher));
 
   // Writing to an existing file again, and a file in a subdirectory, report
@@ -82,19 +90,19 @@ TEST(DirectoryWatcherTest, ReportsEachNewEntryOnceAndWhenComplete) {
   EXPECT_EQ(dir.File("linked"), NextCreated(*watcher));
 
   // A file renamed while its writer still holds it waits for that writer.
-  int held = ::open(dir.File("draft").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(held, 0);
+  File held = OpenForWriting(dir.File("draft"));
+  ASSERT_TRUE(held);
   std::filesystem::rename(dir.File("draft"), dir.File("final"));
   WriteFile(dir.File("mark3"), "");
   EXPECT_EQ(dir.File("mark3"), NextCreated(*watcher));
-  ::close(held);
+  held.reset();
   EXPECT_EQ(dir.File("final"), NextCreated(*watcher));
 
   // A file created and removed before its writer closed it is never reported.
-  int gone = ::open(dir.File("gone").c_str(), O_CREAT | O_WRONLY, 0644);
-  ASSERT_GE(gone, 0);
+  File gone = OpenForWriting(dir.File("gone"));
+  ASSERT_TRUE(gone);
   std::filesystem::remove(dir.File("gone"));
-  ::close(gone);
+  gone.reset();
   WriteFile(dir.File("mark4"), "");
   EXPECT_EQ(dir.File("mark4"), NextCreated(*watcher));
 }

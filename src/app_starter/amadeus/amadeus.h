@@ -8,7 +8,7 @@
 namespace halvane::amadeus {
 
 // Opens the local Amadeus bridge page in the browser program (the setting
-// `browser` on POSIX). Returns at once and always ok: the blocking pool runs
+// `browser`, by default the platform's). Returns at once and always ok: the blocking pool runs
 // the browser until it ends and logs a warning when it cannot start or fails.
 base::Status Start(const config::Services& services, bool open);
 
