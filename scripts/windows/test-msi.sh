@@ -4,7 +4,8 @@
 # entry, and nothing of them after the uninstall. With an earlier package as
 # second argument it first installs that one and checks that the package
 # replaces it in place, and that the earlier one cannot then downgrade it.
-# Usage: test-msi.sh <msi> [<earlier msi>]. Exits non-zero on the first failure.
+# Usage: test-msi.sh <msi> [<earlier msi>]. Prints each failed check; exits
+# non-zero when any failed.
 set -euo pipefail
 
 msi=$(realpath "${1:?usage: test-msi.sh <msi> [<earlier msi>]}")
@@ -31,6 +32,8 @@ mkdir -p "$cache"
   fi
 ) 9>"$template.lock"
 
+# A run that was killed leaves its prefix behind; an hour later it is litter.
+find "$cache" -maxdepth 1 -name 'halvane-wine-msi-run.*' -mmin +60 -exec rm -rf {} +
 WINEPREFIX=$(mktemp -d "$cache/halvane-wine-msi-run.XXXXXX")
 export WINEPREFIX
 cleanup() {
@@ -38,6 +41,7 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM
 cp -al "$template/." "$WINEPREFIX/"
 # Wine rewrites its registry files; the template's must stay as they are.
 for reg in "$template"/*.reg; do cp --remove-destination "$reg" "$WINEPREFIX/"; done
