@@ -10,8 +10,14 @@ PACKAGES=(
   libayatana-appindicator3-dev
   openssl curl python3 python3-pytest python3-websockets
 )
+# The Windows build: cross compilers, zlib for them, source packages of the
+# libraries built for Windows, Wine to run the tests, the MSI tools.
+if [[ "${1:-}" == "--windows" ]]; then
+  PACKAGES+=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+             libz-mingw-w64-dev dpkg-dev wine wine64 msitools wixl xvfb)
+fi
 # Tools that only the tests and benchmarks use.
-if [[ "${1:-}" == "--test" ]]; then
+if [[ "${1:-}" == "--test" || "${1:-}" == "--windows" ]]; then
   PACKAGES+=(clang libclang-rt-14-dev)
   # The format and naming checks of scripts/check_style.sh.
   PACKAGES+=(clang-format clang-tidy)

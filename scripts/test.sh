@@ -5,9 +5,16 @@
 #                                 UndefinedBehaviorSanitizer (build-asan/), then
 #                                 the concurrent parts under ThreadSanitizer (build-tsan/),
 #                                 then short libFuzzer runs (build-fuzz/)
+#   scripts/test.sh --windows     the Windows build (build-win/): the libraries it links,
+#                                 cross-built once into ~/.cache; the unit tests, the
+#                                 black-box core and the installer under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh --test
+if [[ "${1:-}" == "--windows" ]]; then
+  bash scripts/install-deps.sh --windows
+else
+  bash scripts/install-deps.sh --test
+fi
 
 jobs=$(nproc)
 # Objects compiled in another checkout of the same sources are reused.
@@ -34,6 +41,15 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
     "$fuzzer" -max_total_time=20 -artifact_prefix=build-fuzz/ 2>"$log" || { tail -n 40 "$log"; exit 1; }
     echo "$(basename "$fuzzer"): $(grep -o 'Done [0-9]* runs' "$log")"
   done
+elif [[ "${1:-}" == "--windows" ]]; then
+  HALVANE_WINDOWS_PREFIX=$(bash scripts/windows/build-deps.sh)
+  export HALVANE_WINDOWS_PREFIX
+  # Release: debug information would make the objects and the links several times bigger.
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake --build build-win -j "$jobs"
+  bash scripts/windows/wine-session.sh start
+  trap 'bash scripts/windows/wine-session.sh stop' EXIT
+  ctest --test-dir build-win --output-on-failure -j "$jobs"
 else
   build build
   ctest --test-dir build --output-on-failure -j "$jobs"

@@ -2,7 +2,8 @@
 reads and asks through.
 
 A Program lives in a temporary profile (HOME, APPDATA and a hosts file under
-its root), starts the binary with a clean environment, waits for its log
+its root; for a Windows build, a Wine prefix of its own, see wine.py), starts
+the binary with a clean environment, waits for its log
 lines, sends HTTPS requests to its endpoint and stops it. The `halvane`
 fixture in conftest.py makes them and kills whatever is left at the end.
 """
@@ -17,6 +18,7 @@ import typing
 import urllib.parse
 
 import harness
+import wine
 
 LOADED = "loaded configuration: "
 HTTPS_STARTED = "[START] https listener"
@@ -58,9 +60,18 @@ class Program:
 
     def __init__(self, root, env=None, args=(), binary=None, cwd=None, pki=None):
         self.root = str(root)
+        self.binary = binary or harness.BINARY
+        self.windows = wine.is_windows_binary(self.binary)
         self.home = os.path.join(self.root, "home")
-        self.appdata = os.path.join(self.root, "appdata")
         self.hosts = os.path.join(self.root, "hosts")
+        os.makedirs(self.root, exist_ok=True)
+        if self.windows:
+            # Wine sets the profile variables (APPDATA, USERPROFILE, ...) itself.
+            self.wine_prefix = wine.make_prefix(self.root, self.home)
+            self.appdata = os.path.join(self.home, "AppData", "Roaming")
+        else:
+            self.wine_prefix = None
+            self.appdata = os.path.join(self.root, "appdata")
         os.makedirs(self.home, exist_ok=True)
         os.makedirs(self.appdata, exist_ok=True)
         if not os.path.exists(self.hosts):
@@ -81,9 +92,10 @@ class Program:
             "HALVANE_IRISPLUS_HOST": "irisplus.localhost",
             "LANG": "C.UTF-8",
         }
+        if self.windows:
+            self.env.update(wine.environment(self.wine_prefix))
         self.env.update(env or {})
         self.args = list(args)
-        self.binary = binary or harness.BINARY
         self.cwd = cwd or self.root
         self.pki = pki
         self.https_port = None
@@ -113,7 +125,8 @@ class Program:
         that standard output goes to (a pipe's end, say)."""
         if wait_for is None:
             wait_for = HTTPS_STARTED if self.https_port else LOADED
-        self.proc = subprocess.Popen([self.binary] + self.args, env=self.env, cwd=self.cwd,
+        command = ["wine", self.binary] if self.windows else [self.binary]
+        self.proc = subprocess.Popen(command + self.args, env=self.env, cwd=self.cwd,
                                      stdout=stdout if stdout is not None else open(self.stdout_path, "wb"),
                                      stderr=open(self.stderr_path, "wb"),
                                      stdin=subprocess.DEVNULL)
@@ -136,6 +149,10 @@ class Program:
     def stop(self, sig=signal.SIGTERM, timeout=10):
         """Sends `sig` (SIGTERM is the tray's close entry) and returns the exit
         code; a program still running after `timeout` seconds is killed."""
+        if self.windows and sig == signal.SIGTERM:
+            # Wine ends a program on SIGTERM unannounced; SIGINT reaches it as
+            # the console's Ctrl+C, its close request.
+            sig = signal.SIGINT
         if self.proc.poll() is None:
             self.proc.send_signal(sig)
         try:
@@ -148,6 +165,8 @@ class Program:
         if self.proc and self.proc.poll() is None:
             self.proc.kill()
             self.proc.wait()
+        if self.wine_prefix:
+            wine.end_prefix(self.wine_prefix)
 
     def __enter__(self):
         return self
