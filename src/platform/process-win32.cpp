@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <windows.h>
+
 #include <objbase.h>
 #include <shellapi.h>
 

@@ -1,7 +1,8 @@
 #include "platform/standard_output.h"
 
-#include <io.h>
 #include <windows.h>
+
+#include <io.h>
 
 #include <chrono>
 #include <condition_variable>

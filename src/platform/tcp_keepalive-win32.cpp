@@ -1,7 +1,9 @@
 #include "platform/tcp_keepalive.h"
 
-#include <mstcpip.h>
+// winsock2.h first: the others build on it.
 #include <winsock2.h>
+
+#include <mstcpip.h>
 #include <ws2tcpip.h>
 
 #include "platform/win32_error.h"

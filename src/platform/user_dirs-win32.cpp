@@ -1,5 +1,11 @@
 #include "platform/user_dirs.h"
 
+#include <windows.h>
+
+// The known folders' ids are defined here, so no uuid library is needed.
+#include <initguid.h>
+
+#include <knownfolders.h>
 #include <shlobj.h>
 
 #include "platform/win32_error.h"
