@@ -1,5 +1,8 @@
 """The program wired to a fake central archive, for the CRS transfer tests."""
+import contextlib
 import os
+import subprocess
+import time
 
 import harness
 
@@ -29,7 +32,14 @@ class Crs:
         self.status = 200
         self.on_upload = None
         central.routes[UPLOAD] = self._answer
-        self.h = halvane(args=["-disable-update-check"], env=env).listen().start()
+        self.h = halvane(args=["-disable-update-check"], env=env).listen()
+        self.drive_root = None
+        if self.h.windows:
+            # A path that starts with "\" names the current drive's root:
+            # here drive C of the run's own prefix.
+            self.drive_root = os.path.join(self.h.wine_prefix, "drive_c")
+            self.h.cwd = self.drive_root
+        self.h.start()
 
     def _answer(self, rec):
         if self.on_upload:
@@ -65,6 +75,32 @@ class Crs:
         for file_name, content in (files or {}).items():
             write(os.path.join(path, file_name), content)
         return path
+
+
+@contextlib.contextmanager
+def slowly_written(program, path, chunks, pause=0.2):
+    """Writes `chunks` to `path` with a pause after each and keeps the file
+    open while the block runs. For a Windows build the writer is a Windows
+    process beside the binary in the program's prefix: only between Windows
+    processes does an open file show as being written."""
+    if not program.windows:
+        with open(path, "wb") as f:
+            for chunk in chunks:
+                f.write(chunk)
+                f.flush()
+                time.sleep(pause)
+            yield
+        return
+    writer = os.path.join(os.path.dirname(program.binary), "slow_writer.exe")
+    assert os.path.exists(writer), f"{writer} is not built"
+    proc = subprocess.Popen(["wine", writer, path, str(int(pause * 1000)), *(c.decode() for c in chunks)],
+                            env=program.env, cwd=program.root, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    try:
+        assert proc.stdout.readline().strip() == b"written"
+        yield
+    finally:
+        proc.stdin.close()  # the writer closes the file now
+        assert proc.wait(timeout=30) == 0
 
 
 def write(path, content):

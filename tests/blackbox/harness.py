@@ -14,7 +14,43 @@ import subprocess
 import threading
 import time
 
+import pytest
+
+import wine
+
 BINARY = os.environ.get("HALVANE_BINARY", os.path.join(os.path.dirname(__file__), "../../build/halvane"))
+
+# ---------------------------------------------------------------- platform of the binary
+
+# A Windows build (a .exe, run under Wine) joins paths with "\\" and words
+# file errors as the system does.
+WINDOWS = wine.is_windows_binary(BINARY)
+SEP = "\\" if WINDOWS else "/"
+
+
+def skip_on_windows(reason):
+    """Marks a case whose behaviour has no meaning for the Windows build."""
+    return pytest.mark.skipif(WINDOWS, reason=reason)
+
+
+def join_path(directory, name):
+    """`directory` joined with `name` the way the program joins them."""
+    return directory + name if directory.endswith(("/", SEP)) else directory + SEP + name
+
+
+# The reason at the end of a failed file operation's text: POSIX's words, and
+# on Windows the system's (Wine's short ones and Windows' own sentences).
+_FILE_PROBLEMS = {
+    "missing_file": ("No such file or directory", ("File not found", "The system cannot find the file specified")),
+    "missing_folder": ("No such file or directory", ("Path not found", "The system cannot find the path specified")),
+    "access_denied": ("Permission denied", ("Access denied", "Access is denied")),
+}
+
+
+def file_problem_lines(before, problem, after=" "):
+    """The lines `before` + a wording of `problem` + `after`, one for each wording of this platform."""
+    posix, windows = _FILE_PROBLEMS[problem]
+    return [before + reason + after for reason in (windows if WINDOWS else (posix,))]
 
 
 def free_port():

@@ -1,11 +1,10 @@
 """CRS transfer: "/crs-transfer" set-up, directory watch, upload to the archive, move into "processed"."""
 import os
-import time
 
 import pytest
 
 import harness
-from crs import Crs, read, write
+from crs import Crs, read, slowly_written, write
 
 SKIP_NO_TYPE = ("[WARNING] [CRS TRANSFER] skip upload; there is no type set for the directory or the matching "
                 "directory is not in the configured chain ")
@@ -65,9 +64,11 @@ def test_paths_value_splits_at_the_first_colon_of_each_piece(crs):
     assert crs.h.wait_for_log("[WARNING] [CRS TRANSFER] unable to watch directory ' C:\\CRS\\out ': watch ")
     assert crs.h.wait_for_log(NO_DIRECTORIES)
 
-    # On this system "C:\CRS" is type "C" and the relative directory "\CRS",
-    # here beside the program; a piece without ":" names nothing.
-    drive = crs.directory("\\CRS", {"report.txt": b"drive"})
+    # "C:\CRS" is type "C" and the directory "\CRS": on Windows the root's
+    # "CRS" on the current drive, elsewhere a relative name beside the program;
+    # a piece without ":" names nothing.
+    drive = crs.directory(os.path.join(crs.drive_root, "CRS") if harness.WINDOWS else "\\CRS",
+                          {"report.txt": b"drive"})
     untyped = crs.directory("untyped", {"u.txt": b"u"})
     assert crs.set_up("17", f"C:\\CRS|:{untyped}|no-colon|") == 200
     assert crs.directories() == [("C", "\\CRS", "OBSERVING"), ("", untyped, "OBSERVING")]
@@ -95,7 +96,7 @@ def test_waiting_files_are_uploaded_in_name_order_before_the_answer(crs):
     assert crs.h.wait_for_log("[INFO] [CRS TRANSFER] is directory - skip ")
     lines = crs.h.log_lines()
     assert lines[lines.index("[INFO] [CRS TRANSFER] is directory - skip ") - 1] == \
-        f"[INFO] [CRS TRANSFER] incoming file: {os.path.join(directory, 'processed')} "
+        f"[INFO] [CRS TRANSFER] incoming file: {harness.join_path(directory, 'processed')} "
     assert "[INFO] [CRS-TRANSFER UPLOAD] uploaded file successfully x " in lines
 
 
@@ -116,7 +117,7 @@ def test_new_files_renames_and_refused_uploads(crs, reports):
                                           for e in reports.events()))
     os.rename(os.path.join(directory, "r1"), os.path.join(directory, "r2"))
     crs.wait_for_uploads(2)
-    assert crs.h.wait_for_log(f"[INFO] [CRS TRANSFER] incoming file: {os.path.join(directory, 'r2')} ")
+    assert crs.h.wait_for_log(f"[INFO] [CRS TRANSFER] incoming file: {harness.join_path(directory, 'r2')} ")
 
     # A file in a subdirectory is not seen; a new file replaces its namesake in "processed".
     crs.status = 200
@@ -132,7 +133,8 @@ def test_new_files_renames_and_refused_uploads(crs, reports):
 def test_directory_matching(crs):
     trailing = crs.directory("trailing", {"t.txt": b"t"})
     twice = crs.directory("twice", {"w.txt": b"w"})
-    assert crs.set_up("17", f"T:{trailing}/|A:{twice}|B:{twice}/") == 200
+    sep = harness.SEP
+    assert crs.set_up("17", f"T:{trailing}{sep}|A:{twice}|B:{twice}{sep}") == 200
     # The last of several matching records gives the type.
     assert sorted((u.name, u.type) for u in crs.uploads()) == [("t.txt", "T"), ("w.txt", "B")]
     write(os.path.join(trailing, "new.txt"), b"n")
@@ -157,11 +159,7 @@ def test_slow_writer_is_uploaded_whole_and_once(crs):
     directory = crs.directory("crs")
     assert crs.set_up("17", "T:" + directory) == 200
     chunks = [bytes([65 + i]) * 1000 for i in range(10)]
-    with open(os.path.join(directory, "slow.dat"), "wb") as f:
-        for chunk in chunks:
-            f.write(chunk)
-            f.flush()
-            time.sleep(0.2)
+    with slowly_written(crs.h, os.path.join(directory, "slow.dat"), chunks):
         assert crs.uploads() == []
     uploads = flush(crs, directory, 1)
     assert [(u.name, u.body) for u in uploads] == [("slow.dat", b"".join(chunks)), ("zz-last", b"")]

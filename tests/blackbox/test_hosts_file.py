@@ -1,10 +1,17 @@
 """Start-up adds the local host names to the hosts file named by HOSTS_PATH."""
 import os
 
+import harness
+
 
 def make(halvane, **kwargs):
     """A program on ports of its own, so that tests may run side by side."""
     return halvane(args=["-disable-update-check"], **kwargs).listen()
+
+
+def shown(path):
+    """The path as the program names it: every "/" turned into the platform's separator."""
+    return path.replace("/", harness.SEP)
 
 
 def read(path):
@@ -36,12 +43,16 @@ def test_read_only_hosts_file_warns_and_start_goes_on(halvane):
     h = make(halvane)
     os.chmod(h.hosts, 0o444)
     h.start()
-    assert f"[WARNING] Cannot write entry to hosts file:  open {h.hosts}: Permission denied " in h.log_lines()
+    warnings = harness.file_problem_lines(f"[WARNING] Cannot write entry to hosts file:  open {shown(h.hosts)}: ",
+                                          "access_denied")
+    assert set(warnings) & set(h.log_lines()), h.log()
     assert read(h.hosts) == b"127.0.0.1 localhost\n"
 
 
 def test_missing_hosts_file_warns_and_start_goes_on(halvane, tmp_path):
     missing = str(tmp_path / "nowhere" / "hosts")
     h = make(halvane, env={"HOSTS_PATH": missing}).start()
-    assert f"[WARNING] Updating hosts file failed:  open {missing}: No such file or directory " in h.log_lines()
+    warnings = harness.file_problem_lines(f"[WARNING] Updating hosts file failed:  open {shown(missing)}: ",
+                                          "missing_folder")
+    assert set(warnings) & set(h.log_lines()), h.log()
     assert not os.path.exists(missing)
