@@ -180,6 +180,9 @@ struct DirectoryWatcher::Impl {
     }
     watch->reading = false;
     if (ok && bytes > 0) {
+      // Files closed before these events come first, and a busy directory
+      // never holds a closed file back.
+      RecheckUnfinished();
       Translate(*watch, bytes);
     } else if (ok || error == ERROR_NOTIFY_ENUM_DIR) {
       // The system's buffer ran over and its events are lost.
