@@ -3,13 +3,37 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 
+#include "platform/pe_version_resource.h"
 #include "platform/win32_error.h"
 #include "platform/win32_text.h"
 
 namespace halvane::platform {
 
+namespace {
+
+// Whether the file holds its version resource in full: the system's call
+// takes the size from the resource directory and would report a resource
+// that a cut-short file no longer holds.
+bool HoldsVersionResource(const std::string& path) {
+  std::ifstream in(std::filesystem::path(Widen(path)), std::ios::binary);
+  if (!in) return false;
+  ReadAt read = [&in](uint64_t offset, uint32_t size, char* out) {
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(out, size);
+    return static_cast<bool>(in);
+  };
+  ResourceLocation location;
+  return FindVersionResource(read, &location).ok();
+}
+
+}  // namespace
+
 uint32_t FileVersionInfoSize(const std::string& path) {
+  if (!HoldsVersionResource(path)) return 0;
   DWORD ignored = 0;
   return GetFileVersionInfoSizeW(Widen(path).c_str(), &ignored);
 }

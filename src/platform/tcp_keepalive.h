@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 
 #include "base/status.h"
 
@@ -21,8 +22,9 @@ struct TcpKeepAlive {
 base::Status SetTcpKeepAlive(std::uintptr_t socket, const TcpKeepAlive& probes);
 
 // Reads back from the system whether keep-alive probes are on for `socket`
-// and their times, to check what SetTcpKeepAlive left. Fails with
-// "tcp keep-alive: <reason>".
-base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, TcpKeepAlive* probes);
+// and their times, to check what SetTcpKeepAlive left. `probes` stays empty
+// where the system does not tell the times (Wine refuses the options).
+// Fails with "tcp keep-alive: <reason>".
+base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, std::optional<TcpKeepAlive>* probes);
 
 }  // namespace halvane::platform

@@ -9,7 +9,7 @@
 
 namespace halvane::platform {
 
-base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, TcpKeepAlive* probes) {
+base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, std::optional<TcpKeepAlive>* probes) {
   const int fd = static_cast<int>(socket);
   int values[4] = {};
   const struct {
@@ -28,9 +28,11 @@ base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, TcpKeepAlive* pro
     }
   }
   *on = values[0] != 0;
-  probes->idle = std::chrono::seconds(values[1]);
-  probes->interval = std::chrono::seconds(values[2]);
-  probes->count = values[3];
+  TcpKeepAlive read;
+  read.idle = std::chrono::seconds(values[1]);
+  read.interval = std::chrono::seconds(values[2]);
+  read.count = values[3];
+  *probes = read;
   return base::Status::Ok();
 }
 

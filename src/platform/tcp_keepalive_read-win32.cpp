@@ -17,29 +17,31 @@
 
 namespace halvane::platform {
 
-base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, TcpKeepAlive* probes) {
+base::Status ReadTcpKeepAlive(std::uintptr_t socket, bool* on, std::optional<TcpKeepAlive>* probes) {
   const SOCKET handle = static_cast<SOCKET>(socket);
-  DWORD values[4] = {};
-  const struct {
-    int level;
-    int name;
-  } kOptions[] = {
-      {SOL_SOCKET, SO_KEEPALIVE},
-      {IPPROTO_TCP, TCP_KEEPIDLE},
-      {IPPROTO_TCP, TCP_KEEPINTVL},
-      {IPPROTO_TCP, TCP_KEEPCNT},
+  auto read = [handle](int level, int name, DWORD* value) {
+    int size = sizeof *value;
+    return ::getsockopt(handle, level, name, reinterpret_cast<char*>(value), &size) == 0 ? 0 : ::WSAGetLastError();
   };
-  for (int i = 0; i < 4; ++i) {
-    int size = sizeof values[i];
-    if (::getsockopt(handle, kOptions[i].level, kOptions[i].name, reinterpret_cast<char*>(&values[i]), &size) !=
-        0) {
-      return Win32Error("tcp keep-alive", static_cast<DWORD>(::WSAGetLastError()));
-    }
+  DWORD keepalive = 0;
+  if (int error = read(SOL_SOCKET, SO_KEEPALIVE, &keepalive); error != 0) {
+    return Win32Error("tcp keep-alive", static_cast<DWORD>(error));
   }
-  *on = values[0] != 0;
-  probes->idle = std::chrono::seconds(values[1]);
-  probes->interval = std::chrono::seconds(values[2]);
-  probes->count = static_cast<int>(values[3]);
+  *on = keepalive != 0;
+  probes->reset();
+  DWORD times[3] = {};
+  const int kTimes[] = {TCP_KEEPIDLE, TCP_KEEPINTVL, TCP_KEEPCNT};
+  for (int i = 0; i < 3; ++i) {
+    int error = read(IPPROTO_TCP, kTimes[i], &times[i]);
+    // Wine (and Windows before 10 1709) cannot read the times back: they stay unknown.
+    if (error == WSAENOPROTOOPT) return base::Status::Ok();
+    if (error != 0) return Win32Error("tcp keep-alive", static_cast<DWORD>(error));
+  }
+  TcpKeepAlive values;
+  values.idle = std::chrono::seconds(times[0]);
+  values.interval = std::chrono::seconds(times[1]);
+  values.count = static_cast<int>(times[2]);
+  *probes = values;
   return base::Status::Ok();
 }
 

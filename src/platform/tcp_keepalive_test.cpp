@@ -14,12 +14,15 @@ TEST(SetTcpKeepAlive, SetsProbeTimesOrFailsOnABadHandle) {
   const std::uintptr_t handle = socket.native_handle();
   ASSERT_TRUE(SetTcpKeepAlive(handle, {std::chrono::seconds(45), std::chrono::seconds(7), 3}).ok());
   bool on = false;
-  TcpKeepAlive probes;
+  std::optional<TcpKeepAlive> probes;
   ASSERT_TRUE(ReadTcpKeepAlive(handle, &on, &probes).ok());
   EXPECT_TRUE(on);
-  EXPECT_EQ(45, probes.idle.count());
-  EXPECT_EQ(7, probes.interval.count());
-  EXPECT_EQ(3, probes.count);
+  // Where the system does not tell the times, the probes being on is what can be checked.
+  if (probes.has_value()) {
+    EXPECT_EQ(45, probes->idle.count());
+    EXPECT_EQ(7, probes->interval.count());
+    EXPECT_EQ(3, probes->count);
+  }
   socket.close();
 
   base::Status closed = SetTcpKeepAlive(handle, TcpKeepAlive{});

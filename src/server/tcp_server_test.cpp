@@ -163,8 +163,10 @@ TEST_F(TcpServerTest, TakenPortCannotBeOpened) {
   TcpServer second(io_.Io(), pool_, log_.Log(), recorder_.Handler(), Limits{});
   base::Status status = second.Open("127.0.0.1:" + std::to_string(Port()));
   ASSERT_FALSE(status.ok());
-  EXPECT_NE(std::string::npos, status.text().find("Address already in use")) << status.text();
-  EXPECT_EQ("listen tcp 127.0.0.1:" + std::to_string(Port()) + ": Address already in use", status.text());
+  // The system's reason follows our prefix; its wording differs per platform.
+  const std::string prefix = "listen tcp 127.0.0.1:" + std::to_string(Port()) + ": ";
+  EXPECT_EQ(0u, status.text().find(prefix)) << status.text();
+  EXPECT_GT(status.text().size(), prefix.size()) << status.text();
   EXPECT_FALSE(second.Open(":" + std::to_string(Port()), "127.0.0.1").ok()) << "empty host: the default one";
 }
 

@@ -162,7 +162,10 @@ TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
       [](const std::string&) {}, options);
   base::Status status = monitor.Start();
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ("error establishing connection to FRITZ!Box: Connection timed out", status.text());
+  // The system's reason follows our prefix; its wording differs per platform.
+  const std::string prefix = "error establishing connection to FRITZ!Box: ";
+  EXPECT_EQ(0u, status.text().find(prefix)) << status.text();
+  EXPECT_GT(status.text().size(), prefix.size()) << status.text();
 }
 
 TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {

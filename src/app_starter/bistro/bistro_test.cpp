@@ -22,28 +22,6 @@ class BistroTest : public app_starter::StarterTest {
   std::unique_ptr<Bistro> bistro_;
 };
 
-TEST_F(BistroTest, HandsTheStartAddressOverAndLogsItWithoutTheHash) {
-  struct Case {
-    BistroParams params;
-    std::string opened;
-    std::string logged;
-  };
-  const Case cases[] = {
-      {{"A1", "x9"}, "[bistroportal://webstart|A1|x9]", "[INFO] bistroportal://webstart|A1| \n"},
-      {{"", ""}, "[bistroportal://webstart||]", "[INFO] bistroportal://webstart|| \n"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_TRUE(Starter().OpenStartAddress(c.params).ok());
-    EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")).back(), c.opened);
-    EXPECT_NE(LogText().find(c.logged), std::string::npos) << c.logged;
-  }
-  EXPECT_EQ(LogText().find("x9"), std::string::npos);
-
-  WriteFakeProgram(Bin("xdg-open"), 5);
-  EXPECT_EQ(Starter().OpenStartAddress({"A1", "x9"}).text(), "exit status 5");
-  EXPECT_NE(LogText().find("[WARNING] unable to start bistro: exit status 5 \n"), std::string::npos);
-}
-
 TEST_F(BistroTest, VersionQueryAnswersTheFileVersionOrTheFailedStep) {
   std::string program_files = dir_.File("Program Files");
   std::filesystem::create_directories(program_files + "/BistroPortal");

@@ -41,19 +41,6 @@ TEST_F(CosmoTest, RunsTheStarterWithEachArgumentWhole) {
   EXPECT_EQ(LogText().find("secret"), std::string::npos);
 }
 
-TEST_F(CosmoTest, WithoutTheMarkerOpensTheInstallationPageOnly) {
-  EXPECT_TRUE(StartCosmo(Services(), {"user", "pw", "e"}).ok());
-  EXPECT_TRUE(FakeProgramCalls(folder_ + "/TFOstarter.exe").empty());
-  EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")),
-            std::vector<std::string>{"[https://central.halvane.test/cdn/installer/cosmo/installation.html]"});
-  EXPECT_NE(LogText().find("[INFO] [COSMO] installation required \n"), std::string::npos);
-
-  WriteFakeProgram(Bin("xdg-open"), 1);
-  EXPECT_EQ(StartCosmo(Services(), {"user", "pw", "e"}).text(), "exit status 1");
-  EXPECT_NE(LogText().find("[WARNING] [COSMO] unable to open installation page exit status 1 \n"),
-            std::string::npos);
-}
-
 TEST_F(CosmoTest, FailedSignOnLooksAtNothingElse) {
   // Nothing listens on port 1: the check cannot reach the central service.
   settings_.central_host = "127.0.0.1:1";

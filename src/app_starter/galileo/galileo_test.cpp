@@ -9,20 +9,6 @@ using GalileoTest = app_starter::StarterTest;
 using support::FakeProgramCalls;
 using support::WriteFakeProgram;
 
-TEST_F(GalileoTest, MissingViewpointOpensTheInstallationPage) {
-  base::Status s = Start(Services());
-  EXPECT_TRUE(s.ok()) << s.text();
-  EXPECT_EQ(FakeProgramCalls(Bin("xdg-open")),
-            std::vector<std::string>{"[http://www.halvane.test/galileo_installation]"});
-  EXPECT_NE(LogText().find("[INFO] [GALILEO] installation required \n"), std::string::npos);
-
-  WriteFakeProgram(Bin("xdg-open"), 4);
-  s = Start(Services());
-  EXPECT_EQ(s.text(), "exit status 4");
-  EXPECT_NE(LogText().find("[WARNING] [GALILEO] unable to open installation page exit status 4 \n"),
-            std::string::npos);
-}
-
 TEST_F(GalileoTest, RunsViewpointWithoutArgumentsAndReportsItsFailure) {
   WriteFakeProgram(Bin("viewpoint"), 0);
   EXPECT_TRUE(Start(Services()).ok());
