@@ -2,7 +2,7 @@
 #include <fstream>
 
 #include "app_starter/cosmo/cosmo.h"
-#include "app_starter/test_fixture.h"
+#include "app_starter/cosmo/cosmo_fixture.h"
 
 namespace halvane::cosmo {
 namespace {
@@ -12,21 +12,7 @@ using support::WriteFakeProgram;
 
 // Opening an address through a default handler found on PATH is how POSIX
 // desktops do it; Windows hands it to the shell, which a test cannot watch.
-class CosmoPosixTest : public app_starter::StarterTest {
- protected:
-  void SetUp() override {
-    StarterTest::SetUp();
-    std::filesystem::create_directories(folder_);
-    WriteFakeProgram(folder_ + "/TFOstarter.exe", 0);
-  }
-
-  void Install() { std::ofstream(folder_ + "/qta.cosmo.1") << ""; }
-
-  std::string drive_ = dir_.File("drive");
-  support::ScopedEnv home_drive_{"HOMEDRIVE", drive_};
-  std::string folder_ = drive_ + "/QTA Cosmo";
-};
-
+using CosmoPosixTest = CosmoTest;
 TEST_F(CosmoPosixTest, WithoutTheMarkerOpensTheInstallationPageOnly) {
   EXPECT_TRUE(StartCosmo(Services(), {"user", "pw", "e"}).ok());
   EXPECT_TRUE(FakeProgramCalls(folder_ + "/TFOstarter.exe").empty());

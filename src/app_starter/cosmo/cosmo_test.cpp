@@ -3,28 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app_starter/test_fixture.h"
+#include "app_starter/cosmo/cosmo_fixture.h"
 
 namespace halvane::cosmo {
 namespace {
 
 using support::FakeProgramCalls;
 using support::WriteFakeProgram;
-
-class CosmoTest : public app_starter::StarterTest {
- protected:
-  void SetUp() override {
-    StarterTest::SetUp();
-    std::filesystem::create_directories(folder_);
-    WriteFakeProgram(folder_ + "/TFOstarter.exe", 0);
-  }
-
-  void Install() { std::ofstream(folder_ + "/qta.cosmo.1") << ""; }
-
-  std::string drive_ = dir_.File("drive");
-  support::ScopedEnv home_drive_{"HOMEDRIVE", drive_};
-  std::string folder_ = drive_ + "/QTA Cosmo";
-};
 
 TEST_F(CosmoTest, RunsTheStarterWithEachArgumentWhole) {
   Install();
