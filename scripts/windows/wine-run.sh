@@ -7,8 +7,16 @@ export WINEDEBUG=${WINEDEBUG:--all}
 # No installer dialogs for Wine's .NET and HTML engines, which nothing here uses.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # A test that needs a desktop with a notification area (the tray's) sets
-# HALVANE_WINE_DESKTOP=1: it then runs on a virtual X display of its own.
+# HALVANE_WINE_DESKTOP=1: it then runs on a virtual X display of its own, in a
+# prefix of its own, since a running Wine server keeps the display it started with.
 if [[ "${HALVANE_WINE_DESKTOP:-}" == 1 ]]; then
-  exec xvfb-run -a wine "$@"
+  template=$(bash "$(dirname "$0")/wine-template.sh")
+  WINEPREFIX=$(mktemp -d)
+  export WINEPREFIX
+  trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+  cp -al "$template/." "$WINEPREFIX/"
+  for reg in "$template"/*.reg; do cp --remove-destination "$reg" "$WINEPREFIX/"; done
+  xvfb-run -a wine "$@"
+  exit
 fi
 exec wine "$@"
