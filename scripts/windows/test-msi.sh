@@ -19,8 +19,7 @@ export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
 
 # Each run works in a hard-linked copy of the template prefix, so runs never
 # share a registry or a wineserver.
-template=$(bash "$(dirname "$0")/wine-template.sh")
-cache=$(dirname "$template")
+cache=${XDG_CACHE_HOME:-$HOME/.cache}
 
 # A run that was killed leaves its prefix behind; an hour later it is litter.
 find "$cache" -maxdepth 1 -name 'halvane-wine-msi-run.*' -mmin +60 -exec rm -rf {} +
@@ -32,9 +31,7 @@ cleanup() {
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM
-cp -al "$template/." "$WINEPREFIX/"
-# Wine rewrites its registry files; the template's must stay as they are.
-for reg in "$template"/*.reg; do cp --remove-destination "$reg" "$WINEPREFIX/"; done
+bash "$(dirname "$0")/wine-template.sh" "$WINEPREFIX" >/dev/null
 
 drive=$WINEPREFIX/drive_c
 program="$drive/Program Files/halvane/halvane.exe"

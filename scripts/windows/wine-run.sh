@@ -10,12 +10,10 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 # HALVANE_WINE_DESKTOP=1: it then runs on a virtual X display of its own, in a
 # prefix of its own, since a running Wine server keeps the display it started with.
 if [[ "${HALVANE_WINE_DESKTOP:-}" == 1 ]]; then
-  template=$(bash "$(dirname "$0")/wine-template.sh")
   WINEPREFIX=$(mktemp -d)
   export WINEPREFIX
   trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
-  cp -al "$template/." "$WINEPREFIX/"
-  for reg in "$template"/*.reg; do cp --remove-destination "$reg" "$WINEPREFIX/"; done
+  bash "$(dirname "$0")/wine-template.sh" "$WINEPREFIX" >/dev/null
   xvfb-run -a wine "$@"
   exit
 fi
