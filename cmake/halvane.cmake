@@ -1,3 +1,12 @@
+# halvane_label_tests(LIST LABELS): gives the tests that gtest_discover_tests put in
+# the variable LIST these labels. Its own PROPERTIES option splits a list value
+# into separate properties, so the labels are set by a file CTest reads after it.
+function(halvane_label_tests list labels)
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/${list}_labels.cmake)
+  file(WRITE ${file} "if(${list})\n  set_tests_properties(\${${list}} PROPERTIES LABELS \"${labels}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
+endfunction()
+
 # halvane_library(NAME DIRS dir... [DEPS lib...] [LIBS target...] [CONCURRENT])
 # Builds halvane_NAME from the sources of the named folders (not recursive) and,
 # when the folders hold *_test.cpp files, the test binary NAME_tests beside it.
@@ -35,18 +44,22 @@ function(halvane_library name)
     set(labels "unit;${name}")
     if(ARG_CONCURRENT)
       list(APPEND labels concurrent)
+      add_dependencies(concurrent_tests ${name}_tests)
     endif()
     if(HALVANE_TEST_TIMEOUT)
       # Suites named *DesktopTest need a desktop with a notification area: under Wine a
       # virtual X display each (scripts/windows/wine-run.sh), one at a time, since
       # they share Wine's desktop process.
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "-*DesktopTest.*"
-                           PROPERTIES LABELS "${labels}" TIMEOUT ${HALVANE_TEST_TIMEOUT})
+                           TEST_LIST ${name}_tests_found PROPERTIES TIMEOUT ${HALVANE_TEST_TIMEOUT})
       gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 120 TEST_FILTER "*DesktopTest.*"
-                           PROPERTIES LABELS "${labels};desktop" TIMEOUT ${HALVANE_TEST_TIMEOUT}
-                                      ENVIRONMENT HALVANE_WINE_DESKTOP=1 RESOURCE_LOCK wine_desktop)
+                           TEST_LIST ${name}_tests_desktop
+                           PROPERTIES TIMEOUT ${HALVANE_TEST_TIMEOUT} ENVIRONMENT HALVANE_WINE_DESKTOP=1
+                                      RESOURCE_LOCK wine_desktop)
+      halvane_label_tests(${name}_tests_desktop "${labels};desktop")
     else()
-      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${labels}")
+      gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60 TEST_LIST ${name}_tests_found)
     endif()
+    halvane_label_tests(${name}_tests_found "${labels}")
   endif()
 endfunction()

@@ -31,7 +31,8 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
   build build-asan -DHALVANE_SANITIZE=address,undefined
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
-  build build-tsan -DHALVANE_SANITIZE=thread
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVANE_SANITIZE=thread >/dev/null
+  cmake --build build-tsan -j "$jobs" --target concurrent_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrent
   cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHALVANE_FUZZ=ON >/dev/null
