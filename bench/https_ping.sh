@@ -1,31 +1,29 @@
 #!/usr/bin/env bash
-# Measures "/ping" over TLS with keep-alive connections (wrk, 2 threads, 50
-# connections) against nginx with one worker answering the same 4-byte body
-# with the same certificate, in one run; prints both rates, their ratio and
-# the program's resident memory when idle.
-#   bench/https_ping.sh [path/to/halvane] [seconds]
+# Measures "/ping" over TLS against nginx with one worker answering the same
+# 4-byte body with the same certificate, interleaved in one run: each round
+# starts both servers afresh and loads each in turn (wrk, 2 threads, 50
+# connections), first with keep-alive connections, then with a new connection
+# per request. Prints the median of the rounds for each server: requests/s,
+# server CPU per request (user + system time of all its processes, from
+# /proc), p99 latency, resident memory idle after the start and idle after the
+# load; then the ratios.
+#   bench/https_ping.sh [path/to/halvane] [seconds per load] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 binary=${1:-build/halvane}
 seconds=${2:-10}
-for tool in wrk nginx openssl python3; do
+rounds=${3:-3}
+for tool in wrk nginx openssl python3 curl; do
   command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || { echo "missing $tool (scripts/install-deps.sh --test)"; exit 1; }
 done
 nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+ticks=$(getconf CLK_TCK)
 
 source bench/common.sh
-rate() { awk '/Requests\/sec:/ {print $2}' "$1"; }
 
-# The program, on ports of its own, without central services or update check.
-start_halvane "$binary"
-sleep 1
-idle_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$halvane_pid/status")
-idle_anon_kib=$(awk '/^RssAnon:/ {print $2}' "/proc/$halvane_pid/status")
-idle_file_kib=$(awk '/^RssFile:/ {print $2}' "/proc/$halvane_pid/status")
-
-# nginx, one worker, the same body and certificate.
-nginx_port=$(free_port)
-cat >"$work/nginx.conf" <<CONF
+start_nginx() {
+  nginx_port=$(free_port)
+  cat >"$work/nginx.conf" <<CONF
 worker_processes 1;
 daemon off;
 pid $work/nginx.pid;
@@ -49,22 +47,76 @@ http {
   }
 }
 CONF
-"$nginx_bin" -c "$work/nginx.conf" -p "$work" &
-pids+=("$!")
-wait_port "$nginx_port"
+  "$nginx_bin" -c "$work/nginx.conf" -p "$work" &
+  nginx_pid=$!
+  pids+=("$nginx_pid")
+  wait_port "$nginx_port"
+}
 
-curl -sk "https://127.0.0.1:$https_port/ping" | grep -qx 1.26 || { echo "the program does not answer /ping"; exit 1; }
-curl -sk "https://127.0.0.1:$nginx_port/ping" | grep -qx 1.26 || { echo "nginx does not answer /ping"; exit 1; }
+# A server's processes: the one started and its children (nginx's worker).
+family() { echo "$1" $(pgrep -P "$1" || true); }
+cpu_ticks() { for p in $(family "$1"); do awk '{print $14 + $15}' "/proc/$p/stat"; done | awk '{s += $1} END {print s}'; }
+rss_kib() { for p in $(family "$1"); do awk '/^VmRSS:/ {print $2}' "/proc/$p/status"; done | awk '{s += $1} END {print s}'; }
+# p99 from wrk --latency, in ms.
+p99_ms() {
+  awk '$1 == "99%" { v = $2; if (v ~ /us$/) v = v / 1000; else if (v ~ /ms$/) v = v + 0; else if (v ~ /s$/) v = v * 1000; print v }' "$1"
+}
+requests() { awk '/requests in/ {print $1}' "$1"; }
 
-wrk -t2 -c50 -d"${seconds}s" "https://127.0.0.1:$https_port/ping" >"$work/halvane.wrk"
-wrk -t2 -c50 -d"${seconds}s" "https://127.0.0.1:$nginx_port/ping" >"$work/nginx.wrk"
-loaded_kib=$(awk '/^VmRSS:/ {print $2}' "/proc/$halvane_pid/status")
+# load NAME PID PORT MODE ROUND: one wrk run; appends "rate cpu_us p99_ms" to $work/NAME.MODE.
+load() {
+  local name=$1 pid=$2 port=$3 mode=$4 out="$work/$1.$4.$5.wrk" header=()
+  [[ "$mode" == new ]] && header=(-H "Connection: close")
+  local before after
+  before=$(cpu_ticks "$pid")
+  wrk -t2 -c50 -d"${seconds}s" --latency "${header[@]}" "https://127.0.0.1:$port/ping" >"$out"
+  after=$(cpu_ticks "$pid")
+  local n
+  n=$(requests "$out")
+  awk -v n="$n" -v s="$seconds" -v c=$((after - before)) -v hz="$ticks" -v p="$(p99_ms "$out")" \
+    'BEGIN { printf "%.0f %.1f %.2f\n", n / s, c / hz * 1e6 / n, p }' >>"$work/$name.$mode"
+}
 
-ours=$(rate "$work/halvane.wrk")
-theirs=$(rate "$work/nginx.wrk")
-echo "halvane /ping:        $ours requests/s"
-echo "nginx (1 worker):     $theirs requests/s"
-awk -v a="$ours" -v b="$theirs" 'BEGIN { printf "ratio halvane/nginx:  %.2f (target >= 1.00)\n", a / b }'
-awk -v k="$idle_kib" -v a="$idle_anon_kib" -v f="$idle_file_kib" \
-  'BEGIN { printf "idle resident memory: %.1f MiB (target < 10 MiB): %.1f MiB anonymous, %.1f MiB mapped files\n", k / 1024, a / 1024, f / 1024 }'
-awk -v k="$loaded_kib" 'BEGIN { printf "resident after load:  %.1f MiB\n", k / 1024 }'
+for round in $(seq "$rounds"); do
+  start_halvane "$binary"
+  start_nginx
+  curl -sk "https://127.0.0.1:$https_port/ping" | grep -qx 1.26 || { echo "the program does not answer /ping"; exit 1; }
+  curl -sk "https://127.0.0.1:$nginx_port/ping" | grep -qx 1.26 || { echo "nginx does not answer /ping"; exit 1; }
+  sleep 1
+  echo "$(rss_kib "$halvane_pid") $(rss_kib "$nginx_pid")" >>"$work/rss.start"
+  # Who goes first alternates, so that neither always meets a warmer machine.
+  order=(halvane nginx)
+  ((round % 2 == 0)) && order=(nginx halvane)
+  for mode in keep new; do
+    for name in "${order[@]}"; do
+      if [[ "$name" == halvane ]]; then load halvane "$halvane_pid" "$https_port" "$mode" "$round"
+      else load nginx "$nginx_pid" "$nginx_port" "$mode" "$round"; fi
+    done
+  done
+  sleep 2
+  echo "$(rss_kib "$halvane_pid") $(rss_kib "$nginx_pid")" >>"$work/rss.loaded"
+  kill "$halvane_pid" "$nginx_pid"
+  wait "$halvane_pid" "$nginx_pid" 2>/dev/null || true
+  echo "round $round of $rounds done" >&2
+done
+
+# median FILE COLUMN
+median() { awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+echo "median of $rounds rounds, ${seconds} s per load, wrk -t2 -c50"
+printf '%-34s %12s %12s %8s\n' "" halvane nginx ratio
+row() {  # row LABEL OURS THEIRS FORMAT
+  awk -v l="$1" -v a="$2" -v b="$3" -v f="$4" 'BEGIN { printf "%-34s " f " " f " %8.2f\n", l, a, b, a / b }'
+}
+for mode in keep new; do
+  what="keep-alive"
+  [[ "$mode" == new ]] && what="new connection"
+  row "$what requests/s" "$(median "$work/halvane.$mode" 1)" "$(median "$work/nginx.$mode" 1)" "%12.0f"
+  row "$what CPU per request (us)" "$(median "$work/halvane.$mode" 2)" "$(median "$work/nginx.$mode" 2)" "%12.1f"
+  row "$what p99 latency (ms)" "$(median "$work/halvane.$mode" 3)" "$(median "$work/nginx.$mode" 3)" "%12.2f"
+done
+row "idle RSS after start (MiB)" "$(median "$work/rss.start" 1 | awk '{print $1 / 1024}')" \
+  "$(median "$work/rss.start" 2 | awk '{print $1 / 1024}')" "%12.1f"
+row "idle RSS after load (MiB)" "$(median "$work/rss.loaded" 1 | awk '{print $1 / 1024}')" \
+  "$(median "$work/rss.loaded" 2 | awk '{print $1 / 1024}')" "%12.1f"
+echo "targets: requests/s ratio >= 1.00; CPU, resident memory ratio <= 1.00"

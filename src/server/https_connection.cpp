@@ -4,6 +4,7 @@
 
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
@@ -11,6 +12,8 @@
 #include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
+
+#include "server/response_bytes.h"
 
 namespace halvane::server {
 
@@ -27,7 +30,7 @@ constexpr uint64_t kBodyLimit = 64ull * 1024 * 1024;
 // no more buffer than this.
 constexpr size_t kFirstRead = 512;
 
-std::string DescribePeer(const asio::ip::tcp::socket& socket) {
+std::string DescribePeer(const ConnectionSocket& socket) {
   beast::error_code ec;
   asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return "unknown peer";
@@ -47,7 +50,7 @@ bool TransferEncodingAccepted(const beast_http::fields& header) {
 
 }  // namespace
 
-HttpsConnection::HttpsConnection(asio::ip::tcp::socket&& socket, const ConnectionShared& shared)
+HttpsConnection::HttpsConnection(ConnectionSocket&& socket, const ConnectionShared& shared)
     : executor_(socket.get_executor()),
       hello_(std::move(socket)),
       shared_(shared),
@@ -65,7 +68,7 @@ void HttpsConnection::Run() {
   asio::dispatch(executor_, [self = shared_from_this()] { self->ReadHello(); });
 }
 
-beast::tcp_stream& HttpsConnection::Tcp() { return stream_ ? beast::get_lowest_layer(*stream_) : hello_; }
+TcpStream& HttpsConnection::Tcp() { return stream_ ? beast::get_lowest_layer(*stream_) : hello_; }
 
 void HttpsConnection::ReadHello() {
   hello_.expires_after(shared_.deadlines.handshake);
@@ -215,30 +218,34 @@ void HttpsConnection::Serve() {
     response.status = 500;
     keep_alive_ = false;
   }
-  bool head = request_.method == "HEAD";
+  const Framing framing{version_, keep_alive_, request_.method == "HEAD"};
   request_ = http::Request();  // nothing of the request is kept while the connection waits
-  response_ = ToBeast(std::move(response), version_, keep_alive_);
-  // A HEAD answer announces the body's length without the body.
-  if (head) response_.body().clear();
+  AppendResponse(std::move(response), framing, &answer_);
 }
 
+// The answer goes out as one buffer: one TLS record and one send for a small one.
 void HttpsConnection::Write() {
-  beast_http::async_write(*stream_, response_,
-                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
+  asio::async_write(*stream_, asio::buffer(answer_),
+                    [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
 }
 
 void HttpsConnection::OnWrite(beast::error_code ec) {
-  bool keep_alive = response_.keep_alive();
-  response_ = {};
+  // A waiting connection keeps the room of a small answer, not of a big one.
+  if (answer_.capacity() > kFirstRead) {
+    std::string().swap(answer_);
+  } else {
+    answer_.clear();
+  }
   if (ec) return;
-  if (!keep_alive) return Close();
+  if (!keep_alive_) return Close();
   Read();
 }
 
 void HttpsConnection::WriteBadRequest() {
   http::Response response;
   response.status = 400;
-  response_ = ToBeast(std::move(response), 11, false);
+  keep_alive_ = false;
+  AppendResponse(std::move(response), Framing{11, false}, &answer_);
   Write();
 }
 

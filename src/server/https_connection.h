@@ -49,7 +49,7 @@ struct ConnectionShared {
 // the strand. A peer that overruns a deadline is dropped without an answer.
 class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
  public:
-  HttpsConnection(boost::asio::ip::tcp::socket&& socket, const ConnectionShared& shared);
+  HttpsConnection(ConnectionSocket&& socket, const ConnectionShared& shared);
 
   // Takes a place in the limit, evicting the longest-idle connection when
   // the limit is reached, and starts serving. When every place is busy, or
@@ -76,14 +76,14 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   void Close();
   void Evict();
   void Shut();
-  boost::beast::tcp_stream& Tcp();
+  TcpStream& Tcp();
 
   // Declared first, so it leaves last: the server may go once it has left.
   Activity::Entry entry_;
-  boost::beast::tcp_stream::executor_type executor_;
+  ConnectionExecutor executor_;
   // Until the peer's first bytes arrive the connection holds no TLS state:
   // a peer that connects and waits costs little more than its socket.
-  boost::beast::tcp_stream hello_;
+  TcpStream hello_;
   std::optional<TlsStream> stream_;
   const ConnectionShared& shared_;
   ConnectionLimit::Place place_;
@@ -96,7 +96,7 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   http::Request request_;
   unsigned version_ = 11;
   bool keep_alive_ = false;
-  BeastResponse response_;
+  std::string answer_;  // the answer being written
   boost::beast::http::response<boost::beast::http::empty_body> continue_;
 };
 

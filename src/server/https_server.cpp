@@ -84,12 +84,12 @@ void HttpsServer::Close() {
 void HttpsServer::Accept() {
   if (closed_) return;
   acceptor_.async_accept(asio::make_strand(io_),
-                         [this, hold = activity_.Hold()](boost::system::error_code ec, tcp::socket socket) {
+                         [this, hold = activity_.Hold()](boost::system::error_code ec, ConnectionSocket socket) {
                            OnAccept(ec, std::move(socket));
                          });
 }
 
-void HttpsServer::OnAccept(boost::system::error_code ec, tcp::socket socket) {
+void HttpsServer::OnAccept(boost::system::error_code ec, ConnectionSocket socket) {
   if (closed_) return;
   if (ec) {
     if (ec == asio::error::operation_aborted) return;

@@ -58,7 +58,7 @@ class HttpsServer {
 
  private:
   void Accept();
-  void OnAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
+  void OnAccept(boost::system::error_code ec, ConnectionSocket socket);
   void CheckBurst();
   void Close();
 

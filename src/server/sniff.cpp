@@ -104,7 +104,7 @@ bool IsMp4(std::string_view data) {
 
 }  // namespace
 
-std::string DetectContentType(std::string_view data) {
+std::string_view DetectContentType(std::string_view data) {
   if (data.size() > kSniffLength) data = data.substr(0, kSniffLength);
 
   std::string_view trimmed = SkipWhitespace(data);
@@ -115,7 +115,7 @@ std::string DetectContentType(std::string_view data) {
   if (StartsWith(data, "%PDF-")) return "application/pdf";
 
   for (const Signature& s : kSignatures) {
-    if (StartsWith(data, s.pattern, s.wildcards)) return std::string(s.type);
+    if (StartsWith(data, s.pattern, s.wildcards)) return s.type;
   }
   if (IsMp4(data)) return "video/mp4";
 

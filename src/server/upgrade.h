@@ -2,16 +2,23 @@
 
 #include <functional>
 
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/beast/core/basic_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
 
 namespace halvane::server {
 
-// The connection's TLS stream after the handshake; its executor is the
-// connection's own strand.
-using TlsStream = boost::beast::ssl_stream<boost::beast::tcp_stream>;
+// A connection's executor: its own strand on the network threads' context.
+// Named, not type-erased: every operation on the connection copies it.
+using ConnectionExecutor = boost::asio::strand<boost::asio::io_context::executor_type>;
+using ConnectionSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, ConnectionExecutor>;
+using TcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, ConnectionExecutor>;
+// The connection's TLS stream after the handshake.
+using TlsStream = boost::beast::ssl_stream<TcpStream>;
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
 // Takes over a connection whose request for exactly "/ws" asks for a WebSocket

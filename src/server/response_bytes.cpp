@@ -1,0 +1,79 @@
+#include "server/response_bytes.h"
+
+#include <cctype>
+// Boost's string_view, which status.hpp brings, uses std::ostream without including it.
+#include <ostream>
+
+#include <boost/beast/http/status.hpp>
+
+#include "server/sniff.h"
+
+namespace halvane::server {
+
+namespace {
+
+void AppendHeaderText(std::string_view text, std::string* out) {
+  const size_t start = out->size();
+  out->append(text);
+  for (size_t i = start; (i = out->find_first_of("\r\n", i)) != std::string::npos; ++i) (*out)[i] = ' ';
+}
+
+bool IsContentType(std::string_view name) {
+  constexpr std::string_view kName = "content-type";
+  if (name.size() != kName.size()) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kName[i]) return false;
+  }
+  return true;
+}
+
+// "content-type" -> "Content-Type", "P3P" -> "P3p": the first letter and
+// each letter after a hyphen upper-case, the others lower-case.
+void AppendCanonicalName(std::string_view name, std::string* out) {
+  const size_t start = out->size();
+  AppendHeaderText(name, out);
+  bool upper = true;
+  for (size_t i = start; i < out->size(); ++i) {
+    unsigned char c = static_cast<unsigned char>((*out)[i]);
+    (*out)[i] = static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
+    upper = c == '-';
+  }
+}
+
+void AppendHeader(std::string_view name, std::string_view value, std::string* out) {
+  AppendCanonicalName(name, out);
+  out->append(": ");
+  AppendHeaderText(value, out);
+  out->append("\r\n");
+}
+
+}  // namespace
+
+void AppendResponse(http::Response response, const Framing& framing, std::string* out) {
+  const int status = response.status >= 100 && response.status <= 999 ? response.status : 500;
+  out->append(framing.version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
+  out->append(std::to_string(status));
+  out->push_back(' ');
+  const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
+  out->append(reason.data(), reason.size());
+  out->append("\r\n");
+  bool has_content_type = false;
+  out->reserve(out->size() + 256 + response.body.size());
+  for (const auto& [name, value] : response.headers) {
+    has_content_type = has_content_type || IsContentType(name);
+    AppendHeader(name, value, out);
+  }
+  const bool bodiless = status < 200 || status == 204 || status == 304;
+  if (bodiless) response.body.clear();
+  if (!has_content_type && !response.body.empty()) {
+    AppendHeader("Content-Type", DetectContentType(response.body), out);
+  }
+  // HTTP/1.1 keeps a connection unless told; HTTP/1.0 closes it unless told.
+  if (framing.version == 10 && framing.keep_alive) AppendHeader("Connection", "keep-alive", out);
+  if (framing.version != 10 && !framing.keep_alive) AppendHeader("Connection", "close", out);
+  if (!bodiless) AppendHeader("Content-Length", std::to_string(response.body.size()), out);
+  out->append("\r\n");
+  if (!framing.head) out->append(response.body);
+}
+
+}  // namespace halvane::server

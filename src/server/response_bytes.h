@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+#include "http/request.h"
+
+namespace halvane::server {
+
+// How an answer goes out besides what the handler made of it.
+struct Framing {
+  unsigned version = 11;  // the request's HTTP version, 10 or 11
+  bool keep_alive = true;
+  bool head = false;  // a HEAD request: the body's length is announced, the body left out
+};
+
+// Appends the answer as it goes on the wire: the status line (a status
+// outside 100..999 goes out as 500), the handler's headers with names in
+// canonical form, Content-Type sniffed from a non-empty body unless the
+// handler set one, Connection as `framing` asks, Content-Length, the body.
+// An answer that may carry no body (1xx, 204, 304) has neither length nor
+// body. Line breaks in a header go out as spaces: they would end the header.
+void AppendResponse(http::Response response, const Framing& framing, std::string* out);
+
+}  // namespace halvane::server
