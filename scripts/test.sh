@@ -8,9 +8,10 @@
 #   scripts/test.sh --windows     the Windows build (build-win/): the libraries it links,
 #                                 cross-built once into ~/.cache; the unit tests, the
 #                                 black-box core and the installer under Wine
+#   scripts/test.sh --windows-build  only builds what --windows tests
 set -euo pipefail
 cd "$(dirname "$0")/.."
-if [[ "${1:-}" == "--windows" ]]; then
+if [[ "${1:-}" == --windows* ]]; then
   bash scripts/install-deps.sh --windows
 else
   bash scripts/install-deps.sh --test
@@ -42,12 +43,13 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
     "$fuzzer" -max_total_time=20 -artifact_prefix=build-fuzz/ 2>"$log" || { tail -n 40 "$log"; exit 1; }
     echo "$(basename "$fuzzer"): $(grep -o 'Done [0-9]* runs' "$log")"
   done
-elif [[ "${1:-}" == "--windows" ]]; then
+elif [[ "${1:-}" == --windows* ]]; then
   HALVANE_WINDOWS_PREFIX=$(bash scripts/windows/build-deps.sh)
   export HALVANE_WINDOWS_PREFIX
   # Release: debug information would make the objects and the links several times bigger.
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build-win -j "$jobs"
+  [[ "$1" == --windows-build ]] && exit 0
   bash scripts/windows/wine-session.sh start
   trap 'bash scripts/windows/wine-session.sh stop' EXIT
   ctest --test-dir build-win --output-on-failure -j "$jobs"
