@@ -29,6 +29,8 @@ constexpr uint64_t kBodyLimit = 64ull * 1024 * 1024;
 // The first read of a ClientHello or a request; a waiting connection keeps
 // no more buffer than this.
 constexpr size_t kFirstRead = 512;
+// Room for an answer that a waiting connection keeps for its next one.
+constexpr size_t kAnswerRoom = 1024;
 
 std::string DescribePeer(const ConnectionSocket& socket) {
   beast::error_code ec;
@@ -231,7 +233,7 @@ void HttpsConnection::Write() {
 
 void HttpsConnection::OnWrite(beast::error_code ec) {
   // A waiting connection keeps the room of a small answer, not of a big one.
-  if (answer_.capacity() > kFirstRead) {
+  if (answer_.capacity() > kAnswerRoom) {
     std::string().swap(answer_);
   } else {
     answer_.clear();
