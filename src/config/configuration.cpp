@@ -25,7 +25,10 @@ void Configuration::Update(const std::function<void(ConfigValues&)>& change) {
   change(values_);
 }
 
-std::string Configuration::GetVersion() const { return Snapshot().version; }
+std::string Configuration::GetVersion() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return values_.version;
+}
 int32_t Configuration::TcpPort() const {
   std::lock_guard<std::mutex> lock(mutex_);
   return values_.tcp_port;

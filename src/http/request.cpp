@@ -1,6 +1,6 @@
 #include "http/request.h"
 
-#include <cctype>
+#include "base/ascii.h"
 
 namespace halvane::http {
 
@@ -13,20 +13,11 @@ std::optional<std::string> FirstValue(const Pairs& pairs, const std::string& key
   return std::nullopt;
 }
 
-bool EqualsIgnoringCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::optional<std::string> Request::Header(const std::string& name) const {
   for (const auto& [key, value] : headers) {
-    if (EqualsIgnoringCase(key, name)) return value;
+    if (base::EqualsIgnoringAsciiCase(key, name)) return value;
   }
   return std::nullopt;
 }
@@ -37,7 +28,7 @@ std::optional<std::string> Request::QueryValue(const std::string& key) const { r
 
 void Response::SetHeader(const std::string& name, const std::string& value) {
   for (auto& [key, old] : headers) {
-    if (EqualsIgnoringCase(key, name)) {
+    if (base::EqualsIgnoringAsciiCase(key, name)) {
       old = value;
       return;
     }

@@ -4,14 +4,17 @@ namespace halvane::server {
 
 namespace {
 
-void SetCrossOriginHeaders(http::Response& response) {
-  response.SetHeader("Access-Control-Allow-Origin", "*");
-  response.SetHeader("Access-Control-Allow-Methods", "POST, GET, OPTIONS, PUT, DELETE");
-  response.SetHeader("Access-Control-Allow-Headers",
-                     "Accept, Content-Type, Content-Length, Accept-Encoding, X-CSRF-Token, Authorization, "
-                     "Auth-Token, X-Requested-With");
-  response.SetHeader("P3P",
-                     "CP=\"CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR\"");
+// Every answer the page may read carries these; copied whole into a fresh answer.
+const http::Pairs& CrossOriginHeaders() {
+  static const http::Pairs kHeaders = {
+      {"Access-Control-Allow-Origin", "*"},
+      {"Access-Control-Allow-Methods", "POST, GET, OPTIONS, PUT, DELETE"},
+      {"Access-Control-Allow-Headers",
+       "Accept, Content-Type, Content-Length, Accept-Encoding, X-CSRF-Token, Authorization, Auth-Token, "
+       "X-Requested-With"},
+      {"P3P", "CP=\"CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR\""},
+  };
+  return kHeaders;
 }
 
 }  // namespace
@@ -23,7 +26,7 @@ void HttpServer::Serve(const http::Request& request, http::Response& response) c
     response.status = 403;
     return;
   }
-  SetCrossOriginHeaders(response);
+  response.headers = CrossOriginHeaders();
   if (request.method == "OPTIONS") return;
   auto route = routes_.find(request.path);
   if (route == routes_.end()) return;

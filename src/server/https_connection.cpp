@@ -6,11 +6,8 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
-#include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/rfc7230.hpp>
-#include <boost/beast/http/write.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "server/response_bytes.h"
@@ -31,23 +28,13 @@ constexpr uint64_t kBodyLimit = 64ull * 1024 * 1024;
 constexpr size_t kFirstRead = 512;
 // Room for an answer that a waiting connection keeps for its next one.
 constexpr size_t kAnswerRoom = 1024;
+constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
 std::string DescribePeer(const ConnectionSocket& socket) {
   beast::error_code ec;
   asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
   if (ec) return "unknown peer";
   return peer.address().to_string() + ":" + std::to_string(peer.port());
-}
-
-// Only "chunked" alone frames a body we can read; with any other coding the
-// end of the body is unknown, and guessing it invites request smuggling.
-bool TransferEncodingAccepted(const beast_http::fields& header) {
-  auto [first, last] = header.equal_range(beast_http::field::transfer_encoding);
-  if (first == last) return true;
-  if (std::next(first) != last) return false;
-  beast_http::token_list codings(first->value());
-  auto coding = codings.begin();
-  return coding != codings.end() && beast::iequals(*coding, "chunked") && std::next(coding) == codings.end();
 }
 
 }  // namespace
@@ -120,9 +107,7 @@ void HttpsConnection::OnFirstBytes(beast::error_code ec, size_t bytes) {
 
 void HttpsConnection::ReadHeader() {
   Tcp().expires_after(shared_.deadlines.header);
-  parser_.emplace();
-  parser_->header_limit(kHeaderLimit);
-  parser_->body_limit(kBodyLimit);
+  parser_.emplace(kHeaderLimit, kBodyLimit);
   // A header that came whole with the first bytes is parsed at once.
   beast::error_code ec;
   buffer_.consume(parser_->put(buffer_.data(), ec));
@@ -136,17 +121,15 @@ void HttpsConnection::ReadHeader() {
 void HttpsConnection::OnReadHeader(beast::error_code ec) {
   if (ec) return AnswerReadError(ec);
   shared_.limit.Idle(place_);  // the most recently active now
-  const auto& header = parser_->get();
-  if (!TransferEncodingAccepted(header)) return WriteBadRequest();
+  if (!parser_->FramingAccepted()) return WriteBadRequest();
   if (parser_->is_done()) return OnRead({});
   Tcp().expires_after(shared_.deadlines.idle);
-  if (header.version() == 11 && beast::iequals(header[beast_http::field::expect], "100-continue")) {
+  if (parser_->ExpectsContinue()) {
     // Clients that ask wait for this before they send the body.
-    continue_ = {beast_http::status::continue_, 11};
-    beast_http::async_write(*stream_, continue_, [self = shared_from_this()](beast::error_code write_ec, size_t) {
-      self->continue_ = {};
-      if (!write_ec) self->ReadBody();
-    });
+    asio::async_write(*stream_, asio::buffer(kContinue),
+                      [self = shared_from_this()](beast::error_code write_ec, size_t) {
+                        if (!write_ec) self->ReadBody();
+                      });
     return;
   }
   ReadBody();
@@ -159,7 +142,7 @@ void HttpsConnection::ReadBody() {
 
 void HttpsConnection::OnRead(beast::error_code ec) {
   if (ec) return AnswerReadError(ec);
-  HandOver(parser_->release());
+  HandOver();
 }
 
 // A request the parser refuses gets a plain 400; a broken connection or an
@@ -173,25 +156,29 @@ void HttpsConnection::AnswerReadError(beast::error_code ec) {
   }
 }
 
-void HttpsConnection::HandOver(BeastRequest&& message) {
+void HttpsConnection::HandOver() {
   // Answers are written without a deadline, which would cost a timer per
   // request: a peer that reads nothing holds only its evictable place. The
   // WebSocket channel sets its own deadlines.
   Tcp().expires_never();
-  version_ = message.version();
-  keep_alive_ = message.keep_alive();
-  request_ = FromBeast(message);
+  version_ = parser_->Version();
+  keep_alive_ = parser_->keep_alive();
+  request_ = parser_->Release();
+  parser_.reset();
   const HttpServer& handler = shared_.handler;
-  if (beast::websocket::is_upgrade(message) && request_.path == "/ws" && handler.GetUpgradeHandler() &&
-      handler.Allows(request_)) {
-    // The page leaves with the stream; its place is freed when this object ends.
-    shared_.limit.Busy(place_);
-    busy_ = true;
-    upgraded_ = true;
-    shared_.pool.Post([self = shared_from_this(), message = std::move(message)]() mutable {
-      self->shared_.handler.GetUpgradeHandler()(std::move(*self->stream_), std::move(message));
-    });
-    return;
+  if (request_.path == "/ws" && handler.GetUpgradeHandler()) {
+    UpgradeRequest message = ToUpgradeRequest(request_, version_);
+    if (beast::websocket::is_upgrade(message) && handler.Allows(request_)) {
+      // The page leaves with the stream; its place is freed when this object ends.
+      shared_.limit.Busy(place_);
+      busy_ = true;
+      upgraded_ = true;
+      request_ = http::Request();
+      shared_.pool.Post([self = shared_from_this(), message = std::move(message)]() mutable {
+        self->shared_.handler.GetUpgradeHandler()(std::move(*self->stream_), std::move(message));
+      });
+      return;
+    }
   }
   if (handler.AnswersInline(request_)) {
     Serve();

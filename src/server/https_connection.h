@@ -8,15 +8,13 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/empty_body.hpp>
-#include <boost/beast/http/parser.hpp>
 
 #include "base/blocking_pool.h"
 #include "log/log.h"
 #include "server/activity.h"
-#include "server/beast_message.h"
 #include "server/connection_limit.h"
 #include "server/http_server.h"
+#include "server/request_parser.h"
 #include "server/upgrade.h"
 
 namespace halvane::server {
@@ -68,7 +66,7 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   void ReadBody();
   void OnRead(boost::beast::error_code ec);
   void AnswerReadError(boost::beast::error_code ec);
-  void HandOver(BeastRequest&& message);
+  void HandOver();
   void Serve();
   void Write();
   void OnWrite(boost::beast::error_code ec);
@@ -92,12 +90,11 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   bool shut_ = false;      // the server stops
   std::string peer_;
   boost::beast::flat_buffer buffer_;
-  std::optional<boost::beast::http::request_parser<boost::beast::http::string_body>> parser_;
+  std::optional<RequestParser> parser_;
   http::Request request_;
   unsigned version_ = 11;
   bool keep_alive_ = false;
   std::string answer_;  // the answer being written
-  boost::beast::http::response<boost::beast::http::empty_body> continue_;
 };
 
 }  // namespace halvane::server

@@ -1,30 +1,23 @@
 #include "server/response_bytes.h"
 
-#include <cctype>
 // Boost's string_view, which status.hpp brings, uses std::ostream without including it.
 #include <ostream>
 
 #include <boost/beast/http/status.hpp>
 
+#include "base/ascii.h"
 #include "server/sniff.h"
 
 namespace halvane::server {
 
 namespace {
 
+char OutOfLineBreak(char c) { return c == '\r' || c == '\n' ? ' ' : c; }
+
 void AppendHeaderText(std::string_view text, std::string* out) {
   const size_t start = out->size();
   out->append(text);
-  for (size_t i = start; (i = out->find_first_of("\r\n", i)) != std::string::npos; ++i) (*out)[i] = ' ';
-}
-
-bool IsContentType(std::string_view name) {
-  constexpr std::string_view kName = "content-type";
-  if (name.size() != kName.size()) return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(name[i])) != kName[i]) return false;
-  }
-  return true;
+  for (size_t i = start; i < out->size(); ++i) (*out)[i] = OutOfLineBreak((*out)[i]);
 }
 
 // "content-type" -> "Content-Type", "P3P" -> "P3p": the first letter and
@@ -34,8 +27,8 @@ void AppendCanonicalName(std::string_view name, std::string* out) {
   AppendHeaderText(name, out);
   bool upper = true;
   for (size_t i = start; i < out->size(); ++i) {
-    unsigned char c = static_cast<unsigned char>((*out)[i]);
-    (*out)[i] = static_cast<char>(upper ? std::toupper(c) : std::tolower(c));
+    const char c = (*out)[i];
+    (*out)[i] = upper ? base::AsciiUpper(c) : base::AsciiLower(c);
     upper = c == '-';
   }
 }
@@ -60,7 +53,7 @@ void AppendResponse(http::Response response, const Framing& framing, std::string
   bool has_content_type = false;
   out->reserve(out->size() + 256 + response.body.size());
   for (const auto& [name, value] : response.headers) {
-    has_content_type = has_content_type || IsContentType(name);
+    has_content_type = has_content_type || base::EqualsIgnoringAsciiCase(name, "Content-Type");
     AppendHeader(name, value, out);
   }
   const bool bodiless = status < 200 || status == 204 || status == 304;
