@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config ccache
   libboost1.81-dev libssl-dev libcurl4-openssl-dev nlohmann-json3-dev
+  # The program's own libcurl is built from Debian's sources (scripts/build-curl.sh).
+  dpkg-dev zlib1g-dev
   libgtest-dev libgmock-dev googletest
   libayatana-appindicator3-dev
   openssl curl python3 python3-pytest python3-websockets

@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVANE_CURL_PREFIX="$(bash scripts/build-curl.sh)" >/dev/null
 cmake --build build -j "$(nproc)"
 
 exec python3 tools/demo/launcher.py --profile "$PWD/demo" --binary "$PWD/build/halvane" \

@@ -21,10 +21,14 @@ jobs=$(nproc)
 # Objects compiled in another checkout of the same sources are reused.
 export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 
+if [[ "${1:-}" != --windows* ]]; then
+  curl_prefix=$(bash scripts/build-curl.sh)
+fi
+
 build() {  # build DIR [cmake options...]
   local dir=$1
   shift
-  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+  cmake -S . -B "$dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVANE_CURL_PREFIX="$curl_prefix" "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -32,11 +36,12 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
   build build-asan -DHALVANE_SANITIZE=address,undefined
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir build-asan --output-on-failure -j "$jobs"
-  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVANE_SANITIZE=thread >/dev/null
+  cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DHALVANE_CURL_PREFIX="$curl_prefix" \
+    -DHALVANE_SANITIZE=thread >/dev/null
   cmake --build build-tsan -j "$jobs" --target concurrent_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrent
-  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHALVANE_FUZZ=ON >/dev/null
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHALVANE_FUZZ=ON -DHALVANE_CURL_PREFIX="$curl_prefix" >/dev/null
   cmake --build build-fuzz -j "$jobs" --target fuzzers
   for fuzzer in build-fuzz/*_fuzz; do
     log="$fuzzer.log"

@@ -8,34 +8,10 @@ here=$(cd "$(dirname "$0")" && pwd)
 triple=x86_64-w64-mingw32
 export CC=$triple-gcc-posix CXX=$triple-g++-posix AR=$triple-ar RANLIB=$triple-ranlib RC=$triple-windres
 
-# Source packages come from the same repositories as the machine's binary packages.
-ensure_deb_src() {
-  if apt-get source --print-uris -qq openssl >/dev/null 2>&1; then return; fi
-  local list=/etc/apt/sources.list.d/debian.sources
-  [[ -f $list ]] || { echo "no $list to take the source repositories from" >&2; exit 1; }
-  sed -e 's/^Types: deb$/Types: deb-src/' "$list" >/etc/apt/sources.list.d/halvane-deb-src.sources
-  apt-get update -qq >&2
-}
-
-source_versions() {  # every version the repositories list, newest first
-  apt-cache showsrc "$1" | awk '/^Version:/ { print $2 }' | sort -Vru
-}
-
-fetch_source() {  # unpacks the newest version of $1 that a mirror serves
-  local version
-  for version in $(source_versions "$1"); do
-    if apt-get source -qq --download-only "$1=$version" 2>/dev/null; then
-      dpkg-source -q -x "$1_${version#*:}.dsc"
-      return
-    fi
-    rm -f "$1"_*
-  done
-  echo "no version of the $1 sources could be fetched" >&2
-  exit 1
-}
+source "$here/../deb-source.sh"
 
 ensure_deb_src
-key=$(printf '%s\n' "$(source_versions openssl)" "$(source_versions curl)" "$(dpkg-query -W -f='${Version}' googletest)" "$(cat "$0" "$here/../../cmake/mingw-w64.cmake" | sha256sum)" |
+key=$(printf '%s\n' "$(source_versions openssl)" "$(source_versions curl)" "$(dpkg-query -W -f='${Version}' googletest)" "$(cat "$0" "$here/../deb-source.sh" "$here/../../cmake/mingw-w64.cmake" | sha256sum)" |
       sha256sum | cut -c1-16)
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/halvane-windows
 prefix=$cache/$key

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds libcurl for this machine from Debian's curl sources: static, HTTP and
+# HTTPS only, on the system's OpenSSL and zlib, into a prefix under ~/.cache
+# keyed on the source versions and this script, and prints the prefix. The
+# program then maps none of the libraries of the protocols it never speaks.
+# A second run with the same key only prints it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/deb-source.sh"
+
+ensure_deb_src
+key=$(printf '%s\n' "$(source_versions curl)" "$(dpkg-query -W -f='${Version}' libssl-dev gcc)" \
+        "$(cat "$0" "$here/deb-source.sh" | sha256sum)" | sha256sum | cut -c1-16)
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/halvane-curl
+prefix=$cache/$key
+mkdir -p "$cache"
+# A second caller waits for a build that is under way instead of starting over.
+exec 9>"$cache/.lock"
+flock 9
+if [[ -f $prefix/.complete ]]; then
+  echo "$prefix"
+  exit 0
+fi
+
+work=$cache/work-$key
+rm -rf "$work" "$prefix"
+mkdir -p "$work" "$prefix"
+cd "$work"
+{
+  echo "building libcurl into $prefix"
+  fetch_source curl
+  # The trust roots where Debian's own libcurl looks for them.
+  cmake -S curl-*/ -B curl-build -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_POSITION_INDEPENDENT_CODE=ON -DBUILD_SHARED_LIBS=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
+    -DENABLE_MANUAL=OFF -DHTTP_ONLY=ON -DCURL_USE_OPENSSL=ON -DCURL_ZLIB=ON -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF \
+    -DUSE_NGHTTP2=OFF -DUSE_LIBIDN2=OFF -DCURL_USE_LIBSSH2=OFF -DCURL_USE_GSSAPI=OFF -DUSE_LIBRTMP=OFF \
+    -DCURL_CA_BUNDLE=/etc/ssl/certs/ca-certificates.crt -DCURL_CA_PATH=/etc/ssl/certs >/dev/null
+  cmake --build curl-build -j "$(nproc)" >/dev/null
+  cmake --install curl-build >/dev/null
+} >&2
+touch "$prefix/.complete"
+rm -rf "$work"
+echo "$prefix"
