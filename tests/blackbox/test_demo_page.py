@@ -84,6 +84,10 @@ def test_every_action_of_the_demo_page_shows_its_answer(tmp_path):
                 if button == "do-handle-amadeus":
                     # Amadeus is reached through this very page.
                     assert page.wait_for(f"$('ws-messages').textContent.includes({json.dumps(BOOKING)})")
+                if button == "do-init-phone":
+                    # The box sends a call's line only to the monitors connected when it dials.
+                    assert page.wait_for("$('journal').textContent.includes('FRITZ!Box: call monitor connected')",
+                                         timeout=60), text_of(page, "journal")
             try:
                 for element, texts in SHOWN.items():
                     for text in texts:
