@@ -6,26 +6,12 @@
 # A second run with the same key only prints it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/deb-source.sh"
+source "$here/source-build.sh"
 
 ensure_deb_src
 key=$(printf '%s\n' "$(source_versions curl)" "$(dpkg-query -W -f='${Version}' libssl-dev gcc)" \
-        "$(cat "$0" "$here/deb-source.sh" | sha256sum)" | sha256sum | cut -c1-16)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/halvane-curl
-prefix=$cache/$key
-mkdir -p "$cache"
-# A second caller waits for a build that is under way instead of starting over.
-exec 9>"$cache/.lock"
-flock 9
-if [[ -f $prefix/.complete ]]; then
-  echo "$prefix"
-  exit 0
-fi
-
-work=$cache/work-$key
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix"
-cd "$work"
+        "$(cat "$0" "$here/source-build.sh" | sha256sum)" | sha256sum | cut -c1-16)
+enter_prefix halvane-curl "$key"
 {
   echo "building libcurl into $prefix"
   fetch_source curl
@@ -38,6 +24,4 @@ cd "$work"
   cmake --build curl-build -j "$(nproc)" >/dev/null
   cmake --install curl-build >/dev/null
 } >&2
-touch "$prefix/.complete"
-rm -rf "$work"
-echo "$prefix"
+finish_prefix

@@ -8,27 +8,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 triple=x86_64-w64-mingw32
 export CC=$triple-gcc-posix CXX=$triple-g++-posix AR=$triple-ar RANLIB=$triple-ranlib RC=$triple-windres
 
-source "$here/../deb-source.sh"
+source "$here/../source-build.sh"
 
 ensure_deb_src
-key=$(printf '%s\n' "$(source_versions openssl)" "$(source_versions curl)" "$(dpkg-query -W -f='${Version}' googletest)" "$(cat "$0" "$here/../deb-source.sh" "$here/../../cmake/mingw-w64.cmake" | sha256sum)" |
+key=$(printf '%s\n' "$(source_versions openssl)" "$(source_versions curl)" "$(dpkg-query -W -f='${Version}' googletest)" "$(cat "$0" "$here/../source-build.sh" "$here/../../cmake/mingw-w64.cmake" | sha256sum)" |
       sha256sum | cut -c1-16)
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/halvane-windows
-prefix=$cache/$key
-mkdir -p "$cache"
-# A second caller waits for a build that is under way instead of starting over.
-exec 9>"$cache/.lock"
-flock 9
-if [[ -f $prefix/.complete ]]; then
-  echo "$prefix"
-  exit 0
-fi
-
+enter_prefix halvane-windows "$key"
 jobs=$(nproc)
-work=$cache/work-$key
-rm -rf "$work" "$prefix"
-mkdir -p "$work" "$prefix"
-cd "$work"
 {
   echo "building the Windows libraries into $prefix"
   fetch_source openssl
@@ -58,6 +44,4 @@ cd "$work"
   cmake --build gtest-build -j "$jobs" >/dev/null
   cmake --install gtest-build >/dev/null
 } >&2
-touch "$prefix/.complete"
-rm -rf "$work"
-echo "$prefix"
+finish_prefix

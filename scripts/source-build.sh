@@ -1,5 +1,5 @@
-# Functions that fetch Debian's source packages; sourced by the scripts that
-# build libraries from them.
+# Functions for the scripts that build libraries from Debian's source packages
+# into a prefix under ~/.cache; sourced by them.
 
 # Source packages come from the same repositories as the machine's binary
 # packages. Two builds may start at once: the second waits for the first's update.
@@ -29,4 +29,31 @@ fetch_source() {  # unpacks the newest version of $1 that a mirror serves
   done
   echo "no version of the $1 sources could be fetched" >&2
   exit 1
+}
+
+# Sets `prefix` to ~/.cache/FOLDER/KEY and holds the folder's lock; a prefix
+# that is complete is printed and ends the script. Otherwise the caller is left
+# in an empty work folder (`work`) to build into the empty prefix.
+enter_prefix() {  # enter_prefix FOLDER KEY
+  local cache=${XDG_CACHE_HOME:-$HOME/.cache}/$1
+  prefix=$cache/$2
+  work=$cache/work-$2
+  mkdir -p "$cache"
+  # A second caller waits for a build that is under way instead of starting over.
+  exec 9>"$cache/.lock"
+  flock 9
+  if [[ -f $prefix/.complete ]]; then
+    echo "$prefix"
+    exit 0
+  fi
+  rm -rf "$work" "$prefix"
+  mkdir -p "$work" "$prefix"
+  cd "$work"
+}
+
+# Marks the prefix complete, removes the work folder and prints the prefix.
+finish_prefix() {
+  touch "$prefix/.complete"
+  rm -rf "$work"
+  echo "$prefix"
 }
