@@ -43,6 +43,10 @@ http {
     listen 127.0.0.1:$nginx_port ssl;
     ssl_certificate $work/cert.pem;
     ssl_certificate_key $work/key.pem;
+    # Both servers speak the same protocol: this nginx offers only TLS 1.2 by
+    # default, whose resumption needs no key exchange and costs a third of
+    # TLS 1.3's.
+    ssl_protocols TLSv1.2 TLSv1.3;
     location = /ping { return 200 "1.26"; }
   }
 }
