@@ -35,7 +35,10 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_,
                                                            transfer_}),
                                                    BrowserOrigins(settings_, configuration_))) {
-  unsigned threads = std::clamp(std::thread::hardware_concurrency(), 2u, 8u);
+  // The network threads only move bytes through TLS; whatever may block runs
+  // on the pool. One thread per two cores leaves room for the browser beside
+  // us: on two cores a second network thread costs more in wake-ups than it adds.
+  unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
   for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
 
   transfer_.ServeUpgrades(*router_);
