@@ -14,30 +14,25 @@ namespace {
 
 char OutOfLineBreak(char c) { return c == '\r' || c == '\n' ? ' ' : c; }
 
-void AppendHeaderText(std::string_view text, std::string* out) {
+// Writes "Name: value\r\n" into room made at once. The name is canonical
+// ("content-type" -> "Content-Type", "P3P" -> "P3p": the first letter and each
+// letter after a hyphen upper-case, the others lower-case), and a line break
+// inside the name or value becomes a space, so no text ends the line early.
+void AppendHeader(std::string_view name, std::string_view value, std::string* out) {
   const size_t start = out->size();
-  out->append(text);
-  for (size_t i = start; i < out->size(); ++i) (*out)[i] = OutOfLineBreak((*out)[i]);
-}
-
-// "content-type" -> "Content-Type", "P3P" -> "P3p": the first letter and
-// each letter after a hyphen upper-case, the others lower-case.
-void AppendCanonicalName(std::string_view name, std::string* out) {
-  const size_t start = out->size();
-  AppendHeaderText(name, out);
+  out->resize(start + name.size() + value.size() + 4);
+  char* to = out->data() + start;
   bool upper = true;
-  for (size_t i = start; i < out->size(); ++i) {
-    const char c = (*out)[i];
-    (*out)[i] = upper ? base::AsciiUpper(c) : base::AsciiLower(c);
+  for (char c : name) {
+    c = OutOfLineBreak(c);
+    *to++ = upper ? base::AsciiUpper(c) : base::AsciiLower(c);
     upper = c == '-';
   }
-}
-
-void AppendHeader(std::string_view name, std::string_view value, std::string* out) {
-  AppendCanonicalName(name, out);
-  out->append(": ");
-  AppendHeaderText(value, out);
-  out->append("\r\n");
+  *to++ = ':';
+  *to++ = ' ';
+  for (char c : value) *to++ = OutOfLineBreak(c);
+  *to++ = '\r';
+  *to = '\n';
 }
 
 }  // namespace
