@@ -6,6 +6,7 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
@@ -42,8 +43,9 @@ std::string DescribePeer(const ConnectionSocket& socket) {
 HttpsConnection::HttpsConnection(ConnectionSocket&& socket, const ConnectionShared& shared)
     : executor_(socket.get_executor()),
       hello_(std::move(socket)),
+      timer_(executor_),
       shared_(shared),
-      peer_(DescribePeer(hello_.socket())) {}
+      peer_(DescribePeer(hello_)) {}
 
 void HttpsConnection::Run() {
   auto evict = [weak = weak_from_this()] {
@@ -57,10 +59,37 @@ void HttpsConnection::Run() {
   asio::dispatch(executor_, [self = shared_from_this()] { self->ReadHello(); });
 }
 
-TcpStream& HttpsConnection::Tcp() { return stream_ ? beast::get_lowest_layer(*stream_) : hello_; }
+ConnectionSocket& HttpsConnection::Tcp() { return stream_ ? beast::get_lowest_layer(*stream_) : hello_; }
+
+void HttpsConnection::SetDeadline(std::chrono::steady_clock::duration after) {
+  deadline_ = std::chrono::steady_clock::now() + after;
+  if (!timer_armed_ || deadline_ < timer_.expiry()) ArmDeadline();
+}
+
+void HttpsConnection::ClearDeadline() { deadline_ = std::chrono::steady_clock::time_point::max(); }
+
+void HttpsConnection::ArmDeadline() {
+  timer_armed_ = true;
+  // A wait still pending ends with operation_aborted.
+  timer_.expires_at(deadline_);
+  timer_.async_wait([weak = weak_from_this()](beast::error_code ec) {
+    if (auto self = weak.lock()) self->OnDeadline(ec);
+  });
+}
+
+// Runs on the strand. Closing the socket ends whatever waits on it.
+void HttpsConnection::OnDeadline(beast::error_code ec) {
+  if (ec) return;  // replaced by a sooner wait
+  timer_armed_ = false;
+  if (deadline_ == std::chrono::steady_clock::time_point::max()) return;
+  if (std::chrono::steady_clock::now() < deadline_) return ArmDeadline();
+  timed_out_ = true;
+  beast::error_code ignored;
+  Tcp().close(ignored);
+}
 
 void HttpsConnection::ReadHello() {
-  hello_.expires_after(shared_.deadlines.handshake);
+  SetDeadline(shared_.deadlines.handshake);
   hello_.async_read_some(buffer_.prepare(kFirstRead),
                          beast::bind_front_handler(&HttpsConnection::OnHello, shared_from_this()));
 }
@@ -82,7 +111,12 @@ void HttpsConnection::OnHandshake(beast::error_code ec, size_t bytes_used) {
 
 void HttpsConnection::LogHandshakeError(beast::error_code ec) {
   // An evicted connection is no trouble of the peer's, nor one the server shut.
-  if (ec == asio::error::operation_aborted || shut_) return;
+  if (shut_) return;
+  if (timed_out_) {
+    ec = beast::error::timeout;
+  } else if (ec == asio::error::operation_aborted) {
+    return;
+  }
   shared_.log.Send("https: TLS handshake error from " + peer_ + ": " + ec.message());
 }
 
@@ -92,7 +126,7 @@ void HttpsConnection::Read() {
   parser_.reset();
   if (buffer_.size() > 0) return ReadHeader();  // pipelined
   if (buffer_.capacity() > kFirstRead) buffer_.shrink_to_fit();
-  Tcp().expires_after(shared_.deadlines.idle);
+  SetDeadline(shared_.deadlines.idle);
   stream_->async_read_some(buffer_.prepare(kFirstRead),
                            beast::bind_front_handler(&HttpsConnection::OnFirstBytes, shared_from_this()));
 }
@@ -106,12 +140,13 @@ void HttpsConnection::OnFirstBytes(beast::error_code ec, size_t bytes) {
 }
 
 void HttpsConnection::ReadHeader() {
-  Tcp().expires_after(shared_.deadlines.header);
   parser_.emplace(kHeaderLimit, kBodyLimit);
-  // A header that came whole with the first bytes is parsed at once.
+  // A header that came whole with the first bytes is parsed at once, with no
+  // deadline to set.
   beast::error_code ec;
   buffer_.consume(parser_->put(buffer_.data(), ec));
   if (ec != beast_http::error::need_more) return OnReadHeader(ec);
+  SetDeadline(shared_.deadlines.header);
   beast_http::async_read_header(*stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code read_ec, size_t) {
                                   self->OnReadHeader(read_ec);
@@ -123,7 +158,7 @@ void HttpsConnection::OnReadHeader(beast::error_code ec) {
   shared_.limit.Idle(place_);  // the most recently active now
   if (!parser_->FramingAccepted()) return WriteBadRequest();
   if (parser_->is_done()) return OnRead({});
-  Tcp().expires_after(shared_.deadlines.idle);
+  SetDeadline(shared_.deadlines.idle);
   if (parser_->ExpectsContinue()) {
     // Clients that ask wait for this before they send the body.
     asio::async_write(*stream_, asio::buffer(kContinue),
@@ -157,10 +192,9 @@ void HttpsConnection::AnswerReadError(beast::error_code ec) {
 }
 
 void HttpsConnection::HandOver() {
-  // Answers are written without a deadline, which would cost a timer per
-  // request: a peer that reads nothing holds only its evictable place. The
-  // WebSocket channel sets its own deadlines.
-  Tcp().expires_never();
+  // Answers are written without a deadline: a peer that reads nothing holds
+  // only its evictable place. The WebSocket channel sets its own deadlines.
+  ClearDeadline();
   version_ = parser_->Version();
   keep_alive_ = parser_->keep_alive();
   request_ = parser_->Release();
@@ -239,7 +273,7 @@ void HttpsConnection::WriteBadRequest() {
 }
 
 void HttpsConnection::Close() {
-  Tcp().expires_after(kShutdownTimeout);
+  SetDeadline(kShutdownTimeout);
   stream_->async_shutdown([self = shared_from_this()](beast::error_code) {});
 }
 
@@ -248,7 +282,7 @@ void HttpsConnection::Close() {
 void HttpsConnection::Evict() {
   if (busy_) return;
   beast::error_code ignored;
-  Tcp().socket().close(ignored);
+  Tcp().close(ignored);
 }
 
 // Runs on the strand. A running handler keeps the connection until it
@@ -258,7 +292,7 @@ void HttpsConnection::Shut() {
   shut_ = true;
   if (upgraded_) return;
   beast::error_code ignored;
-  Tcp().socket().close(ignored);
+  Tcp().close(ignored);
 }
 
 }  // namespace halvane::server

@@ -7,6 +7,7 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include "base/blocking_pool.h"
@@ -74,15 +75,30 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   void Close();
   void Evict();
   void Shut();
-  TcpStream& Tcp();
+  void SetDeadline(std::chrono::steady_clock::duration after);
+  void ClearDeadline();
+  void ArmDeadline();
+  void OnDeadline(boost::beast::error_code ec);
+  ConnectionSocket& Tcp();
+
+  using Timer =
+      boost::asio::basic_waitable_timer<std::chrono::steady_clock,
+                                        boost::asio::wait_traits<std::chrono::steady_clock>, ConnectionExecutor>;
 
   // Declared first, so it leaves last: the server may go once it has left.
   Activity::Entry entry_;
   ConnectionExecutor executor_;
   // Until the peer's first bytes arrive the connection holds no TLS state:
   // a peer that connects and waits costs little more than its socket.
-  TcpStream hello_;
+  ConnectionSocket hello_;
   std::optional<TlsStream> stream_;
+  // Every deadline shares one timer, which is only armed again when it fires
+  // before the current deadline or must fire sooner: a request moves the
+  // deadline without a timer operation.
+  Timer timer_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  bool timer_armed_ = false;
+  bool timed_out_ = false;  // a deadline passed and closed the socket
   const ConnectionShared& shared_;
   ConnectionLimit::Place place_;
   bool busy_ = false;      // a handler runs or the stream went to the upgrade handler

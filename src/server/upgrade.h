@@ -5,7 +5,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/strand.hpp>
-#include <boost/beast/core/basic_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/ssl/ssl_stream.hpp>
@@ -16,9 +15,9 @@ namespace halvane::server {
 // Named, not type-erased: every operation on the connection copies it.
 using ConnectionExecutor = boost::asio::strand<boost::asio::io_context::executor_type>;
 using ConnectionSocket = boost::asio::basic_stream_socket<boost::asio::ip::tcp, ConnectionExecutor>;
-using TcpStream = boost::beast::basic_stream<boost::asio::ip::tcp, ConnectionExecutor>;
-// The connection's TLS stream after the handshake.
-using TlsStream = boost::beast::ssl_stream<TcpStream>;
+// The connection's TLS stream after the handshake. It keeps no deadlines:
+// the connection sets its own, and so does the page that takes it over.
+using TlsStream = boost::beast::ssl_stream<ConnectionSocket>;
 using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
 // Takes over a connection whose request for exactly "/ws" asks for a WebSocket

@@ -60,8 +60,6 @@ class Client : public std::enable_shared_from_this<Client> {
 
  private:
   void Accept(const server::UpgradeRequest& request) {
-    // The channel keeps its own deadlines; the server's must not cut it.
-    beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(ws::stream_base::timeout{ws::stream_base::none(), ws::stream_base::none(), false});
     ws_.set_option(
         ws::stream_base::decorator([](ws::response_type& res) { res.erase(beast::http::field::server); }));
@@ -248,8 +246,8 @@ class Client : public std::enable_shared_from_this<Client> {
     write_deadline_.cancel();
     ticker_.cancel();
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws_).close();
+    beast::get_lowest_layer(ws_).shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close(ignored);
   }
 
   Hub& hub_;

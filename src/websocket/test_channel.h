@@ -146,7 +146,7 @@ class TestChannel {
   void DoAccept() {
     namespace asio = boost::asio;
     auto upgrade = std::make_shared<Upgrade>(ioc_, tls_);
-    acceptor_.async_accept(boost::beast::get_lowest_layer(upgrade->stream).socket(),
+    acceptor_.async_accept(boost::beast::get_lowest_layer(upgrade->stream),
                            [this, upgrade](boost::beast::error_code ec) {
                              if (ec) return;
                              DoAccept();
