@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include <openssl/ssl.h>
+
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -31,21 +33,15 @@ constexpr size_t kFirstRead = 512;
 constexpr size_t kAnswerRoom = 1024;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-std::string DescribePeer(const ConnectionSocket& socket) {
-  beast::error_code ec;
-  asio::ip::tcp::endpoint peer = socket.remote_endpoint(ec);
-  if (ec) return "unknown peer";
-  return peer.address().to_string() + ":" + std::to_string(peer.port());
-}
-
 }  // namespace
 
-HttpsConnection::HttpsConnection(ConnectionSocket&& socket, const ConnectionShared& shared)
+HttpsConnection::HttpsConnection(ConnectionSocket&& socket, const asio::ip::tcp::endpoint& peer,
+                                 const ConnectionShared& shared)
     : executor_(socket.get_executor()),
       hello_(std::move(socket)),
       timer_(executor_),
       shared_(shared),
-      peer_(DescribePeer(hello_)) {}
+      peer_(peer) {}
 
 void HttpsConnection::Run() {
   auto evict = [weak = weak_from_this()] {
@@ -117,7 +113,8 @@ void HttpsConnection::LogHandshakeError(beast::error_code ec) {
   } else if (ec == asio::error::operation_aborted) {
     return;
   }
-  shared_.log.Send("https: TLS handshake error from " + peer_ + ": " + ec.message());
+  shared_.log.Send("https: TLS handshake error from " + peer_.address().to_string() + ":" +
+                   std::to_string(peer_.port()) + ": " + ec.message());
 }
 
 // Waits for the next request holding neither parser nor more than a small
@@ -272,7 +269,10 @@ void HttpsConnection::WriteBadRequest() {
   Write();
 }
 
+// The answer is framed and whole, so the peer's close_notify is not waited
+// for: TLS lets the side that closes go without it.
 void HttpsConnection::Close() {
+  SSL_set_shutdown(stream_->native_handle(), SSL_RECEIVED_SHUTDOWN);
   SetDeadline(kShutdownTimeout);
   stream_->async_shutdown([self = shared_from_this()](beast::error_code) {});
 }

@@ -48,7 +48,8 @@ struct ConnectionShared {
 // the strand. A peer that overruns a deadline is dropped without an answer.
 class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
  public:
-  HttpsConnection(ConnectionSocket&& socket, const ConnectionShared& shared);
+  HttpsConnection(ConnectionSocket&& socket, const boost::asio::ip::tcp::endpoint& peer,
+                  const ConnectionShared& shared);
 
   // Takes a place in the limit, evicting the longest-idle connection when
   // the limit is reached, and starts serving. When every place is busy, or
@@ -101,10 +102,10 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   bool timed_out_ = false;  // a deadline passed and closed the socket
   const ConnectionShared& shared_;
   ConnectionLimit::Place place_;
-  bool busy_ = false;      // a handler runs or the stream went to the upgrade handler
-  bool upgraded_ = false;  // the stream went to the upgrade handler
-  bool shut_ = false;      // the server stops
-  std::string peer_;
+  bool busy_ = false;                    // a handler runs or the stream went to the upgrade handler
+  bool upgraded_ = false;                // the stream went to the upgrade handler
+  bool shut_ = false;                    // the server stops
+  boost::asio::ip::tcp::endpoint peer_;  // named only in the log
   boost::beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;
   http::Request request_;

@@ -83,7 +83,7 @@ void HttpsServer::Close() {
 
 void HttpsServer::Accept() {
   if (closed_) return;
-  acceptor_.async_accept(asio::make_strand(io_),
+  acceptor_.async_accept(asio::make_strand(io_), peer_,
                          [this, hold = activity_.Hold()](boost::system::error_code ec, ConnectionSocket socket) {
                            OnAccept(ec, std::move(socket));
                          });
@@ -104,7 +104,7 @@ void HttpsServer::OnAccept(boost::system::error_code ec, ConnectionSocket socket
   // a segment would only delay them until the peer's delayed ack.
   boost::system::error_code ignored;
   socket.set_option(tcp::no_delay(true), ignored);
-  std::make_shared<HttpsConnection>(std::move(socket), shared_)->Run();
+  std::make_shared<HttpsConnection>(std::move(socket), peer_, shared_)->Run();
   Accept();
 }
 

@@ -71,6 +71,7 @@ class HttpsServer {
   const ConnectionShared shared_;
   boost::asio::strand<boost::asio::io_context::executor_type> strand_;
   boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::ip::tcp::endpoint peer_;  // of the accept under way
   boost::asio::steady_timer retry_;
   boost::asio::steady_timer burst_check_;
   bool closed_ = false;  // on strand_
