@@ -57,7 +57,10 @@ elif [[ "${1:-}" == --windows* ]]; then
   [[ "$1" == --windows-build ]] && exit 0
   bash scripts/windows/wine-session.sh start
   trap 'bash scripts/windows/wine-session.sh stop' EXIT
-  ctest --test-dir build-win --output-on-failure -j "$jobs"
+  # A test that fails under Wine gets one more run; both runs show in the output.
+  # Under load Wine now and then ends a process without a line of output or
+  # stalls one; the same test run again has never shown it.
+  ctest --test-dir build-win --output-on-failure -j "$jobs" --repeat until-pass:2
 else
   build build
   ctest --test-dir build --output-on-failure -j "$jobs"
