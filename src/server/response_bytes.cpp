@@ -1,5 +1,6 @@
 #include "server/response_bytes.h"
 
+#include <cstring>
 // Boost's string_view, which status.hpp brings, uses std::ostream without including it.
 #include <ostream>
 
@@ -30,7 +31,15 @@ void AppendHeader(std::string_view name, std::string_view value, std::string* ou
   }
   *to++ = ':';
   *to++ = ' ';
-  for (char c : value) *to++ = OutOfLineBreak(c);
+  // Values are long and line breaks in them rare: copied whole, mended after.
+  if (!value.empty()) std::memcpy(to, value.data(), value.size());
+  char* const end = to + value.size();
+  for (char line_break : {'\r', '\n'}) {
+    for (char* at = to; (at = static_cast<char*>(std::memchr(at, line_break, end - at))) != nullptr; ++at) {
+      *at = ' ';
+    }
+  }
+  to = end;
   *to++ = '\r';
   *to = '\n';
 }
