@@ -6,7 +6,7 @@
 # per request. Prints the median of the rounds for each server: requests/s,
 # server CPU per request (user + system time of all its processes, from
 # /proc), p99 latency, resident memory idle after the start and idle after the
-# load; then the ratios.
+# load; then each ratio, as the median of the rounds' own ratios.
 #   bench/https_ping.sh [path/to/halvane] [seconds per load] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -107,20 +107,34 @@ done
 # median FILE COLUMN
 median() { awk -v c="$2" '{print $c}' "$1" | sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
 
-echo "median of $rounds rounds, ${seconds} s per load, wrk -t2 -c50"
+echo "median of $rounds rounds, ${seconds} s per load, wrk -t2 -c50; ratio: median of the rounds' ratios"
 printf '%-34s %12s %12s %8s\n' "" halvane nginx ratio
-row() {  # row LABEL OURS THEIRS FORMAT
-  awk -v l="$1" -v a="$2" -v b="$3" -v f="$4" 'BEGIN { printf "%-34s " f " " f " %8.2f\n", l, a, b, a / b }'
+# paired_ratio OURS_FILE THEIRS_FILE COLUMN: the median of the rounds' own ratios. The two
+# loads of a round run back to back, so a host that drifts between rounds cancels out.
+paired_ratio() {
+  paste -d ' ' "$1" "$2" | awk -v c="$3" -v n="$(head -n 1 "$1" | wc -w)" '{print $c / $(n + c)}' | sort -g |
+    awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'
+}
+row() {  # row LABEL OURS THEIRS FORMAT RATIO
+  awk -v l="$1" -v a="$2" -v b="$3" -v f="$4" -v r="$5" 'BEGIN { printf "%-34s " f " " f " %8.2f\n", l, a, b, r }'
 }
 for mode in keep new; do
   what="keep-alive"
   [[ "$mode" == new ]] && what="new connection"
-  row "$what requests/s" "$(median "$work/halvane.$mode" 1)" "$(median "$work/nginx.$mode" 1)" "%12.0f"
-  row "$what CPU per request (us)" "$(median "$work/halvane.$mode" 2)" "$(median "$work/nginx.$mode" 2)" "%12.1f"
-  row "$what p99 latency (ms)" "$(median "$work/halvane.$mode" 3)" "$(median "$work/nginx.$mode" 3)" "%12.2f"
+  labels=("$what requests/s" "$what CPU per request (us)" "$what p99 latency (ms)")
+  formats=("%12.0f" "%12.1f" "%12.2f")
+  for column in 1 2 3; do
+    row "${labels[column - 1]}" "$(median "$work/halvane.$mode" "$column")" "$(median "$work/nginx.$mode" "$column")" \
+      "${formats[column - 1]}" "$(paired_ratio "$work/halvane.$mode" "$work/nginx.$mode" "$column")"
+  done
 done
-row "idle RSS after start (MiB)" "$(median "$work/rss.start" 1 | awk '{print $1 / 1024}')" \
-  "$(median "$work/rss.start" 2 | awk '{print $1 / 1024}')" "%12.1f"
-row "idle RSS after load (MiB)" "$(median "$work/rss.loaded" 1 | awk '{print $1 / 1024}')" \
-  "$(median "$work/rss.loaded" 2 | awk '{print $1 / 1024}')" "%12.1f"
+for when in start loaded; do
+  label="idle RSS after start (MiB)"
+  [[ "$when" == loaded ]] && label="idle RSS after load (MiB)"
+  awk '{print $1}' "$work/rss.$when" >"$work/rss.$when.halvane"
+  awk '{print $2}' "$work/rss.$when" >"$work/rss.$when.nginx"
+  row "$label" "$(median "$work/rss.$when" 1 | awk '{print $1 / 1024}')" \
+    "$(median "$work/rss.$when" 2 | awk '{print $1 / 1024}')" "%12.1f" \
+    "$(paired_ratio "$work/rss.$when.halvane" "$work/rss.$when.nginx" 1)"
+done
 echo "targets: requests/s ratio >= 1.00; CPU, resident memory ratio <= 1.00"
