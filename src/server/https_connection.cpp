@@ -2,8 +2,6 @@
 
 #include <exception>
 
-#include <openssl/ssl.h>
-
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -38,7 +36,7 @@ constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 HttpsConnection::HttpsConnection(ConnectionSocket&& socket, const asio::ip::tcp::endpoint& peer,
                                  const ConnectionShared& shared)
     : executor_(socket.get_executor()),
-      hello_(std::move(socket)),
+      stream_(std::move(socket), shared.tls),
       timer_(executor_),
       shared_(shared),
       peer_(peer) {}
@@ -52,10 +50,10 @@ void HttpsConnection::Run() {
   };
   if (!shared_.activity.Join(entry_, std::move(shut))) return;  // the server stops: the socket closes with us
   if (!shared_.limit.Admit(place_, std::move(evict))) return;   // every place is busy: likewise
-  asio::dispatch(executor_, [self = shared_from_this()] { self->ReadHello(); });
+  asio::dispatch(executor_, [self = shared_from_this()] { self->Handshake(); });
 }
 
-ConnectionSocket& HttpsConnection::Tcp() { return stream_ ? beast::get_lowest_layer(*stream_) : hello_; }
+ConnectionSocket& HttpsConnection::Tcp() { return stream_.next_layer(); }
 
 void HttpsConnection::SetDeadline(std::chrono::steady_clock::duration after) {
   deadline_ = std::chrono::steady_clock::now() + after;
@@ -84,24 +82,13 @@ void HttpsConnection::OnDeadline(beast::error_code ec) {
   Tcp().close(ignored);
 }
 
-void HttpsConnection::ReadHello() {
+void HttpsConnection::Handshake() {
   SetDeadline(shared_.deadlines.handshake);
-  hello_.async_read_some(buffer_.prepare(kFirstRead),
-                         beast::bind_front_handler(&HttpsConnection::OnHello, shared_from_this()));
+  stream_.async_handshake(beast::bind_front_handler(&HttpsConnection::OnHandshake, shared_from_this()));
 }
 
-void HttpsConnection::OnHello(beast::error_code ec, size_t bytes) {
+void HttpsConnection::OnHandshake(beast::error_code ec) {
   if (ec) return LogHandshakeError(ec);
-  buffer_.commit(bytes);
-  // The handshake keeps the deadline that started at accept.
-  stream_.emplace(std::move(hello_), shared_.tls);
-  stream_->async_handshake(asio::ssl::stream_base::server, buffer_.data(),
-                           beast::bind_front_handler(&HttpsConnection::OnHandshake, shared_from_this()));
-}
-
-void HttpsConnection::OnHandshake(beast::error_code ec, size_t bytes_used) {
-  if (ec) return LogHandshakeError(ec);
-  buffer_.consume(bytes_used);
   Read();
 }
 
@@ -121,10 +108,12 @@ void HttpsConnection::LogHandshakeError(beast::error_code ec) {
 // buffer; the header's deadline starts with its first byte.
 void HttpsConnection::Read() {
   parser_.reset();
-  if (buffer_.size() > 0) return ReadHeader();  // pipelined
+  // Pipelined: the next request is already here. Posted, so that a long
+  // pipeline is served one request after the other, not ever deeper.
+  if (buffer_.size() > 0) return asio::post(executor_, [self = shared_from_this()] { self->ReadHeader(); });
   if (buffer_.capacity() > kFirstRead) buffer_.shrink_to_fit();
   SetDeadline(shared_.deadlines.idle);
-  stream_->async_read_some(buffer_.prepare(kFirstRead),
+  stream_.async_read_some(buffer_.prepare(kFirstRead),
                            beast::bind_front_handler(&HttpsConnection::OnFirstBytes, shared_from_this()));
 }
 
@@ -144,7 +133,7 @@ void HttpsConnection::ReadHeader() {
   buffer_.consume(parser_->put(buffer_.data(), ec));
   if (ec != beast_http::error::need_more) return OnReadHeader(ec);
   SetDeadline(shared_.deadlines.header);
-  beast_http::async_read_header(*stream_, buffer_, *parser_,
+  beast_http::async_read_header(stream_, buffer_, *parser_,
                                 [self = shared_from_this()](beast::error_code read_ec, size_t) {
                                   self->OnReadHeader(read_ec);
                                 });
@@ -158,7 +147,7 @@ void HttpsConnection::OnReadHeader(beast::error_code ec) {
   SetDeadline(shared_.deadlines.idle);
   if (parser_->ExpectsContinue()) {
     // Clients that ask wait for this before they send the body.
-    asio::async_write(*stream_, asio::buffer(kContinue),
+    asio::async_write(stream_, asio::buffer(kContinue),
                       [self = shared_from_this()](beast::error_code write_ec, size_t) {
                         if (!write_ec) self->ReadBody();
                       });
@@ -168,7 +157,7 @@ void HttpsConnection::OnReadHeader(beast::error_code ec) {
 }
 
 void HttpsConnection::ReadBody() {
-  beast_http::async_read(*stream_, buffer_, *parser_,
+  beast_http::async_read(stream_, buffer_, *parser_,
                          [self = shared_from_this()](beast::error_code ec, size_t) { self->OnRead(ec); });
 }
 
@@ -206,7 +195,7 @@ void HttpsConnection::HandOver() {
       upgraded_ = true;
       request_ = http::Request();
       shared_.pool.Post([self = shared_from_this(), message = std::move(message)]() mutable {
-        self->shared_.handler.GetUpgradeHandler()(std::move(*self->stream_), std::move(message));
+        self->shared_.handler.GetUpgradeHandler()(std::move(self->stream_), std::move(message));
       });
       return;
     }
@@ -243,10 +232,14 @@ void HttpsConnection::Serve() {
   AppendResponse(std::move(response), framing, &answer_);
 }
 
-// The answer goes out as one buffer: one TLS record and one send for a small one.
+// The answer goes out as one buffer: one TLS record and one send for a small
+// one, which the socket takes at once, so nothing waits for a completion.
 void HttpsConnection::Write() {
-  asio::async_write(*stream_, asio::buffer(answer_),
-                    [self = shared_from_this()](beast::error_code ec, size_t) { self->OnWrite(ec); });
+  beast::error_code ec;
+  const size_t written = stream_.WriteNow(answer_.data(), answer_.size(), ec);
+  if (ec || (written == answer_.size() && stream_.Flushed())) return OnWrite(ec);
+  asio::async_write(stream_, asio::buffer(answer_) + written,
+                    [self = shared_from_this()](beast::error_code write_ec, size_t) { self->OnWrite(write_ec); });
 }
 
 void HttpsConnection::OnWrite(beast::error_code ec) {
@@ -272,9 +265,9 @@ void HttpsConnection::WriteBadRequest() {
 // The answer is framed and whole, so the peer's close_notify is not waited
 // for: TLS lets the side that closes go without it.
 void HttpsConnection::Close() {
-  SSL_set_shutdown(stream_->native_handle(), SSL_RECEIVED_SHUTDOWN);
+  stream_.SkipPeerClose();
   SetDeadline(kShutdownTimeout);
-  stream_->async_shutdown([self = shared_from_this()](beast::error_code) {});
+  stream_.async_shutdown([self = shared_from_this()](beast::error_code) {});
 }
 
 // Runs on the strand. A request that came in after the eviction was decided

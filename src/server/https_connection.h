@@ -57,9 +57,8 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   void Run();
 
  private:
-  void ReadHello();
-  void OnHello(boost::beast::error_code ec, size_t bytes);
-  void OnHandshake(boost::beast::error_code ec, size_t bytes_used);
+  void Handshake();
+  void OnHandshake(boost::beast::error_code ec);
   void LogHandshakeError(boost::beast::error_code ec);
   void Read();
   void OnFirstBytes(boost::beast::error_code ec, size_t bytes);
@@ -89,10 +88,7 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   // Declared first, so it leaves last: the server may go once it has left.
   Activity::Entry entry_;
   ConnectionExecutor executor_;
-  // Until the peer's first bytes arrive the connection holds no TLS state:
-  // a peer that connects and waits costs little more than its socket.
-  ConnectionSocket hello_;
-  std::optional<TlsStream> stream_;
+  TlsStream stream_;
   // Every deadline shares one timer, which is only armed again when it fires
   // before the current deadline or must fire sooner: a request moves the
   // deadline without a timer operation.

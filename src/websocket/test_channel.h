@@ -136,8 +136,7 @@ class TestChannel {
 
  private:
   struct Upgrade {
-    explicit Upgrade(boost::asio::io_context& ioc, boost::asio::ssl::context& tls)
-        : stream(boost::asio::make_strand(ioc), tls) {}
+    Upgrade(server::ConnectionSocket&& socket, boost::asio::ssl::context& tls) : stream(std::move(socket), tls) {}
     server::TlsStream stream;
     boost::beast::flat_buffer buffer;
     server::UpgradeRequest request;
@@ -145,15 +144,14 @@ class TestChannel {
 
   void DoAccept() {
     namespace asio = boost::asio;
-    auto upgrade = std::make_shared<Upgrade>(ioc_, tls_);
-    acceptor_.async_accept(boost::beast::get_lowest_layer(upgrade->stream),
-                           [this, upgrade](boost::beast::error_code ec) {
+    acceptor_.async_accept(asio::make_strand(ioc_),
+                           [this](boost::beast::error_code ec, server::ConnectionSocket socket) {
                              if (ec) return;
                              DoAccept();
-                             upgrade->stream.async_handshake(asio::ssl::stream_base::server,
-                                                             [this, upgrade](boost::beast::error_code ec) {
-                                                               if (!ec) ReadUpgrade(upgrade);
-                                                             });
+                             auto upgrade = std::make_shared<Upgrade>(std::move(socket), tls_);
+                             upgrade->stream.async_handshake([this, upgrade](boost::beast::error_code ec) {
+                               if (!ec) ReadUpgrade(upgrade);
+                             });
                            });
   }
 

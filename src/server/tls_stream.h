@@ -1,0 +1,226 @@
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/buffer.hpp>
+#include <boost/asio/ssl/context.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/async_base.hpp>
+#include <boost/beast/core/role.hpp>
+#include <boost/system/error_code.hpp>
+
+#include "server/connection_socket.h"
+
+namespace halvane::server {
+
+// The server side of a TLS connection, with OpenSSL working on the socket
+// itself: received bytes land in one buffer that OpenSSL decrypts from, and
+// records go to the socket as OpenSSL writes them, while the socket takes
+// them. Asio only waits when the socket has nothing to read or no room.
+// The TLS state is made with the peer's first bytes, so a peer that connects
+// and waits holds a socket and a buffer. It keeps no deadlines: the
+// connection sets its own, and so does the page that takes it over.
+// Movable while no operation runs.
+class TlsStream {
+ public:
+  using executor_type = ConnectionExecutor;
+  using next_layer_type = ConnectionSocket;
+
+  TlsStream(ConnectionSocket&& socket, boost::asio::ssl::context& context);
+  TlsStream(TlsStream&&) noexcept;
+  TlsStream& operator=(TlsStream&&) noexcept;
+  ~TlsStream();
+
+  executor_type get_executor() { return next_layer().get_executor(); }
+  ConnectionSocket& next_layer();
+
+  // The asynchronous operations complete through the socket's executor,
+  // never inside the call that starts them. Errors are Asio's: a peer that
+  // sent close_notify ends a read with `asio::error::eof`, one that closed
+  // the connection without it with `ssl::error::stream_truncated`.
+  template <class Token>
+  auto async_handshake(Token&& token);
+  template <class Buffers, class Token>
+  auto async_read_some(const Buffers& buffers, Token&& token);
+  template <class Buffers, class Token>
+  auto async_write_some(const Buffers& buffers, Token&& token);
+  // Sends close_notify and waits for the peer's, unless `SkipPeerClose` was called.
+  template <class Token>
+  auto async_shutdown(Token&& token);
+
+  // Encrypts as much of `data` as OpenSSL and the socket take now, without
+  // waiting, and returns how much. When that is all of it and `Flushed()`,
+  // every byte is on its way; otherwise `async_write_some` goes on from there.
+  size_t WriteNow(const void* data, size_t size, boost::system::error_code& ec);
+  bool Flushed() const;
+  // The answer is whole and framed: the close needs no close_notify back.
+  void SkipPeerClose();
+
+  // One step of an operation: done, or what the socket must do first.
+  enum class Need { kNothing, kInput, kOutputRoom };
+  struct Step {
+    Need need = Need::kNothing;
+    size_t bytes = 0;
+    boost::system::error_code ec;
+  };
+  struct Core;
+
+ private:
+  template <class Handler, bool kWithBytes, class Attempt>
+  class Operation;
+  template <bool kWithBytes, class Token, class Attempt>
+  auto Start(Token&& token, Attempt attempt);
+  template <class Buffers>
+  boost::asio::const_buffer Gather(const Buffers& buffers);
+
+  std::unique_ptr<Core> core_;
+};
+
+// What an operation asks of OpenSSL each time it tries again. Each returns
+// kNothing once done or failed.
+TlsStream::Step TryHandshake(TlsStream::Core& core);
+TlsStream::Step TryRead(TlsStream::Core& core, void* data, size_t size);
+TlsStream::Step TryWrite(TlsStream::Core& core, const void* data, size_t size);
+TlsStream::Step TryShutdown(TlsStream::Core& core);
+
+// The socket's side of an operation: the records OpenSSL could not send yet
+// and the buffer that received bytes go to.
+ConnectionSocket& CoreSocket(TlsStream::Core& core);
+boost::asio::const_buffer PendingOutput(TlsStream::Core& core);
+void OutputSent(TlsStream::Core& core);
+boost::asio::mutable_buffer InputRoom(TlsStream::Core& core);
+void InputReceived(TlsStream::Core& core, boost::system::error_code ec, size_t bytes);
+// Where the pieces of a buffer sequence are copied to be written as one.
+std::string& GatherRoom(TlsStream::Core& core);
+
+// Tries the operation, lets the socket send what OpenSSL wrote and receive
+// what it asks for, and tries again until the operation is done.
+template <class Handler, bool kWithBytes, class Attempt>
+class TlsStream::Operation : public boost::beast::async_base<Handler, ConnectionExecutor> {
+ public:
+  Operation(Handler&& handler, Core& core, Attempt attempt)
+      : boost::beast::async_base<Handler, ConnectionExecutor>(std::move(handler), CoreSocket(core).get_executor()),
+        core_(core),
+        attempt_(std::move(attempt)) {
+    Continue(false);
+  }
+
+  // After the socket sent or received.
+  void operator()(boost::system::error_code ec, size_t bytes) {
+    if (sending_) {
+      sending_ = false;
+      if (ec) return Complete(true, ec, 0);
+      OutputSent(core_);
+    } else {
+      InputReceived(core_, ec, bytes);
+      if (ec && ec != boost::asio::error::eof) return Complete(true, ec, 0);
+    }
+    Continue(true);
+  }
+
+ private:
+  void Continue(bool continuation) {
+    if (!done_) step_ = attempt_(core_);
+    if (step_.need == Need::kNothing) done_ = true;
+    // What OpenSSL wrote goes out before the operation finishes or waits for the peer.
+    if (PendingOutput(core_).size() > 0) {
+      sending_ = true;
+      return boost::asio::async_write(CoreSocket(core_), PendingOutput(core_), std::move(*this));
+    }
+    if (done_) return Complete(continuation, step_.ec, step_.bytes);
+    if (step_.need == Need::kInput) return CoreSocket(core_).async_read_some(InputRoom(core_), std::move(*this));
+    // Room to write without anything pending: OpenSSL asked for the impossible.
+    Complete(continuation, boost::asio::error::fault, 0);
+  }
+
+  void Complete(bool continuation, boost::system::error_code ec, size_t bytes) {
+    if constexpr (kWithBytes) {
+      this->complete(continuation, ec, bytes);
+    } else {
+      this->complete(continuation, ec);
+    }
+  }
+
+  Core& core_;
+  Attempt attempt_;
+  Step step_;
+  bool done_ = false;
+  bool sending_ = false;
+};
+
+template <bool kWithBytes, class Token, class Attempt>
+auto TlsStream::Start(Token&& token, Attempt attempt) {
+  using Signature = std::conditional_t<kWithBytes, void(boost::system::error_code, size_t),
+                                       void(boost::system::error_code)>;
+  return boost::asio::async_initiate<Token, Signature>(
+      [this](auto handler, Attempt attempt) {
+        using Handler = std::decay_t<decltype(handler)>;
+        Operation<Handler, kWithBytes, Attempt>(std::move(handler), *core_, std::move(attempt));
+      },
+      token, std::move(attempt));
+}
+
+template <class Token>
+auto TlsStream::async_handshake(Token&& token) {
+  return Start<false>(std::forward<Token>(token), [](Core& core) { return TryHandshake(core); });
+}
+
+template <class Buffers, class Token>
+auto TlsStream::async_read_some(const Buffers& buffers, Token&& token) {
+  boost::asio::mutable_buffer first;
+  for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers); ++it) {
+    first = *it;
+    if (first.size() > 0) break;
+  }
+  return Start<true>(std::forward<Token>(token),
+                     [first](Core& core) { return TryRead(core, first.data(), first.size()); });
+}
+
+// A frame's header and payload come as two buffers: written as one piece,
+// they go out in one record. A large first buffer is written alone.
+template <class Buffers>
+boost::asio::const_buffer TlsStream::Gather(const Buffers& buffers) {
+  constexpr size_t kRecord = 16 * 1024;
+  auto it = boost::asio::buffer_sequence_begin(buffers);
+  const auto end = boost::asio::buffer_sequence_end(buffers);
+  while (it != end && boost::asio::const_buffer(*it).size() == 0) ++it;
+  if (it == end) return {};
+  const boost::asio::const_buffer first = *it;
+  auto next = std::next(it);
+  while (next != end && boost::asio::const_buffer(*next).size() == 0) ++next;
+  if (next == end || first.size() >= kRecord) return first;
+  std::string& room = GatherRoom(*core_);
+  room.clear();
+  for (; it != end && room.size() < kRecord; ++it) {
+    const boost::asio::const_buffer piece = *it;
+    room.append(static_cast<const char*>(piece.data()), std::min(piece.size(), kRecord - room.size()));
+  }
+  return boost::asio::buffer(room);
+}
+
+template <class Buffers, class Token>
+auto TlsStream::async_write_some(const Buffers& buffers, Token&& token) {
+  const boost::asio::const_buffer data = Gather(buffers);
+  return Start<true>(std::forward<Token>(token),
+                     [data](Core& core) { return TryWrite(core, data.data(), data.size()); });
+}
+
+template <class Token>
+auto TlsStream::async_shutdown(Token&& token) {
+  return Start<false>(std::forward<Token>(token), [](Core& core) { return TryShutdown(core); });
+}
+
+// How a WebSocket stream over TLS ends its connection: with the TLS close.
+template <class Handler>
+void async_teardown(boost::beast::role_type, TlsStream& stream, Handler&& handler) {
+  stream.async_shutdown(std::forward<Handler>(handler));
+}
+
+}  // namespace halvane::server
