@@ -198,6 +198,27 @@ TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
   for (auto& s : slow) EXPECT_EQ("slow done", s.get());
 }
 
+TEST_F(HttpsServerTest, PipelinedRequestsAreAnsweredInOrder) {
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}},
+         {"/pool", [](const http::Request&, http::Response& r) { r.body = "pool"; }}});
+  Client client(port_);
+  // Answered at once and on the pool by turns, all sent before any answer is read.
+  std::string requests;
+  std::vector<std::string> expected;
+  for (int i = 0; i < 300; ++i) {
+    const bool at_once = i % 3 != 0;
+    requests += std::string("GET ") + (at_once ? "/ping" : "/pool") + " HTTP/1.1\r\nHost: x\r\n\r\n";
+    expected.push_back(at_once ? "1.26" : "pool");
+  }
+  asio::write(client.Stream(), asio::buffer(requests));
+  beast::flat_buffer buffer;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    beast_http::response<beast_http::string_body> response;
+    beast_http::read(client.Stream(), buffer, response);
+    ASSERT_EQ(expected[i], response.body()) << "answer " << i;
+  }
+}
+
 TEST_F(HttpsServerTest, ManyBlockingRequestsRunInParallel) {
   constexpr int kRequests = 24;
   Gate gate(kRequests);

@@ -212,6 +212,11 @@ TlsStream::Step TryHandshake(TlsStream::Core& core) {
 TlsStream::Step TryRead(TlsStream::Core& core, void* data, size_t size) {
   if (!core.ssl) return Failed(asio::error::not_connected);
   if (size == 0) return Done();
+  // Nothing received and nothing kept by OpenSSL: the socket must deliver
+  // first, so OpenSSL need not be asked.
+  if (core.input_begin == core.input_end && !core.input_ended && SSL_has_pending(core.ssl) == 0) {
+    return {TlsStream::Need::kInput, 0, {}};
+  }
   ERR_clear_error();
   size_t read = 0;
   return SSL_read_ex(core.ssl, data, size, &read) == 1 ? Done(read) : NextStep(core, 0);
