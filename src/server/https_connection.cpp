@@ -114,7 +114,7 @@ void HttpsConnection::Read() {
   if (buffer_.capacity() > kFirstRead) buffer_.shrink_to_fit();
   SetDeadline(shared_.deadlines.idle);
   stream_.async_read_some(buffer_.prepare(kFirstRead),
-                           beast::bind_front_handler(&HttpsConnection::OnFirstBytes, shared_from_this()));
+                          beast::bind_front_handler(&HttpsConnection::OnFirstBytes, shared_from_this()));
 }
 
 void HttpsConnection::OnFirstBytes(beast::error_code ec, size_t bytes) {

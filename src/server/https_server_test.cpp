@@ -315,8 +315,9 @@ TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
     std::string origin(request[beast_http::field::origin]);
     // The handler owns the connection now and answers on it itself.
     auto owned = std::make_shared<TlsStream>(std::move(stream));
-    auto answer = std::make_shared<beast_http::response<beast_http::string_body>>(
-        beast_http::status::switching_protocols, 11);
+    auto answer =
+        std::make_shared<beast_http::response<beast_http::string_body>>(beast_http::status::switching_protocols,
+                                                                        11);
     beast_http::async_write(*owned, *answer, [owned, answer](boost::system::error_code, size_t) {});
     upgraded.set_value(std::string(request.target()) + " " + origin);
   };

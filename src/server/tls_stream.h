@@ -157,8 +157,8 @@ class TlsStream::Operation : public boost::beast::async_base<Handler, Connection
 
 template <bool kWithBytes, class Token, class Attempt>
 auto TlsStream::Start(Token&& token, Attempt attempt) {
-  using Signature = std::conditional_t<kWithBytes, void(boost::system::error_code, size_t),
-                                       void(boost::system::error_code)>;
+  using Signature =
+      std::conditional_t<kWithBytes, void(boost::system::error_code, size_t), void(boost::system::error_code)>;
   return boost::asio::async_initiate<Token, Signature>(
       [this](auto handler, Attempt attempt) {
         using Handler = std::decay_t<decltype(handler)>;
@@ -175,7 +175,8 @@ auto TlsStream::async_handshake(Token&& token) {
 template <class Buffers, class Token>
 auto TlsStream::async_read_some(const Buffers& buffers, Token&& token) {
   boost::asio::mutable_buffer first;
-  for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers); ++it) {
+  for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
+       ++it) {
     first = *it;
     if (first.size() > 0) break;
   }

@@ -23,8 +23,8 @@ namespace {
 
 namespace asio = boost::asio;
 namespace ssl = asio::ssl;
-using boost::system::error_code;
 using asio::ip::tcp;
+using boost::system::error_code;
 
 // The client's socket. One byte at a time, it makes the server receive the
 // handshake and every record in pieces.
