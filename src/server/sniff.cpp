@@ -1,7 +1,8 @@
 #include "server/sniff.h"
 
 #include <array>
-#include <cctype>
+
+#include "base/ascii.h"
 
 namespace halvane::server {
 
@@ -34,7 +35,7 @@ bool StartsWith(std::string_view data, std::string_view pattern, std::string_vie
 bool StartsWithTag(std::string_view data, std::string_view tag) {
   if (data.size() < tag.size() + 1) return false;
   for (size_t i = 0; i < tag.size(); ++i) {
-    if (std::toupper(static_cast<unsigned char>(data[i])) != tag[i]) return false;
+    if (base::AsciiUpper(data[i]) != tag[i]) return false;
   }
   char end = data[tag.size()];
   return end == ' ' || end == '>';

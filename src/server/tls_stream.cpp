@@ -123,6 +123,12 @@ const BIO_METHOD* SocketMethod() {
   return method;
 }
 
+// OpenSSL tells why a call failed only when its queue of errors was empty
+// before; it is nearly always empty, and looking is cheaper than emptying.
+void ClearErrors() {
+  if (ERR_peek_error() != 0) ERR_clear_error();
+}
+
 error_code LastSslError() {
   const unsigned long error = ERR_get_error();  // NOLINT(google-runtime-int): OpenSSL's type
   if (ERR_GET_REASON(error) == SSL_R_UNEXPECTED_EOF_WHILE_READING) return asio::ssl::error::stream_truncated;
@@ -130,7 +136,7 @@ error_code LastSslError() {
 }
 
 error_code CreateSsl(TlsStream::Core& core) {
-  ERR_clear_error();
+  ClearErrors();
   core.ssl = SSL_new(core.context);
   BIO* bio = core.ssl ? BIO_new(SocketMethod()) : nullptr;
   if (!bio) {
@@ -204,7 +210,7 @@ TlsStream::Step TryHandshake(TlsStream::Core& core) {
     }
     if (error_code ec = CreateSsl(core)) return Failed(ec);
   }
-  ERR_clear_error();
+  ClearErrors();
   const int result = SSL_do_handshake(core.ssl);
   return result == 1 ? Done() : NextStep(core, result);
 }
@@ -217,7 +223,7 @@ TlsStream::Step TryRead(TlsStream::Core& core, void* data, size_t size) {
   if (core.input_begin == core.input_end && !core.input_ended && SSL_has_pending(core.ssl) == 0) {
     return {TlsStream::Need::kInput, 0, {}};
   }
-  ERR_clear_error();
+  ClearErrors();
   size_t read = 0;
   return SSL_read_ex(core.ssl, data, size, &read) == 1 ? Done(read) : NextStep(core, 0);
 }
@@ -225,7 +231,7 @@ TlsStream::Step TryRead(TlsStream::Core& core, void* data, size_t size) {
 TlsStream::Step TryWrite(TlsStream::Core& core, const void* data, size_t size) {
   if (!core.ssl) return Failed(asio::error::not_connected);
   if (size == 0) return Done();
-  ERR_clear_error();
+  ClearErrors();
   size_t written = 0;
   return SSL_write_ex(core.ssl, data, size, &written) == 1 ? Done(written) : NextStep(core, 0);
 }
@@ -234,10 +240,10 @@ TlsStream::Step TryWrite(TlsStream::Core& core, const void* data, size_t size) {
 // peer's, unless it is marked as received.
 TlsStream::Step TryShutdown(TlsStream::Core& core) {
   if (!core.ssl) return Done();
-  ERR_clear_error();
+  ClearErrors();
   int result = SSL_shutdown(core.ssl);
   if (result == 0) {
-    ERR_clear_error();
+    ClearErrors();
     result = SSL_shutdown(core.ssl);
   }
   return result == 1 ? Done() : NextStep(core, result);
