@@ -92,7 +92,7 @@ int WriteOutput(BIO* bio, const char* data, int size) {
   return size;
 }
 
-long Control(BIO* bio, int command, long, void*) {  // NOLINT(google-runtime-int): OpenSSL's signature
+long Control(BIO* bio, int command, long, void*) {
   switch (command) {
     case BIO_CTRL_FLUSH:
       return 1;
@@ -112,7 +112,7 @@ int Create(BIO* bio) {
 
 // Made once and never changed: the table of the three functions above.
 const BIO_METHOD* SocketMethod() {
-  static BIO_METHOD* const method = [] {
+  static BIO_METHOD* const kMethod = [] {
     BIO_METHOD* made = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK, "tls socket");
     BIO_meth_set_read(made, ReadInput);
     BIO_meth_set_write(made, WriteOutput);
@@ -120,7 +120,7 @@ const BIO_METHOD* SocketMethod() {
     BIO_meth_set_create(made, Create);
     return made;
   }();
-  return method;
+  return kMethod;
 }
 
 // OpenSSL tells why a call failed only when its queue of errors was empty
@@ -130,7 +130,7 @@ void ClearErrors() {
 }
 
 error_code LastSslError() {
-  const unsigned long error = ERR_get_error();  // NOLINT(google-runtime-int): OpenSSL's type
+  const unsigned long error = ERR_get_error();
   if (ERR_GET_REASON(error) == SSL_R_UNEXPECTED_EOF_WHILE_READING) return asio::ssl::error::stream_truncated;
   return error_code(static_cast<int>(error), asio::error::get_ssl_category());
 }
@@ -201,7 +201,7 @@ void TlsStream::SkipPeerClose() {
   if (core_->ssl) SSL_set_shutdown(core_->ssl, SSL_RECEIVED_SHUTDOWN);
 }
 
-TlsStream::Step TryHandshake(TlsStream::Core& core) {
+TlsStream::Step TlsStream::TryHandshake(Core& core) {
   if (!core.ssl) {
     if (core.input_begin == core.input_end) {
       // Gone before saying anything: no TLS to speak of.
@@ -215,7 +215,7 @@ TlsStream::Step TryHandshake(TlsStream::Core& core) {
   return result == 1 ? Done() : NextStep(core, result);
 }
 
-TlsStream::Step TryRead(TlsStream::Core& core, void* data, size_t size) {
+TlsStream::Step TlsStream::TryRead(Core& core, void* data, size_t size) {
   if (!core.ssl) return Failed(asio::error::not_connected);
   if (size == 0) return Done();
   // Nothing received and nothing kept by OpenSSL: the socket must deliver
@@ -228,7 +228,7 @@ TlsStream::Step TryRead(TlsStream::Core& core, void* data, size_t size) {
   return SSL_read_ex(core.ssl, data, size, &read) == 1 ? Done(read) : NextStep(core, 0);
 }
 
-TlsStream::Step TryWrite(TlsStream::Core& core, const void* data, size_t size) {
+TlsStream::Step TlsStream::TryWrite(Core& core, const void* data, size_t size) {
   if (!core.ssl) return Failed(asio::error::not_connected);
   if (size == 0) return Done();
   ClearErrors();
@@ -238,7 +238,7 @@ TlsStream::Step TryWrite(TlsStream::Core& core, const void* data, size_t size) {
 
 // As OpenSSL asks: the first call sends ours, a second one waits for the
 // peer's, unless it is marked as received.
-TlsStream::Step TryShutdown(TlsStream::Core& core) {
+TlsStream::Step TlsStream::TryShutdown(Core& core) {
   if (!core.ssl) return Done();
   ClearErrors();
   int result = SSL_shutdown(core.ssl);
@@ -249,11 +249,11 @@ TlsStream::Step TryShutdown(TlsStream::Core& core) {
   return result == 1 ? Done() : NextStep(core, result);
 }
 
-ConnectionSocket& CoreSocket(TlsStream::Core& core) { return core.socket; }
+ConnectionSocket& TlsStream::CoreSocket(Core& core) { return core.socket; }
 
-asio::const_buffer PendingOutput(TlsStream::Core& core) { return asio::buffer(core.output); }
+asio::const_buffer TlsStream::PendingOutput(Core& core) { return asio::buffer(core.output); }
 
-void OutputSent(TlsStream::Core& core) {
+void TlsStream::OutputSent(Core& core) {
   if (core.output.capacity() > kOutputRoom) {
     std::string().swap(core.output);
   } else {
@@ -261,7 +261,7 @@ void OutputSent(TlsStream::Core& core) {
   }
 }
 
-asio::mutable_buffer InputRoom(TlsStream::Core& core) {
+asio::mutable_buffer TlsStream::InputRoom(Core& core) {
   if (!core.input) core.input = std::make_unique_for_overwrite<char[]>(kInputSize);
   if (core.input_begin > 0) {
     std::memmove(core.input.get(), core.input.get() + core.input_begin, core.input_end - core.input_begin);
@@ -271,11 +271,11 @@ asio::mutable_buffer InputRoom(TlsStream::Core& core) {
   return asio::buffer(core.input.get() + core.input_end, kInputSize - core.input_end);
 }
 
-void InputReceived(TlsStream::Core& core, error_code ec, size_t bytes) {
+void TlsStream::InputReceived(Core& core, error_code ec, size_t bytes) {
   if (ec == asio::error::eof) core.input_ended = true;
   if (!ec) core.input_end += bytes;
 }
 
-std::string& GatherRoom(TlsStream::Core& core) { return core.gather; }
+std::string& TlsStream::GatherRoom(Core& core) { return core.gather; }
 
 }  // namespace halvane::server

@@ -30,6 +30,7 @@ namespace halvane::server {
 // Movable while no operation runs.
 class TlsStream {
  public:
+  // NOLINTBEGIN(readability-identifier-naming): the names Asio's and Beast's stream concepts ask for
   using executor_type = ConnectionExecutor;
   using next_layer_type = ConnectionSocket;
 
@@ -54,10 +55,12 @@ class TlsStream {
   // Sends close_notify and waits for the peer's, unless `SkipPeerClose` was called.
   template <class Token>
   auto async_shutdown(Token&& token);
+  // NOLINTEND(readability-identifier-naming)
 
   // Encrypts as much of `data` as OpenSSL and the socket take now, without
   // waiting, and returns how much. When that is all of it and `Flushed()`,
-  // every byte is on its way; otherwise `async_write_some` goes on from there.
+  // every byte is on its way; otherwise `async_write_some` goes on from there
+  // (given nothing more to write, it sends what is waiting).
   size_t WriteNow(const void* data, size_t size, boost::system::error_code& ec);
   bool Flushed() const;
   // The answer is whole and framed: the close needs no close_notify back.
@@ -70,12 +73,29 @@ class TlsStream {
     size_t bytes = 0;
     boost::system::error_code ec;
   };
+  // Opaque: the socket, OpenSSL's state and the buffers between them.
   struct Core;
 
  private:
-  template <class Handler, bool kWithBytes, class Attempt>
+  // What an operation asks of OpenSSL each time it tries again. Each returns
+  // kNothing once done or failed.
+  static Step TryHandshake(Core& core);
+  static Step TryRead(Core& core, void* data, size_t size);
+  static Step TryWrite(Core& core, const void* data, size_t size);
+  static Step TryShutdown(Core& core);
+  // The socket's side of an operation: the records OpenSSL could not send yet
+  // and the room that received bytes go to.
+  static ConnectionSocket& CoreSocket(Core& core);
+  static boost::asio::const_buffer PendingOutput(Core& core);
+  static void OutputSent(Core& core);
+  static boost::asio::mutable_buffer InputRoom(Core& core);
+  static void InputReceived(Core& core, boost::system::error_code ec, size_t bytes);
+  // Where the pieces of a buffer sequence are copied to be written as one.
+  static std::string& GatherRoom(Core& core);
+
+  template <class Handler, bool WithBytes, class Attempt>
   class Operation;
-  template <bool kWithBytes, class Token, class Attempt>
+  template <bool WithBytes, class Token, class Attempt>
   auto Start(Token&& token, Attempt attempt);
   template <class Buffers>
   boost::asio::const_buffer Gather(const Buffers& buffers);
@@ -83,26 +103,9 @@ class TlsStream {
   std::unique_ptr<Core> core_;
 };
 
-// What an operation asks of OpenSSL each time it tries again. Each returns
-// kNothing once done or failed.
-TlsStream::Step TryHandshake(TlsStream::Core& core);
-TlsStream::Step TryRead(TlsStream::Core& core, void* data, size_t size);
-TlsStream::Step TryWrite(TlsStream::Core& core, const void* data, size_t size);
-TlsStream::Step TryShutdown(TlsStream::Core& core);
-
-// The socket's side of an operation: the records OpenSSL could not send yet
-// and the buffer that received bytes go to.
-ConnectionSocket& CoreSocket(TlsStream::Core& core);
-boost::asio::const_buffer PendingOutput(TlsStream::Core& core);
-void OutputSent(TlsStream::Core& core);
-boost::asio::mutable_buffer InputRoom(TlsStream::Core& core);
-void InputReceived(TlsStream::Core& core, boost::system::error_code ec, size_t bytes);
-// Where the pieces of a buffer sequence are copied to be written as one.
-std::string& GatherRoom(TlsStream::Core& core);
-
 // Tries the operation, lets the socket send what OpenSSL wrote and receive
 // what it asks for, and tries again until the operation is done.
-template <class Handler, bool kWithBytes, class Attempt>
+template <class Handler, bool WithBytes, class Attempt>
 class TlsStream::Operation : public boost::beast::async_base<Handler, ConnectionExecutor> {
  public:
   Operation(Handler&& handler, Core& core, Attempt attempt)
@@ -141,7 +144,7 @@ class TlsStream::Operation : public boost::beast::async_base<Handler, Connection
   }
 
   void Complete(bool continuation, boost::system::error_code ec, size_t bytes) {
-    if constexpr (kWithBytes) {
+    if constexpr (WithBytes) {
       this->complete(continuation, ec, bytes);
     } else {
       this->complete(continuation, ec);
@@ -155,18 +158,19 @@ class TlsStream::Operation : public boost::beast::async_base<Handler, Connection
   bool sending_ = false;
 };
 
-template <bool kWithBytes, class Token, class Attempt>
+template <bool WithBytes, class Token, class Attempt>
 auto TlsStream::Start(Token&& token, Attempt attempt) {
   using Signature =
-      std::conditional_t<kWithBytes, void(boost::system::error_code, size_t), void(boost::system::error_code)>;
+      std::conditional_t<WithBytes, void(boost::system::error_code, size_t), void(boost::system::error_code)>;
   return boost::asio::async_initiate<Token, Signature>(
       [this](auto handler, Attempt attempt) {
         using Handler = std::decay_t<decltype(handler)>;
-        Operation<Handler, kWithBytes, Attempt>(std::move(handler), *core_, std::move(attempt));
+        Operation<Handler, WithBytes, Attempt>(std::move(handler), *core_, std::move(attempt));
       },
       token, std::move(attempt));
 }
 
+// NOLINTBEGIN(readability-identifier-naming): as declared above
 template <class Token>
 auto TlsStream::async_handshake(Token&& token) {
   return Start<false>(std::forward<Token>(token), [](Core& core) { return TryHandshake(core); });
@@ -218,9 +222,12 @@ auto TlsStream::async_shutdown(Token&& token) {
   return Start<false>(std::forward<Token>(token), [](Core& core) { return TryShutdown(core); });
 }
 
+// NOLINTEND(readability-identifier-naming)
+
 // How a WebSocket stream over TLS ends its connection: with the TLS close.
 template <class Handler>
-void async_teardown(boost::beast::role_type, TlsStream& stream, Handler&& handler) {
+void async_teardown(  // NOLINT(readability-identifier-naming): found by Beast under this name
+    boost::beast::role_type, TlsStream& stream, Handler&& handler) {
   stream.async_shutdown(std::forward<Handler>(handler));
 }
 

@@ -30,6 +30,7 @@ using boost::system::error_code;
 // handshake and every record in pieces.
 class ClientSocket {
  public:
+  // NOLINTBEGIN(readability-identifier-naming): the names Asio's stream concept asks for
   using executor_type = tcp::socket::executor_type;
   using lowest_layer_type = tcp::socket::lowest_layer_type;
 
@@ -51,6 +52,7 @@ class ClientSocket {
     }
     return 0;
   }
+  // NOLINTEND(readability-identifier-naming)
 
  private:
   tcp::socket socket_;
