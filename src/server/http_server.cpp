@@ -26,6 +26,9 @@ void HttpServer::Serve(const http::Request& request, http::Response& response) c
     response.status = 403;
     return;
   }
+  response.status = 200;
+  response.body.clear();
+  // Assigned over an earlier answer's headers, the strings reuse their room.
   response.headers = CrossOriginHeaders();
   if (request.method == "OPTIONS") return;
   auto route = routes_.find(request.path);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <map>
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "http/request.h"
 #include "server/origin.h"
@@ -23,7 +23,7 @@ struct Route {
   http::Handler handler;
   Runs runs;
 };
-using Routes = std::map<std::string, Route>;
+using Routes = std::unordered_map<std::string, Route>;
 
 // The request handler of the HTTPS endpoint: origin check, the four
 // cross-origin headers, preflight answers and dispatch on the exact path.
@@ -36,7 +36,8 @@ class HttpServer {
 
   // Answers one request whose path, query and form are parsed. A refused
   // origin gets 403 with an empty body and reaches no handler; OPTIONS and
-  // unknown paths get 200 with an empty body.
+  // unknown paths get 200 with an empty body. `response` is filled whole:
+  // one that holds an earlier answer keeps only its room for the next.
   void Serve(const http::Request& request, http::Response& response) const;
 
   // Whether Serve answers this request without blocking (refusals,

@@ -218,18 +218,22 @@ void HttpsConnection::HandOver() {
 }
 
 void HttpsConnection::Serve() {
-  http::Response response;
   try {
-    shared_.handler.Serve(request_, response);
+    shared_.handler.Serve(request_, response_);
   } catch (const std::exception& e) {
     shared_.log.Send("https: handler for " + request_.path + " failed: " + e.what());
-    response = http::Response();
-    response.status = 500;
+    response_ = http::Response();
+    response_.status = 500;
     keep_alive_ = false;
   }
   const Framing framing{version_, keep_alive_, request_.method == "HEAD"};
   request_ = http::Request();  // nothing of the request is kept while the connection waits
-  AppendResponse(std::move(response), framing, &answer_);
+  AppendResponse(response_, framing, &answer_);
+  if (response_.body.capacity() > kAnswerRoom) {
+    std::string().swap(response_.body);
+  } else {
+    response_.body.clear();
+  }
 }
 
 // The answer goes out as one buffer: one TLS record and one send for a small
@@ -258,7 +262,7 @@ void HttpsConnection::WriteBadRequest() {
   http::Response response;
   response.status = 400;
   keep_alive_ = false;
-  AppendResponse(std::move(response), Framing{11, false}, &answer_);
+  AppendResponse(response, Framing{11, false}, &answer_);
   Write();
 }
 

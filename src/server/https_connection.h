@@ -105,6 +105,8 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   boost::beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;
   http::Request request_;
+  // Kept from answer to answer: the same headers find their room made.
+  http::Response response_;
   unsigned version_ = 11;
   bool keep_alive_ = false;
   std::string answer_;  // the answer being written

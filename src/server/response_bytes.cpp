@@ -1,5 +1,6 @@
 #include "server/response_bytes.h"
 
+#include <array>
 #include <cstring>
 // Boost's string_view, which status.hpp brings, uses std::ostream without including it.
 #include <ostream>
@@ -13,7 +14,24 @@ namespace halvane::server {
 
 namespace {
 
-char OutOfLineBreak(char c) { return c == '\r' || c == '\n' ? ' ' : c; }
+// Each byte as a header name is written: upper-case at the start of a word,
+// lower-case inside one, and a line break as a space. Looked up, not worked
+// out, because every answer writes a few hundred of them.
+struct NameCase {
+  std::array<char, 256> word_start{};
+  std::array<char, 256> inside{};
+};
+
+constexpr NameCase kNameCase = [] {
+  NameCase name_case;
+  for (size_t i = 0; i < 256; ++i) {
+    char c = static_cast<char>(i);
+    if (c == '\r' || c == '\n') c = ' ';
+    name_case.word_start[i] = base::AsciiUpper(c);
+    name_case.inside[i] = base::AsciiLower(c);
+  }
+  return name_case;
+}();
 
 // Writes "Name: value\r\n" into room made at once. The name is canonical
 // ("content-type" -> "Content-Type", "P3P" -> "P3p": the first letter and each
@@ -23,11 +41,11 @@ void AppendHeader(std::string_view name, std::string_view value, std::string* ou
   const size_t start = out->size();
   out->resize(start + name.size() + value.size() + 4);
   char* to = out->data() + start;
-  bool upper = true;
+  const char* form = kNameCase.word_start.data();
   for (char c : name) {
-    c = OutOfLineBreak(c);
-    *to++ = upper ? base::AsciiUpper(c) : base::AsciiLower(c);
-    upper = c == '-';
+    const auto byte = static_cast<unsigned char>(c);
+    *to++ = form[byte];
+    form = byte == '-' ? kNameCase.word_start.data() : kNameCase.inside.data();
   }
   *to++ = ':';
   *to++ = ' ';
@@ -46,7 +64,7 @@ void AppendHeader(std::string_view name, std::string_view value, std::string* ou
 
 }  // namespace
 
-void AppendResponse(http::Response response, const Framing& framing, std::string* out) {
+void AppendResponse(const http::Response& response, const Framing& framing, std::string* out) {
   const int status = response.status >= 100 && response.status <= 999 ? response.status : 500;
   out->append(framing.version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
   out->append(std::to_string(status));
@@ -54,23 +72,21 @@ void AppendResponse(http::Response response, const Framing& framing, std::string
   const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
   out->append(reason.data(), reason.size());
   out->append("\r\n");
+  const bool bodiless = status < 200 || status == 204 || status == 304;
+  const std::string_view body = bodiless ? std::string_view() : std::string_view(response.body);
   bool has_content_type = false;
-  out->reserve(out->size() + 256 + response.body.size());
+  out->reserve(out->size() + 256 + body.size());
   for (const auto& [name, value] : response.headers) {
     has_content_type = has_content_type || base::EqualsIgnoringAsciiCase(name, "Content-Type");
     AppendHeader(name, value, out);
   }
-  const bool bodiless = status < 200 || status == 204 || status == 304;
-  if (bodiless) response.body.clear();
-  if (!has_content_type && !response.body.empty()) {
-    AppendHeader("Content-Type", DetectContentType(response.body), out);
-  }
+  if (!has_content_type && !body.empty()) AppendHeader("Content-Type", DetectContentType(body), out);
   // HTTP/1.1 keeps a connection unless told; HTTP/1.0 closes it unless told.
   if (framing.version == 10 && framing.keep_alive) AppendHeader("Connection", "keep-alive", out);
   if (framing.version != 10 && !framing.keep_alive) AppendHeader("Connection", "close", out);
-  if (!bodiless) AppendHeader("Content-Length", std::to_string(response.body.size()), out);
+  if (!bodiless) AppendHeader("Content-Length", std::to_string(body.size()), out);
   out->append("\r\n");
-  if (!framing.head) out->append(response.body);
+  if (!framing.head) out->append(body);
 }
 
 }  // namespace halvane::server

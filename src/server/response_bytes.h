@@ -19,6 +19,6 @@ struct Framing {
 // handler set one, Connection as `framing` asks, Content-Length, the body.
 // An answer that may carry no body (1xx, 204, 304) has neither length nor
 // body. Line breaks in a header go out as spaces: they would end the header.
-void AppendResponse(http::Response response, const Framing& framing, std::string* out);
+void AppendResponse(const http::Response& response, const Framing& framing, std::string* out);
 
 }  // namespace halvane::server

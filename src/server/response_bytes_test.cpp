@@ -54,7 +54,7 @@ TEST(ResponseBytesTest, AnswerOnTheWire) {
   };
   for (Case& c : cases) {
     std::string out = "kept|";
-    AppendResponse(std::move(c.response), c.framing, &out);
+    AppendResponse(c.response, c.framing, &out);
     EXPECT_EQ("kept|" + c.want, out) << c.what;
   }
 }

@@ -53,7 +53,7 @@ struct Signature {
 
 using namespace std::string_view_literals;
 
-const Signature kSignatures[] = {
+constexpr Signature kSignatures[] = {
     {"%!PS-Adobe-"sv, {}, "application/postscript"},
     {"\xFE\xFF"sv, {}, "text/plain; charset=utf-16be"},
     {"\xFF\xFE"sv, {}, "text/plain; charset=utf-16le"},
@@ -83,6 +83,14 @@ const Signature kSignatures[] = {
     {"Rar!\x1A\x07\x01\x00"sv, {}, "application/x-rar-compressed"},
 };
 
+// Whether a signature starts with the byte: most bodies start with none.
+constexpr std::array<bool, 256> kSignatureStarts = [] {
+  std::array<bool, 256> starts{};
+  for (const Signature& signature : kSignatures)
+    starts[static_cast<unsigned char>(signature.pattern.front())] = true;
+  return starts;
+}();
+
 uint32_t BigEndian32(std::string_view data) {
   return static_cast<uint32_t>(static_cast<unsigned char>(data[0])) << 24 |
          static_cast<uint32_t>(static_cast<unsigned char>(data[1])) << 16 |
@@ -108,15 +116,20 @@ bool IsMp4(std::string_view data) {
 std::string_view DetectContentType(std::string_view data) {
   if (data.size() > kSniffLength) data = data.substr(0, kSniffLength);
 
+  // Every tag below starts with "<": most bodies are done with at one look.
   std::string_view trimmed = SkipWhitespace(data);
-  for (std::string_view tag : kHtmlTags) {
-    if (StartsWithTag(trimmed, tag)) return "text/html; charset=utf-8";
+  if (!trimmed.empty() && trimmed.front() == '<') {
+    for (std::string_view tag : kHtmlTags) {
+      if (StartsWithTag(trimmed, tag)) return "text/html; charset=utf-8";
+    }
+    if (StartsWith(trimmed, "<?xml")) return "text/xml; charset=utf-8";
   }
-  if (StartsWith(trimmed, "<?xml")) return "text/xml; charset=utf-8";
   if (StartsWith(data, "%PDF-")) return "application/pdf";
 
-  for (const Signature& s : kSignatures) {
-    if (StartsWith(data, s.pattern, s.wildcards)) return s.type;
+  if (!data.empty() && kSignatureStarts[static_cast<unsigned char>(data.front())]) {
+    for (const Signature& s : kSignatures) {
+      if (StartsWith(data, s.pattern, s.wildcards)) return s.type;
+    }
   }
   if (IsMp4(data)) return "video/mp4";
 
