@@ -47,6 +47,24 @@ class RouterTest : public ::testing::Test {
           "local.example", [this] { return https_port_; }, "central.example:8443", {"https://extra.example"}}};
 };
 
+TEST_F(RouterTest, AResponseThatHeldAnEarlierAnswerIsFilledWhole) {
+  const std::pair<std::string, std::string> cases[] = {{"/ping", "1.26"}, {"/nowhere", ""}};
+  for (const auto& [target, body] : cases) {
+    http::Request request;
+    request.method = "GET";
+    request.target = target;
+    http::ParseRequest(&request);
+    http::Response response;
+    response.status = 500;
+    response.body = "an earlier answer";
+    response.headers = {{"Content-Type", "text/html"}, {"X-Earlier", "1"}};
+    router_.Serve(request, response);
+    EXPECT_EQ(200, response.status) << target;
+    EXPECT_EQ(body, response.body) << target;
+    EXPECT_EQ(kCrossOriginHeaders, response.headers) << target;
+  }
+}
+
 TEST_F(RouterTest, EveryAnswerCarriesTheCrossOriginHeaders) {
   struct Case {
     std::string method, target;
