@@ -7,6 +7,7 @@
 #include <openssl/ssl.h>
 
 #include <boost/asio/error.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl/error.hpp>
 
 namespace halvane::server {
@@ -47,6 +48,8 @@ struct TlsStream::Core {
   bool input_ended = false;  // the peer closed its side
   // A record, or the rest of one, that the socket had no room for.
   std::string output;
+  bool draining = false;  // an operation is sending `output`
+  std::unique_ptr<DrainWaiter> drain_waiter;
   error_code send_error;
   std::string gather;
 };
@@ -149,6 +152,8 @@ error_code CreateSsl(TlsStream::Core& core) {
   SSL_set_bio(core.ssl, bio, bio);
   SSL_set_mode(core.ssl,
                SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+  // A renegotiation would let a write wait for input, beside a read that waits for it too.
+  SSL_set_options(core.ssl, SSL_OP_NO_RENEGOTIATION);
   SSL_set_accept_state(core.ssl);
   return {};
 }
@@ -253,12 +258,27 @@ ConnectionSocket& TlsStream::CoreSocket(Core& core) { return core.socket; }
 
 asio::const_buffer TlsStream::PendingOutput(Core& core) { return asio::buffer(core.output); }
 
-void TlsStream::OutputSent(Core& core) {
-  if (core.output.capacity() > kOutputRoom) {
-    std::string().swap(core.output);
-  } else {
-    core.output.clear();
+bool TlsStream::Draining(Core& core) { return core.draining; }
+
+void TlsStream::DrainStarted(Core& core) { core.draining = true; }
+
+void TlsStream::OutputSent(Core& core, error_code ec) {
+  core.draining = false;
+  if (!ec) {
+    if (core.output.capacity() > kOutputRoom) {
+      std::string().swap(core.output);
+    } else {
+      core.output.clear();
+    }
   }
+  // Posted: the waiter goes on after the operation that sent has finished its step.
+  if (std::unique_ptr<DrainWaiter> waiter = std::move(core.drain_waiter)) {
+    asio::post(core.socket.get_executor(), [waiter = std::move(waiter), ec] { waiter->Resume(ec); });
+  }
+}
+
+void TlsStream::AwaitDrain(Core& core, std::unique_ptr<DrainWaiter> waiter) {
+  core.drain_waiter = std::move(waiter);
 }
 
 asio::mutable_buffer TlsStream::InputRoom(Core& core) {

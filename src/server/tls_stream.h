@@ -77,6 +77,13 @@ class TlsStream {
   struct Core;
 
  private:
+  // An operation that needs room to write while another one sends what
+  // OpenSSL wrote before; resumed once that send ends.
+  struct DrainWaiter {
+    virtual ~DrainWaiter() = default;
+    virtual void Resume(boost::system::error_code ec) = 0;
+  };
+
   // What an operation asks of OpenSSL each time it tries again. Each returns
   // kNothing once done or failed.
   static Step TryHandshake(Core& core);
@@ -86,8 +93,13 @@ class TlsStream {
   // The socket's side of an operation: the records OpenSSL could not send yet
   // and the room that received bytes go to.
   static ConnectionSocket& CoreSocket(Core& core);
+  // One operation at a time sends the pending output; the other of a read
+  // and a write running together waits for it only when it needs the room.
   static boost::asio::const_buffer PendingOutput(Core& core);
-  static void OutputSent(Core& core);
+  static bool Draining(Core& core);
+  static void DrainStarted(Core& core);
+  static void OutputSent(Core& core, boost::system::error_code ec);
+  static void AwaitDrain(Core& core, std::unique_ptr<DrainWaiter> waiter);
   static boost::asio::mutable_buffer InputRoom(Core& core);
   static void InputReceived(Core& core, boost::system::error_code ec, size_t bytes);
   // Where the pieces of a buffer sequence are copied to be written as one.
@@ -95,6 +107,8 @@ class TlsStream {
 
   template <class Handler, bool WithBytes, class Attempt>
   class Operation;
+  template <class Op>
+  struct Resumption;
   template <bool WithBytes, class Token, class Attempt>
   auto Start(Token&& token, Attempt attempt);
   template <class Buffers>
@@ -119,8 +133,8 @@ class TlsStream::Operation : public boost::beast::async_base<Handler, Connection
   void operator()(boost::system::error_code ec, size_t bytes) {
     if (sending_) {
       sending_ = false;
+      OutputSent(core_, ec);
       if (ec) return Complete(true, ec, 0);
-      OutputSent(core_);
     } else {
       InputReceived(core_, ec, bytes);
       if (ec && ec != boost::asio::error::eof) return Complete(true, ec, 0);
@@ -128,14 +142,27 @@ class TlsStream::Operation : public boost::beast::async_base<Handler, Connection
     Continue(true);
   }
 
+  // After another operation's send of the output ended.
+  void Resumed(boost::system::error_code ec) {
+    if (ec) return Complete(true, ec, 0);
+    Continue(true);
+  }
+
  private:
   void Continue(bool continuation) {
     if (!done_) step_ = attempt_(core_);
     if (step_.need == Need::kNothing) done_ = true;
-    // What OpenSSL wrote goes out before the operation finishes or waits for the peer.
+    // What OpenSSL wrote goes out before the operation finishes or waits for
+    // the peer, unless the other operation is sending it already.
     if (PendingOutput(core_).size() > 0) {
-      sending_ = true;
-      return boost::asio::async_write(CoreSocket(core_), PendingOutput(core_), std::move(*this));
+      if (!Draining(core_)) {
+        DrainStarted(core_);
+        sending_ = true;
+        return boost::asio::async_write(CoreSocket(core_), PendingOutput(core_), std::move(*this));
+      }
+      if (!done_ && step_.need == Need::kOutputRoom) {
+        return AwaitDrain(core_, std::make_unique<Resumption<Operation>>(std::move(*this)));
+      }
     }
     if (done_) return Complete(continuation, step_.ec, step_.bytes);
     if (step_.need == Need::kInput) return CoreSocket(core_).async_read_some(InputRoom(core_), std::move(*this));
@@ -156,6 +183,13 @@ class TlsStream::Operation : public boost::beast::async_base<Handler, Connection
   Step step_;
   bool done_ = false;
   bool sending_ = false;
+};
+
+template <class Op>
+struct TlsStream::Resumption : TlsStream::DrainWaiter {
+  explicit Resumption(Op&& waiting) : op(std::move(waiting)) {}
+  void Resume(boost::system::error_code ec) override { op.Resumed(ec); }
+  Op op;
 };
 
 template <bool WithBytes, class Token, class Attempt>

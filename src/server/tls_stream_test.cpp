@@ -134,7 +134,7 @@ TEST_F(TlsStreamTest, RecordsThatArriveInOneBytePiecesAreReadWhole) {
   EXPECT_EQ(sent, echoed);
 }
 
-TEST_F(TlsStreamTest, AWriteLargerThanTheSocketTakesGoesOutWholeAfterWaiting) {
+TEST_F(TlsStreamTest, AWriteLargerThanTheSocketTakesGoesOutWholeBesideARead) {
   std::unique_ptr<Client> client = NewClient();
   TlsStream stream(Connect(*client), server_tls_);
   std::promise<error_code> shaken;
@@ -154,6 +154,21 @@ TEST_F(TlsStreamTest, AWriteLargerThanTheSocketTakesGoesOutWholeAfterWaiting) {
                       [&](error_code write_ec, size_t) { written.set_value(write_ec); });
   });
   EXPECT_LT(taken_now.get_future().get(), big.size()) << "the socket took it all: nothing had to wait";
+
+  // A read that ends while the write still waits for room must leave the
+  // sending to the write: the same records twice would break the stream.
+  std::array<char, 16> question{};
+  std::promise<std::string> asked;
+  asio::post(stream.get_executor(), [&] {
+    stream.async_read_some(asio::buffer(question), [&](error_code ec, size_t bytes) {
+      asked.set_value(ec ? ec.message() : std::string(question.data(), bytes));
+    });
+  });
+  asio::write(*client, asio::buffer(std::string("still there?")));
+  std::future<std::string> question_read = asked.get_future();
+  ASSERT_EQ(std::future_status::ready, question_read.wait_for(std::chrono::seconds(30)))
+      << "the read waits for the client to take the write";
+  EXPECT_EQ("still there?", question_read.get());
 
   std::string received(big.size(), '\0');
   asio::read(*client, asio::buffer(received));
