@@ -31,6 +31,15 @@ constexpr size_t kFirstRead = 512;
 constexpr size_t kAnswerRoom = 1024;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
+// A waiting connection keeps the room of a small answer, not of a big one.
+void ClearKeepingSmallRoom(std::string* text) {
+  if (text->capacity() > kAnswerRoom) {
+    std::string().swap(*text);
+  } else {
+    text->clear();
+  }
+}
+
 }  // namespace
 
 HttpsConnection::HttpsConnection(ConnectionSocket&& socket, const asio::ip::tcp::endpoint& peer,
@@ -229,11 +238,7 @@ void HttpsConnection::Serve() {
   const Framing framing{version_, keep_alive_, request_.method == "HEAD"};
   request_ = http::Request();  // nothing of the request is kept while the connection waits
   AppendResponse(response_, framing, &answer_);
-  if (response_.body.capacity() > kAnswerRoom) {
-    std::string().swap(response_.body);
-  } else {
-    response_.body.clear();
-  }
+  ClearKeepingSmallRoom(&response_.body);
 }
 
 // The answer goes out as one buffer: one TLS record and one send for a small
@@ -247,12 +252,7 @@ void HttpsConnection::Write() {
 }
 
 void HttpsConnection::OnWrite(beast::error_code ec) {
-  // A waiting connection keeps the room of a small answer, not of a big one.
-  if (answer_.capacity() > kAnswerRoom) {
-    std::string().swap(answer_);
-  } else {
-    answer_.clear();
-  }
+  ClearKeepingSmallRoom(&answer_);
   if (ec) return;
   if (!keep_alive_) return Close();
   Read();
