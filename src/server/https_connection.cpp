@@ -237,7 +237,7 @@ void HttpsConnection::Serve() {
   }
   const Framing framing{version_, keep_alive_, request_.method == "HEAD"};
   request_ = http::Request();  // nothing of the request is kept while the connection waits
-  AppendResponse(response_, framing, &answer_);
+  writer_.Append(response_, framing, &answer_);
   ClearKeepingSmallRoom(&response_.body);
 }
 
@@ -262,7 +262,7 @@ void HttpsConnection::WriteBadRequest() {
   http::Response response;
   response.status = 400;
   keep_alive_ = false;
-  AppendResponse(response, Framing{11, false}, &answer_);
+  writer_.Append(response, Framing{11, false}, &answer_);
   Write();
 }
 

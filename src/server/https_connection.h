@@ -16,6 +16,7 @@
 #include "server/connection_limit.h"
 #include "server/http_server.h"
 #include "server/request_parser.h"
+#include "server/response_bytes.h"
 #include "server/upgrade.h"
 
 namespace halvane::server {
@@ -109,6 +110,7 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   http::Response response_;
   unsigned version_ = 11;
   bool keep_alive_ = false;
+  ResponseWriter writer_;
   std::string answer_;  // the answer being written
 };
 

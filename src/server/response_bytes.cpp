@@ -62,29 +62,41 @@ void AppendHeader(std::string_view name, std::string_view value, std::string* ou
   *to = '\n';
 }
 
+// Writes a header of our own, whose name is canonical and whose value holds
+// no line break.
+void AppendOwnHeader(std::string_view name, std::string_view value, std::string* out) {
+  out->append(name).append(": ").append(value).append("\r\n");
+}
+
 }  // namespace
 
-void AppendResponse(const http::Response& response, const Framing& framing, std::string* out) {
+void ResponseWriter::Append(const http::Response& response, const Framing& framing, std::string* out) {
   const int status = response.status >= 100 && response.status <= 999 ? response.status : 500;
-  out->append(framing.version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
-  out->append(std::to_string(status));
-  out->push_back(' ');
-  const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
-  out->append(reason.data(), reason.size());
-  out->append("\r\n");
+  if (framing.version != version_ || status != status_ || response.headers != headers_) {
+    version_ = framing.version;
+    status_ = status;
+    headers_ = response.headers;
+    head_.assign(framing.version == 10 ? "HTTP/1.0 " : "HTTP/1.1 ");
+    head_.append(std::to_string(status));
+    head_.push_back(' ');
+    const auto reason = boost::beast::http::obsolete_reason(static_cast<boost::beast::http::status>(status));
+    head_.append(reason.data(), reason.size());
+    head_.append("\r\n");
+    has_content_type_ = false;
+    for (const auto& [name, value] : response.headers) {
+      has_content_type_ = has_content_type_ || base::EqualsIgnoringAsciiCase(name, "Content-Type");
+      AppendHeader(name, value, &head_);
+    }
+  }
   const bool bodiless = status < 200 || status == 204 || status == 304;
   const std::string_view body = bodiless ? std::string_view() : std::string_view(response.body);
-  bool has_content_type = false;
-  out->reserve(out->size() + 256 + body.size());
-  for (const auto& [name, value] : response.headers) {
-    has_content_type = has_content_type || base::EqualsIgnoringAsciiCase(name, "Content-Type");
-    AppendHeader(name, value, out);
-  }
-  if (!has_content_type && !body.empty()) AppendHeader("Content-Type", DetectContentType(body), out);
+  out->reserve(out->size() + head_.size() + 128 + body.size());
+  out->append(head_);
+  if (!has_content_type_ && !body.empty()) AppendOwnHeader("Content-Type", DetectContentType(body), out);
   // HTTP/1.1 keeps a connection unless told; HTTP/1.0 closes it unless told.
-  if (framing.version == 10 && framing.keep_alive) AppendHeader("Connection", "keep-alive", out);
-  if (framing.version != 10 && !framing.keep_alive) AppendHeader("Connection", "close", out);
-  if (!bodiless) AppendHeader("Content-Length", std::to_string(body.size()), out);
+  if (framing.version == 10 && framing.keep_alive) AppendOwnHeader("Connection", "keep-alive", out);
+  if (framing.version != 10 && !framing.keep_alive) AppendOwnHeader("Connection", "close", out);
+  if (!bodiless) AppendOwnHeader("Content-Length", std::to_string(body.size()), out);
   out->append("\r\n");
   if (!framing.head) out->append(body);
 }

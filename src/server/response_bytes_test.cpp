@@ -54,7 +54,7 @@ TEST(ResponseBytesTest, AnswerOnTheWire) {
   };
   for (Case& c : cases) {
     std::string out = "kept|";
-    AppendResponse(c.response, c.framing, &out);
+    ResponseWriter().Append(c.response, c.framing, &out);
     EXPECT_EQ("kept|" + c.want, out) << c.what;
   }
 }
@@ -71,8 +71,38 @@ TEST(ResponseBytesTest, HeaderNamesGoOutCanonical) {
   };
   for (const Case& c : cases) {
     std::string out;
-    AppendResponse(Answer(204, "", {{c.in, "v"}}), Framing{}, &out);
+    ResponseWriter().Append(Answer(204, "", {{c.in, "v"}}), Framing{}, &out);
     EXPECT_EQ("HTTP/1.1 204 No Content\r\n" + c.want + ": v\r\n\r\n", out) << c.in;
+  }
+}
+
+// A writer keeps the head of its last answer: each answer after it must come
+// out as a fresh writer writes it, whatever changed in between.
+TEST(ResponseBytesTest, AWriterThatWroteEarlierAnswersWritesEachAsNew) {
+  const http::Pairs cors = {{"Access-Control-Allow-Origin", "*"}, {"P3P", "x"}};
+  const http::Pairs typed = {{"Access-Control-Allow-Origin", "*"}, {"P3P", "x"}, {"Content-Type", "a/b"}};
+  const struct {
+    http::Response response;
+    Framing framing;
+  } answers[] = {
+      {Answer(200, "1.26", cors), {11, true, false}},
+      {Answer(200, "1.26", cors), {11, true, false}},
+      {Answer(200, "<p>", cors), {11, false, false}},
+      {Answer(200, "{}", typed), {11, true, false}},
+      {Answer(200, "{}", cors), {11, true, false}},
+      {Answer(200, "{}", {{"Access-Control-Allow-Origin", "https://a.example"}, {"P3P", "x"}}), {11, true, false}},
+      {Answer(200, "{}", {{"Access-Control-Allow-Origin", "*"}}), {11, true, false}},
+      {Answer(404, "{}", {{"Access-Control-Allow-Origin", "*"}}), {11, true, false}},
+      {Answer(404, "{}", {{"Access-Control-Allow-Origin", "*"}}), {10, true, false}},
+      {Answer(403, ""), {11, true, false}},
+      {Answer(200, "1.26", cors), {11, true, true}},
+  };
+  ResponseWriter writer;
+  for (size_t i = 0; i < std::size(answers); ++i) {
+    std::string kept, fresh;
+    writer.Append(answers[i].response, answers[i].framing, &kept);
+    ResponseWriter().Append(answers[i].response, answers[i].framing, &fresh);
+    EXPECT_EQ(fresh, kept) << "answer " << i;
   }
 }
 
