@@ -150,8 +150,10 @@ error_code CreateSsl(TlsStream::Core& core) {
   }
   BIO_set_data(bio, &core);
   SSL_set_bio(core.ssl, bio, bio);
-  SSL_set_mode(core.ssl,
-               SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER | SSL_MODE_RELEASE_BUFFERS);
+  // OpenSSL keeps its record buffers for the connection's life: a workstation
+  // holds a few connections, and taking and freeing them per record costs more
+  // than a twentieth of what a small request costs.
+  SSL_set_mode(core.ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // A renegotiation would let a write wait for input, beside a read that waits for it too.
   SSL_set_options(core.ssl, SSL_OP_NO_RENEGOTIATION);
   SSL_set_accept_state(core.ssl);
