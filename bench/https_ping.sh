@@ -47,7 +47,15 @@ http {
     # default, whose resumption needs no key exchange and costs a third of
     # TLS 1.3's.
     ssl_protocols TLSv1.2 TLSv1.3;
-    location = /ping { return 200 "1.26"; }
+    # The same answer as ours, byte for byte but for nginx's Server and Date.
+    location = /ping {
+      default_type "text/plain; charset=utf-8";
+      add_header Access-Control-Allow-Origin "*" always;
+      add_header Access-Control-Allow-Methods "POST, GET, OPTIONS, PUT, DELETE" always;
+      add_header Access-Control-Allow-Headers "Accept, Content-Type, Content-Length, Accept-Encoding, X-CSRF-Token, Authorization, Auth-Token, X-Requested-With" always;
+      add_header P3p 'CP="CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR"' always;
+      return 200 "1.26";
+    }
   }
 }
 CONF

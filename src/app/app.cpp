@@ -1,10 +1,12 @@
 #include "app/app.h"
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "app/listeners.h"
+#include "app/network_loop.h"
 #include "app/registry.h"
 #include "app/routes.h"
 #include "app_starter/amadeus/amadeus.h"
@@ -15,6 +17,14 @@
 #include "report/home_dir.h"
 
 namespace halvane::app {
+
+namespace {
+
+// How long a network thread out of work looks for more before it sleeps; on
+// one core not at all, where looking would only keep the peer from the core.
+std::chrono::microseconds NetworkSpin(unsigned cores) { return std::chrono::microseconds(cores > 1 ? 50 : 0); }
+
+}  // namespace
 
 App::App(config::Settings settings, const base::Status& settings_status, platform::Tray& tray)
     : settings_(std::move(settings)),
@@ -36,10 +46,13 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
                                                            transfer_}),
                                                    BrowserOrigins(settings_, configuration_))) {
   // The network threads only move bytes through TLS; whatever may block runs
-  // on the pool. One thread per two cores leaves room for the browser beside
-  // us: on two cores a second network thread costs more in wake-ups than it adds.
-  unsigned threads = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u);
-  for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
+  // on the pool. One per core: a thread that is preempted or waits to be
+  // woken leaves the others serving, and one with nothing to do costs nothing.
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned threads = std::clamp(cores, 1u, 4u);
+  for (unsigned i = 0; i < threads; ++i) {
+    network_threads_.emplace_back([this, spin = NetworkSpin(cores)] { RunNetwork(network_, spin); });
+  }
 
   transfer_.ServeUpgrades(*router_);
 
