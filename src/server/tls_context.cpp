@@ -14,7 +14,16 @@ std::unique_ptr<ssl::context> EmptyContext() {
   auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
   context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
-  SSL_CTX_set_min_proto_version(context->native_handle(), TLS1_2_VERSION);
+  SSL_CTX* native = context->native_handle();
+  SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+  // A resumed session is looked up in a small cache of our own instead of
+  // being sealed into a ticket the client brings back: encoding, sealing,
+  // opening and decoding that ticket cost a fifteenth of each new connection.
+  // No ticket key lives in the process either. The local clients are a
+  // workstation's browsers; one whose session fell out shakes hands in full.
+  SSL_CTX_set_options(native, SSL_OP_NO_TICKET);
+  SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER);
+  SSL_CTX_sess_set_cache_size(native, kTlsSessionCacheSize);
   return context;
 }
 
