@@ -9,7 +9,8 @@ ConnectionLimit::Place::~Place() {
   if (limit_ != nullptr) limit_->Release(*this);
 }
 
-ConnectionLimit::ConnectionLimit(size_t capacity) : capacity_(std::max<size_t>(capacity, 1)) {}
+ConnectionLimit::ConnectionLimit(size_t capacity, size_t burst, std::function<void()> drained)
+    : capacity_(std::max<size_t>(capacity, 1)), burst_(burst), drained_(std::move(drained)) {}
 
 bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
   std::function<void()> evicted;
@@ -29,6 +30,7 @@ bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
     Link(place);
     ++count_;
     peak_ = std::max(peak_, count_);
+    burst_peak_ = std::max(burst_peak_, count_);
   }
   // The victim closes on its own executor; it may even be ending already.
   if (evicted) evicted();
@@ -58,11 +60,19 @@ size_t ConnectionLimit::TakePeak() {
 }
 
 void ConnectionLimit::Release(Place& place) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (!place.held_) return;  // evicted before
-  if (place.idle_) Unlink(place);
-  place.held_ = false;
-  --count_;
+  bool drained = false;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!place.held_) return;  // evicted before
+    if (place.idle_) Unlink(place);
+    place.held_ = false;
+    --count_;
+    if (count_ == 0 && burst_peak_ >= burst_ && drained_) {
+      drained = true;
+      burst_peak_ = 0;
+    }
+  }
+  if (drained) drained_();
 }
 
 void ConnectionLimit::Link(Place& place) {

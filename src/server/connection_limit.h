@@ -31,7 +31,9 @@ class ConnectionLimit {
     std::function<void()> evict_;       // GUARDED_BY(limit_->mutex_)
   };
 
-  explicit ConnectionLimit(size_t capacity);
+  // `drained`, when set, is called outside the lock when the last place is
+  // freed after at least `burst` were held at once since its last call.
+  explicit ConnectionLimit(size_t capacity, size_t burst = 0, std::function<void()> drained = {});
   // Every place must be destroyed first.
   ~ConnectionLimit() = default;
   ConnectionLimit(const ConnectionLimit&) = delete;
@@ -63,9 +65,12 @@ class ConnectionLimit {
   void Unlink(Place& place);  // REQUIRES: mutex_ held, place linked
 
   const size_t capacity_;
+  const size_t burst_;
+  const std::function<void()> drained_;
   mutable std::mutex mutex_;
   size_t count_ = 0;         // GUARDED_BY(mutex_)
   size_t peak_ = 0;          // GUARDED_BY(mutex_)
+  size_t burst_peak_ = 0;    // GUARDED_BY(mutex_): since `drained_` last ran
   Place* oldest_ = nullptr;  // GUARDED_BY(mutex_): head of the idle list
   Place* newest_ = nullptr;  // GUARDED_BY(mutex_): its tail
 };

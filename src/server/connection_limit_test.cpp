@@ -79,6 +79,31 @@ TEST_F(LimitTest, DestroyedPlacesFreeTheirPlaceAndThePeakIsKept) {
   EXPECT_EQ(2u, limit_.TakePeak());
 }
 
+TEST(ConnectionLimit, DrainedRunsOnceTheLastPlaceOfABurstIsFreed) {
+  int drained = 0;
+  ConnectionLimit limit(8, 3, [&drained] { ++drained; });
+  auto hold = [&limit](size_t n) {
+    std::vector<std::unique_ptr<ConnectionLimit::Place>> places;
+    for (size_t i = 0; i < n; ++i) {
+      places.push_back(std::make_unique<ConnectionLimit::Place>());
+      EXPECT_TRUE(limit.Admit(*places.back(), [] {}));
+    }
+    return places;
+  };
+  hold(2);
+  EXPECT_EQ(0, drained) << "fewer than a burst";
+
+  auto burst = hold(3);
+  burst.resize(1);
+  limit.TakePeak();  // the periodic check's peak is its own
+  EXPECT_EQ(0, drained) << "one place is still held";
+  burst.clear();
+  EXPECT_EQ(1, drained);
+
+  hold(1);
+  EXPECT_EQ(1, drained) << "the burst was counted once";
+}
+
 // Admissions, activity, evictions and ends from several threads keep the
 // count right and never run over the limit.
 TEST(ConnectionLimit, ConcurrentUseKeepsTheCount) {

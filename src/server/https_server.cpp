@@ -16,9 +16,11 @@ namespace {
 // After a failed accept (out of descriptors, say) the loop pauses instead of spinning.
 constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 // After a burst of connections has ended, the freed memory goes back to the
-// system; checked now and then rather than on any connection's path.
+// system: at once when the last one closes, or, while others stay open, at
+// the next check after 64 have gone. A page opens a handful; 32 is a load.
 constexpr std::chrono::seconds kBurstCheckInterval{5};
 constexpr size_t kBurstConnections = 64;
+constexpr size_t kDrainedBurstConnections = 32;
 }  // namespace
 
 HttpsServer::HttpsServer(asio::io_context& io, base::BlockingPool& pool, log::Log& log,
@@ -27,7 +29,8 @@ HttpsServer::HttpsServer(asio::io_context& io, base::BlockingPool& pool, log::Lo
     : io_(io),
       handler_(std::move(handler)),
       tls_(std::move(tls)),
-      limit_(options.max_connections),
+      limit_(options.max_connections, kDrainedBurstConnections,
+             [&pool] { pool.Post(platform::ReleaseFreeMemory); }),
       shared_{*tls_, *handler_, pool, limit_, options.deadlines, log, activity_},
       strand_(asio::make_strand(io)),
       acceptor_(strand_),
