@@ -110,6 +110,12 @@ def test_slow_page_with_a_full_queue_is_dropped_while_others_keep_receiving(halv
     before = len(broadcast_lines(p))
     with contextlib.closing(p.connection()) as conn:
         assert transfer(p, "B" * BIG, conn) == (200, b"")
+        # The fast page has the big message before the small ones start: on a
+        # loaded machine its writer could still be busy with it after 256.
+        got = []
+        while not got:
+            got.extend(m for m in fast.recv(60).split("\n") if m != "probe")
+        assert got == ["B" * BIG]
         for i in range(300):
             assert transfer(p, f"n{i}", conn) == (200, b"")
     lines = broadcast_lines(p)[before:]
@@ -122,8 +128,7 @@ def test_slow_page_with_a_full_queue_is_dropped_while_others_keep_receiving(halv
     got = []
     while "n299" not in got:
         got.extend(m for m in fast.recv(30).split("\n") if m != "probe")
-    assert got[0] == "B" * BIG
-    assert got[1:] == [f"n{i}" for i in range(300)]
+    assert got == [f"n{i}" for i in range(300)]
     # Its writer gives up on the big message after the write wait.
     assert read_until_closed(slow, timeout=60)
 
