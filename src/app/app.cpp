@@ -1,12 +1,10 @@
 #include "app/app.h"
 
 #include <algorithm>
-#include <chrono>
 #include <memory>
 #include <thread>
 
 #include "app/listeners.h"
-#include "app/network_loop.h"
 #include "app/registry.h"
 #include "app/routes.h"
 #include "app_starter/amadeus/amadeus.h"
@@ -20,9 +18,9 @@ namespace halvane::app {
 
 namespace {
 
-// How long a network thread out of work looks for more before it sleeps; on
-// one core not at all, where looking would only keep the peer from the core.
-std::chrono::microseconds NetworkSpin(unsigned cores) { return std::chrono::microseconds(cores > 1 ? 50 : 0); }
+// Network threads at most: a workstation's load needs one; a second keeps
+// serving while the first is preempted or busy with a handshake.
+constexpr unsigned kNetworkThreads = 2;
 
 }  // namespace
 
@@ -46,13 +44,9 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
                                                            transfer_}),
                                                    BrowserOrigins(settings_, configuration_))) {
   // The network threads only move bytes through TLS; whatever may block runs
-  // on the pool. One per core: a thread that is preempted or waits to be
-  // woken leaves the others serving, and one with nothing to do costs nothing.
-  const unsigned cores = std::thread::hardware_concurrency();
-  const unsigned threads = std::clamp(cores, 1u, 4u);
-  for (unsigned i = 0; i < threads; ++i) {
-    network_threads_.emplace_back([this, spin = NetworkSpin(cores)] { RunNetwork(network_, spin); });
-  }
+  // on the pool. A thread with nothing to do sleeps until work comes.
+  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kNetworkThreads);
+  for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
 
   transfer_.ServeUpgrades(*router_);
 
@@ -71,7 +65,8 @@ App::~App() {
 }
 
 void App::Run(const Options& options) {
-  // Before any listener: the HTTPS connection cap is taken from this limit.
+  // Before any listener: connections beyond the caps wait to be accepted, and
+  // the descriptors of outgoing requests, files and the log must not run out.
   base::Status limit_status = platform::RaiseDescriptorLimit();
   if (!limit_status.ok()) log_.Warning({limit_status.text()});
 

@@ -4,24 +4,10 @@
 #include <string>
 
 #include "app/intake.h"
-#include "platform/descriptor_limit.h"
 #include "platform/tray.h"
 #include "server/tls_context.h"
 
 namespace halvane::app {
-
-namespace {
-
-// Descriptors kept free of HTTPS connections: the log, outgoing requests,
-// the TCP intake, files, WebSocket pages and the pages' own connections.
-constexpr size_t kDescriptorReserve = 256;
-
-size_t MaxConnections() {
-  size_t limit = platform::DescriptorLimit();
-  return limit > 2 * kDescriptorReserve ? limit - kDescriptorReserve : limit / 2;
-}
-
-}  // namespace
 
 server::OriginPolicy BrowserOrigins(const config::Settings& settings, const config::Configuration& configuration) {
   return server::OriginPolicy{settings.local_host, [&configuration] { return configuration.HttpsPort(); },
@@ -56,10 +42,8 @@ std::unique_ptr<server::HttpsServer> StartHttps(const config::Services& services
   base::Status status;
   auto tls = server::NewTlsContext(settings.tls_cert_file, settings.tls_key_file, &status);
   if (!status.ok()) services.log.Problem(status, {status.text()});
-  server::HttpsServer::Options options;
-  options.max_connections = MaxConnections();
   auto https = std::make_unique<server::HttpsServer>(network, services.blocking, services.log, std::move(router),
-                                                     std::move(tls), options);
+                                                     std::move(tls));
   if (!https->Listen(settings.listen_address, https_port).ok()) https.reset();
   services.log.Info({"[START] https listener", std::to_string(https_port)});
   return https;

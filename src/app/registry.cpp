@@ -24,9 +24,10 @@ Transfer::Transfer(const config::Services& services, boost::asio::io_context& ne
 }
 
 void Transfer::ServeUpgrades(server::HttpServer& server) {
-  server.SetUpgradeHandler([this](server::TlsStream&& stream, server::UpgradeRequest&& request) {
-    websocket::ServeWs(hub_, std::move(stream), std::move(request));
-  });
+  server.SetUpgradeHandler(
+      [this](server::TlsStream&& stream, server::UpgradeRequest&& request, server::PagePlace&& place) {
+        websocket::ServeWs(hub_, std::move(stream), std::move(request), std::move(place));
+      });
 }
 
 }  // namespace halvane::app

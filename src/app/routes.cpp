@@ -18,7 +18,11 @@ server::Routes Routes(const Endpoints& endpoints) {
   Transfer& transfer = endpoints.transfer;
   // The router's own endpoints answer from memory; every other handler may block.
   constexpr auto kAtOnce = server::Route::Runs::kAtOnce;
-  // One line per endpoint: exact path, handler.
+  constexpr auto kMayBlock = server::Route::Runs::kMayBlock;
+  // Booking data and broadcast payloads come as forms of up to this; the
+  // other endpoints take a few short values.
+  constexpr uint64_t kData = server::kMaxFormBody;
+  // One line per endpoint: exact path, handler (, where it runs, its largest body).
   return {
       {"/ping", {[&services](const http::Request& q, http::Response& r) { HandlePing(services, q, r); }, kAtOnce}},
       {"/config",
@@ -28,13 +32,13 @@ server::Routes Routes(const Endpoints& endpoints) {
       {"/ws", [&services](const http::Request& q,
                           http::Response& r) { websocket::HandleWsWithoutUpgrade(services.log, q, r); }},
       {"/ws-transfer",
-       [&transfer](const http::Request& q, http::Response& r) {
-         websocket::HandleWsTransfer(transfer.BrowserHub(), q, r);
-       }},
+       {[&transfer](const http::Request& q,
+                    http::Response& r) { websocket::HandleWsTransfer(transfer.BrowserHub(), q, r); },
+        kMayBlock, kData}},
       {"/handle",
-       [&services, &transfer](const http::Request& q, http::Response& r) {
-         HandleTransfer(services, transfer.Registry(), q, r);
-       }},
+       {[&services, &transfer](const http::Request& q,
+                               http::Response& r) { HandleTransfer(services, transfer.Registry(), q, r); },
+        kMayBlock, kData}},
       {"/get-toma",
        [&transfer](const http::Request& q, http::Response& r) { transfer.Toma().HandleGetToma(q, r); }},
       {"/amadeus-bridge", [&services](const http::Request& q,

@@ -31,7 +31,7 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
     request.target = target;
     request.body = body;
     if (!body.empty()) request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-    http::ParseRequest(&request);
+    EXPECT_TRUE(http::ParseRequest(&request).ok());
     http::Response response;
     router.Serve(request, response);
     return response;

@@ -19,7 +19,7 @@ BlockingPool::~BlockingPool() {
   for (std::thread& thread : ended) thread.join();
 }
 
-void BlockingPool::Post(std::function<void()> task) {
+Status BlockingPool::Post(std::function<void()> task) {
   std::list<std::thread> ended;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -36,6 +36,7 @@ void BlockingPool::Post(std::function<void()> task) {
     }
   }
   for (std::thread& thread : ended) thread.join();
+  return Status::Ok();
 }
 
 size_t BlockingPool::ThreadCount() const {

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <thread>
 
+#include "base/status.h"
+
 namespace halvane::base {
 
 // Runs tasks that may block for long. A task never waits for another: when
@@ -21,7 +23,7 @@ class BlockingPool {
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
 
-  void Post(std::function<void()> task);
+  Status Post(std::function<void()> task);
 
   // Threads alive at this moment.
   size_t ThreadCount() const;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
+#include <string>
 
 namespace halvane::http {
 
@@ -53,28 +55,44 @@ bool PercentDecode(std::string_view text, bool plus_as_blank, std::string* out) 
   return true;
 }
 
-base::Status ParseQuery(std::string_view text, Pairs* pairs) {
-  base::Status first_error;
+namespace {
+
+base::Status TooManyPairs() {
+  return base::Status::Error(base::Code::kForm, "more than " + std::to_string(kMaxFormPairs) + " form values");
+}
+
+// ParseQuery that stops, returning false, once `pairs` would hold more than
+// `max_pairs`; the first broken escape goes to `first_error`.
+bool ParseBoundedQuery(std::string_view text, size_t max_pairs, Pairs* pairs, base::Status* first_error) {
   while (!text.empty()) {
     size_t end = text.find('&');
     std::string_view item = text.substr(0, end);
     text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
     if (item.empty()) continue;
+    if (pairs->size() >= max_pairs) return false;
     size_t equals = item.find('=');
     std::string_view raw_key = item.substr(0, equals);
     std::string_view raw_value = equals == std::string_view::npos ? std::string_view() : item.substr(equals + 1);
     std::string key, value;
     if (!PercentDecode(raw_key, true, &key) || !PercentDecode(raw_value, true, &value)) {
-      if (first_error.ok())
-        first_error = base::Status::Error(base::Code::kForm, "invalid escape in \"" + std::string(item) + "\"");
+      if (first_error->ok())
+        *first_error = base::Status::Error(base::Code::kForm, "invalid escape in \"" + std::string(item) + "\"");
       continue;
     }
     pairs->emplace_back(std::move(key), std::move(value));
   }
+  return true;
+}
+
+}  // namespace
+
+base::Status ParseQuery(std::string_view text, Pairs* pairs) {
+  base::Status first_error;
+  ParseBoundedQuery(text, std::numeric_limits<size_t>::max(), pairs, &first_error);
   return first_error;
 }
 
-void ParseRequest(Request* request) {
+void ParseTarget(Request* request) {
   std::string_view target = request->target;
   // Absolute form ("https://host/path?query"): only path and query count.
   if (target.starts_with("http://") || target.starts_with("https://")) {
@@ -89,14 +107,27 @@ void ParseRequest(Request* request) {
   if (!PercentDecode(raw_path, false, &request->path)) request->path = std::string(raw_path);
 
   request->query.clear();
+  // The target is bounded by the header's limit, so its query is too.
   (void)ParseQuery(raw_query, &request->query);
+}
 
+base::Status ParseForm(Request* request) {
   request->form.clear();
+  if (request->query.size() > kMaxFormPairs) return TooManyPairs();
+  base::Status ignored;
   if (CarriesForm(request->method) &&
-      MediaType(request->Header("Content-Type").value_or("")) == "application/x-www-form-urlencoded") {
-    (void)ParseQuery(request->body, &request->form);
+      MediaType(request->Header("Content-Type").value_or("")) == "application/x-www-form-urlencoded" &&
+      !ParseBoundedQuery(request->body, kMaxFormPairs - request->query.size(), &request->form, &ignored)) {
+    request->form.clear();
+    return TooManyPairs();
   }
   request->form.insert(request->form.end(), request->query.begin(), request->query.end());
+  return base::Status::Ok();
+}
+
+base::Status ParseRequest(Request* request) {
+  ParseTarget(request);
+  return ParseForm(request);
 }
 
 }  // namespace halvane::http

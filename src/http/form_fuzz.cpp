@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   request.target = input.substr(0, newline);
   request.body = newline == std::string::npos ? "" : input.substr(newline + 1);
   request.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
-  http::ParseRequest(&request);
+  (void)http::ParseRequest(&request);
 
   // Every parsed pair also comes out of parsing the body or the query alone.
   http::Pairs body, query;

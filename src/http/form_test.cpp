@@ -44,7 +44,7 @@ Request MakeRequest(std::string method, std::string target, std::string content_
   r.target = std::move(target);
   if (!content_type.empty()) r.headers.emplace_back("content-type", content_type);
   r.body = std::move(body);
-  ParseRequest(&r);
+  EXPECT_TRUE(ParseRequest(&r).ok()) << r.target;
   return r;
 }
 
@@ -79,6 +79,34 @@ TEST(FormTest, BodyIsParsedOnlyWhenFormEncoded) {
 TEST(FormTest, BrokenBodyKeepsWhatParsed) {
   Request r = MakeRequest("POST", "/login?b=2", "application/x-www-form-urlencoded", "a=%G1&token=ok&c=%");
   EXPECT_EQ((Pairs{{"token", "ok"}, {"b", "2"}}), r.form);
+}
+
+TEST(FormTest, FormOfTooManyPairsIsRefusedWhole) {
+  auto pairs = [](size_t n) {
+    std::string text;
+    for (size_t i = 0; i < n; ++i) text += "k=v&";
+    return text;
+  };
+  struct Case {
+    size_t in_body;
+    size_t in_query;
+    bool ok;
+  } cases[] = {
+      {kMaxFormPairs, 0, true},
+      {kMaxFormPairs - 1, 1, true},
+      {kMaxFormPairs + 1, 0, false},
+      {kMaxFormPairs, 1, false},
+      {0, kMaxFormPairs + 1, false},
+  };
+  for (const Case& c : cases) {
+    Request r;
+    r.method = "POST";
+    r.target = "/handle?" + pairs(c.in_query);
+    r.headers.emplace_back("Content-Type", "application/x-www-form-urlencoded");
+    r.body = pairs(c.in_body);
+    EXPECT_EQ(c.ok, ParseRequest(&r).ok()) << c.in_body << "+" << c.in_query;
+    EXPECT_EQ(c.ok ? c.in_body + c.in_query : 0, r.form.size()) << c.in_body << "+" << c.in_query;
+  }
 }
 
 TEST(FormTest, PathIsDecodedWithoutQuery) {

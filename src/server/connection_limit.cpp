@@ -37,6 +37,13 @@ bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
   return true;
 }
 
+bool ConnectionLimit::Rebind(Place& place, std::function<void()> evict) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (!place.held_) return false;
+  place.evict_ = std::move(evict);
+  return true;
+}
+
 void ConnectionLimit::Busy(Place& place) {
   std::lock_guard<std::mutex> lock(mutex_);
   if (place.held_ && place.idle_) Unlink(place);

@@ -45,6 +45,10 @@ class ConnectionLimit {
   // False when every place is busy: nothing is admitted.
   bool Admit(Place& place, std::function<void()> evict);
 
+  // From now on `evict` closes the place's connection (it changed owners).
+  // False when the place was taken away meanwhile: the new owner closes.
+  bool Rebind(Place& place, std::function<void()> evict);
+
   // A handler runs: the place cannot be evicted until Idle.
   void Busy(Place& place);
 

@@ -36,9 +36,19 @@ void HttpServer::Serve(const http::Request& request, http::Response& response) c
   route->second.handler(request, response);
 }
 
-bool HttpServer::AnswersInline(const http::Request& request) const {
-  if (request.method == "OPTIONS") return true;
-  auto route = routes_.find(request.path);
-  return route == routes_.end() || route->second.runs == Route::Runs::kAtOnce || !Allows(request);
+Admission HttpServer::Admit(const http::Request& head, std::optional<uint64_t> content_length) const {
+  Admission admission;
+  if (!Allows(head)) {
+    admission.refusal = 403;
+    return admission;
+  }
+  auto route = routes_.find(head.path);
+  if (head.method != "OPTIONS" && route != routes_.end()) {
+    admission.at_once = route->second.runs == Route::Runs::kAtOnce;
+    admission.max_body = route->second.max_body;
+  }
+  if (content_length && *content_length > admission.max_body) admission.refusal = 413;
+  return admission;
 }
+
 }  // namespace halvane::server

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -11,17 +13,35 @@
 
 namespace halvane::server {
 
+// The largest body of a route that takes booking data; a form never exceeds it.
+inline constexpr uint64_t kMaxFormBody = 10 * 1024 * 1024;
+// The largest body of the other routes, of unknown paths and of preflights:
+// a few keys, a token, a phone number.
+inline constexpr uint64_t kSmallBody = 64 * 1024;
+
 // One endpoint. A handler that answers from memory runs on the I/O thread; the
 // others may wait (outgoing requests, program starts) and run on the blocking pool.
 struct Route {
   enum class Runs { kAtOnce, kMayBlock };
   // Not explicit, so that a table reads as path -> handler (or lambda) where a handler may block.
   template <typename Function>
-  requires std::is_invocable_v<Function&, const http::Request&, http::Response&> Route(Function handler,
-                                                                                       Runs runs = Runs::kMayBlock)
-      : handler(std::move(handler)), runs(runs) {}
+  requires std::is_invocable_v<Function&, const http::Request&, http::Response&> Route(
+      Function handler, Runs runs = Runs::kMayBlock, uint64_t max_body = kSmallBody)
+      : handler(std::move(handler)), runs(runs), max_body(max_body) {}
   http::Handler handler;
   Runs runs;
+  uint64_t max_body;
+};
+
+// What becomes of a request once its header is complete, before its body is read.
+struct Admission {
+  // 0 to go on; 403 (origin refused) or 413 (body too large) to answer at
+  // once with an empty body and close without reading the body.
+  int refusal = 0;
+  // Whether Serve answers without blocking, so it may run on an I/O thread.
+  bool at_once = true;
+  // The largest body the request may carry.
+  uint64_t max_body = kSmallBody;
 };
 using Routes = std::unordered_map<std::string, Route>;
 
@@ -40,10 +60,11 @@ class HttpServer {
   // one that holds an earlier answer keeps only its room for the next.
   void Serve(const http::Request& request, http::Response& response) const;
 
-  // Whether Serve answers this request without blocking (refusals,
-  // preflights, unknown paths and routes that run at once), so the caller
-  // may run it on an I/O thread.
-  bool AnswersInline(const http::Request& request) const;
+  // Decides on a request whose method, target, path and headers are known,
+  // and whose body, when it has one, declares `content_length` (none when
+  // chunked): refused pages and bodies beyond the route's limit never cost
+  // a read. Preflights and unknown paths take a small body and answer at once.
+  Admission Admit(const http::Request& head, std::optional<uint64_t> content_length) const;
 
   // Takes over WebSocket upgrades of "/ws". Set once before serving starts.
   void SetUpgradeHandler(UpgradeHandler handler) { upgrade_ = std::move(handler); }

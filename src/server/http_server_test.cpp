@@ -25,7 +25,7 @@ class RouterTest : public ::testing::Test {
     request.target = target;
     request.headers = std::move(headers);
     request.body = body;
-    http::ParseRequest(&request);
+    EXPECT_TRUE(http::ParseRequest(&request).ok());
     http::Response response;
     router_.Serve(request, response);
     return response;
@@ -37,11 +37,12 @@ class RouterTest : public ::testing::Test {
       Routes{
           {"/ping", {[](const http::Request&, http::Response& r) { r.body = "1.26"; }, Route::Runs::kAtOnce}},
           {"/handle",
-           [this](const http::Request&, http::Response& r) {
-             ++calls_;
-             r.status = 404;
-             r.SetHeader("Access-Control-Allow-Origin", "replaced by the handler");
-           }},
+           {[this](const http::Request&, http::Response& r) {
+              ++calls_;
+              r.status = 404;
+              r.SetHeader("Access-Control-Allow-Origin", "replaced by the handler");
+            },
+            Route::Runs::kMayBlock, kMaxFormBody}},
       },
       OriginPolicy{
           "local.example", [this] { return https_port_; }, "central.example:8443", {"https://extra.example"}}};
@@ -53,7 +54,7 @@ TEST_F(RouterTest, AResponseThatHeldAnEarlierAnswerIsFilledWhole) {
     http::Request request;
     request.method = "GET";
     request.target = target;
-    http::ParseRequest(&request);
+    EXPECT_TRUE(http::ParseRequest(&request).ok());
     http::Response response;
     response.status = 500;
     response.body = "an earlier answer";
@@ -134,20 +135,40 @@ TEST_F(RouterTest, OriginOfTheLocalHostFollowsTheConfiguredPort) {
   EXPECT_EQ(403, Serve("GET", "/ping", {{"Origin", "https://local.example:14999"}}).status);
 }
 
-TEST_F(RouterTest, OnlyBlockingRoutesLeaveTheIoThread) {
-  auto inline_answer = [&](const std::string& method, const std::string& target, http::Pairs headers = {}) {
-    http::Request request;
-    request.method = method;
-    request.target = target;
-    request.headers = std::move(headers);
-    http::ParseRequest(&request);
-    return router_.AnswersInline(request);
+TEST_F(RouterTest, AdmissionDecidesBeforeTheBody) {
+  struct Case {
+    std::string method;
+    std::string target;
+    http::Pairs headers;
+    std::optional<uint64_t> content_length;
+    int refusal;
+    bool at_once;
+    uint64_t max_body;
+  } cases[] = {
+      {"POST", "/handle", {}, 100, 0, false, kMaxFormBody},
+      {"POST", "/handle", {}, kMaxFormBody, 0, false, kMaxFormBody},
+      {"POST", "/handle", {}, kMaxFormBody + 1, 413, false, kMaxFormBody},
+      {"POST", "/handle", {}, std::nullopt, 0, false, kMaxFormBody},
+      {"POST", "/handle", {{"Origin", "https://evil.example"}}, 32 << 20, 403, true, kSmallBody},
+      {"POST", "/handle", {{"Sec-Fetch-Site", "cross-site"}}, 0, 403, true, kSmallBody},
+      {"OPTIONS", "/handle", {}, kSmallBody + 1, 413, true, kSmallBody},
+      {"GET", "/ping", {}, std::nullopt, 0, true, kSmallBody},
+      {"POST", "/ping", {}, kSmallBody + 1, 413, true, kSmallBody},
+      {"POST", "/nowhere", {}, kSmallBody, 0, true, kSmallBody},
   };
-  EXPECT_FALSE(inline_answer("POST", "/handle"));
-  EXPECT_TRUE(inline_answer("OPTIONS", "/handle"));
-  EXPECT_TRUE(inline_answer("POST", "/handle", {{"Origin", "https://evil.example"}}));
-  EXPECT_TRUE(inline_answer("GET", "/ping"));
-  EXPECT_TRUE(inline_answer("GET", "/nowhere"));
+  for (const Case& c : cases) {
+    http::Request head;
+    head.method = c.method;
+    head.target = c.target;
+    head.headers = c.headers;
+    http::ParseTarget(&head);
+    Admission a = router_.Admit(head, c.content_length);
+    std::string label = c.method + " " + c.target + " " + std::to_string(c.content_length.value_or(0));
+    EXPECT_EQ(c.refusal, a.refusal) << label;
+    if (c.refusal == 403) continue;
+    EXPECT_EQ(c.at_once, a.at_once) << label;
+    EXPECT_EQ(c.max_body, a.max_body) << label;
+  }
 }
 
 }  // namespace

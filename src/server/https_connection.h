@@ -7,7 +7,6 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl/context.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 
 #include "base/blocking_pool.h"
@@ -37,19 +36,22 @@ struct ConnectionShared {
   boost::asio::ssl::context& tls;
   const HttpServer& handler;
   base::BlockingPool& pool;
-  ConnectionLimit& limit;
+  // Shared with the pages that leave with their stream, which may outlive the server.
+  std::shared_ptr<ConnectionLimit> limit;
   const Deadlines deadlines;
   log::Log& log;
   Activity& activity;
 };
 
 // One accepted HTTPS connection: TLS handshake, then requests one after the
-// other. It lives by shared_from_this and runs on its own strand. Handlers
-// that may block run on the pool; the router's inline answers do not leave
-// the strand. A peer that overruns a deadline is dropped without an answer.
+// other. It lives by shared_from_this and runs on its own strand. A request
+// is admitted or refused once its header is read, before its body; handlers
+// that may block run on the pool with the form parsed there, the router's
+// inline answers do not leave the strand. A peer that overruns a deadline is
+// dropped without an answer.
 class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
  public:
-  HttpsConnection(ConnectionSocket&& socket, const boost::asio::ip::tcp::endpoint& peer,
+  HttpsConnection(boost::asio::ip::tcp::socket&& socket, const boost::asio::ip::tcp::endpoint& peer,
                   const ConnectionShared& shared);
 
   // Takes a place in the limit, evicting the longest-idle connection when
@@ -60,7 +62,6 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
  private:
   void Handshake();
   void OnHandshake(boost::beast::error_code ec);
-  void LogHandshakeError(boost::beast::error_code ec);
   void Read();
   void OnFirstBytes(boost::beast::error_code ec, size_t bytes);
   void ReadHeader();
@@ -69,42 +70,33 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   void OnRead(boost::beast::error_code ec);
   void AnswerReadError(boost::beast::error_code ec);
   void HandOver();
+  void Upgrade();
   void Serve();
+  void ServeOnPool();
   void Write();
   void OnWrite(boost::beast::error_code ec);
-  void WriteBadRequest();
+  void Refuse(int status);
   void Close();
+  void Drain();
+  void DrainMore(size_t drained);
   void Evict();
   void Shut();
-  void SetDeadline(std::chrono::steady_clock::duration after);
-  void ClearDeadline();
-  void ArmDeadline();
-  void OnDeadline(boost::beast::error_code ec);
-  ConnectionSocket& Tcp();
-
-  using Timer =
-      boost::asio::basic_waitable_timer<std::chrono::steady_clock,
-                                        boost::asio::wait_traits<std::chrono::steady_clock>, ConnectionExecutor>;
+  boost::beast::tcp_stream& Tcp();
 
   // Declared first, so it leaves last: the server may go once it has left.
   Activity::Entry entry_;
-  ConnectionExecutor executor_;
-  TlsStream stream_;
-  // Every deadline shares one timer, which is only armed again when it fires
-  // before the current deadline or must fire sooner: a request moves the
-  // deadline without a timer operation.
-  Timer timer_;
-  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
-  bool timer_armed_ = false;
-  bool timed_out_ = false;  // a deadline passed and closed the socket
   const ConnectionShared& shared_;
-  ConnectionLimit::Place place_;
+  TlsStream stream_;
+  // On the heap: a page that takes the stream over keeps it.
+  std::unique_ptr<ConnectionLimit::Place> place_;
   bool busy_ = false;                    // a handler runs or the stream went to the upgrade handler
   bool upgraded_ = false;                // the stream went to the upgrade handler
   bool shut_ = false;                    // the server stops
+  bool drain_ = false;                   // a refused body is left unread: close after the answer
   boost::asio::ip::tcp::endpoint peer_;  // named only in the log
   boost::beast::flat_buffer buffer_;
   std::optional<RequestParser> parser_;
+  Admission admission_;
   http::Request request_;
   // Kept from answer to answer: the same headers find their room made.
   http::Response response_;

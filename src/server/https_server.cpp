@@ -21,6 +21,10 @@ constexpr std::chrono::milliseconds kAcceptRetryDelay{100};
 constexpr std::chrono::seconds kBurstCheckInterval{5};
 constexpr size_t kBurstConnections = 64;
 constexpr size_t kDrainedBurstConnections = 32;
+
+// Giving memory back may take a while; without a thread for it, it waits for the next burst.
+void ReleaseFreeMemory(base::BlockingPool& pool) { static_cast<void>(pool.Post(platform::ReleaseFreeMemory)); }
+
 }  // namespace
 
 HttpsServer::HttpsServer(asio::io_context& io, base::BlockingPool& pool, log::Log& log,
@@ -29,8 +33,8 @@ HttpsServer::HttpsServer(asio::io_context& io, base::BlockingPool& pool, log::Lo
     : io_(io),
       handler_(std::move(handler)),
       tls_(std::move(tls)),
-      limit_(options.max_connections, kDrainedBurstConnections,
-             [&pool] { pool.Post(platform::ReleaseFreeMemory); }),
+      limit_(std::make_shared<ConnectionLimit>(options.max_connections, kDrainedBurstConnections,
+                                               [&pool] { ReleaseFreeMemory(pool); })),
       shared_{*tls_, *handler_, pool, limit_, options.deadlines, log, activity_},
       strand_(asio::make_strand(io)),
       acceptor_(strand_),
@@ -87,12 +91,12 @@ void HttpsServer::Close() {
 void HttpsServer::Accept() {
   if (closed_) return;
   acceptor_.async_accept(asio::make_strand(io_), peer_,
-                         [this, hold = activity_.Hold()](boost::system::error_code ec, ConnectionSocket socket) {
+                         [this, hold = activity_.Hold()](boost::system::error_code ec, tcp::socket socket) {
                            OnAccept(ec, std::move(socket));
                          });
 }
 
-void HttpsServer::OnAccept(boost::system::error_code ec, ConnectionSocket socket) {
+void HttpsServer::OnAccept(boost::system::error_code ec, tcp::socket socket) {
   if (closed_) return;
   if (ec) {
     if (ec == asio::error::operation_aborted) return;
@@ -116,8 +120,8 @@ void HttpsServer::CheckBurst() {
   burst_check_.expires_after(kBurstCheckInterval);
   burst_check_.async_wait([this, hold = activity_.Hold()](boost::system::error_code ec) {
     if (ec || closed_) return;
-    size_t peak = limit_.TakePeak();
-    if (peak >= limit_.Count() + kBurstConnections) shared_.pool.Post(platform::ReleaseFreeMemory);
+    size_t peak = limit_->TakePeak();
+    if (peak >= limit_->Count() + kBurstConnections) ReleaseFreeMemory(shared_.pool);
     CheckBurst();
   });
 }

@@ -19,9 +19,15 @@
 
 namespace halvane::server {
 
+// HTTPS connections and WebSocket pages held at once. A workstation's
+// browsers hold a handful of connections and a page per open tab; this is
+// many times that, and bounds what local processes can make the program hold
+// (each connection keeps its TLS buffers, some 70 KiB).
+inline constexpr size_t kMaxConnections = 256;
+
 // How many connections the listener holds and how long each may wait.
 struct HttpsOptions {
-  size_t max_connections = 768;
+  size_t max_connections = kMaxConnections;
   Deadlines deadlines;
 };
 
@@ -29,8 +35,9 @@ struct HttpsOptions {
 // own strand of the given io_context, and runs blocking handlers on the
 // given pool. Troubles of single connections (failed handshakes, failed
 // accepts, failed handlers) go to the log without a level tag.
-// At most `max_connections` are held; the longest-idle one makes room for a
-// new one. Upgraded WebSocket pages do not count: they leave with their stream.
+// At most `max_connections` connections and pages are held; the longest-idle
+// one makes room for a new one. Pages keep their place when they leave with
+// their stream.
 class HttpsServer {
  public:
   using Options = HttpsOptions;
@@ -58,15 +65,15 @@ class HttpsServer {
 
  private:
   void Accept();
-  void OnAccept(boost::system::error_code ec, ConnectionSocket socket);
+  void OnAccept(boost::system::error_code ec, boost::asio::ip::tcp::socket socket);
   void CheckBurst();
   void Close();
 
   boost::asio::io_context& io_;
   std::shared_ptr<const HttpServer> handler_;
   std::unique_ptr<boost::asio::ssl::context> tls_;
-  // Outlive the connections, which Stop waits for.
-  ConnectionLimit limit_;
+  // Outlive the connections, which Stop waits for; the limit also the pages.
+  std::shared_ptr<ConnectionLimit> limit_;
   Activity activity_;
   const ConnectionShared shared_;
   boost::asio::strand<boost::asio::io_context::executor_type> strand_;

@@ -16,6 +16,7 @@
 #include <boost/beast/ssl.hpp>
 
 #include "base/blocking_pool.h"
+#include "http/form.h"
 #include "server/tls_context.h"
 #include "support/io_threads.h"
 #include "support/log_capture.h"
@@ -247,7 +248,12 @@ TEST_F(HttpsServerTest, HalfFinishedHandshakeHoldsOnlyItsOwnConnection) {
 
 TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
   std::string token;
-  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}}, {"/login", HandleLogin(token)}});
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}},
+         {"/login", HandleLogin(token)},
+         {"/data", {HandleLogin(token), Route::Runs::kMayBlock, kMaxFormBody}}});
+  std::string many_pairs;
+  for (size_t i = 0; i <= http::kMaxFormPairs; ++i) many_pairs += "a=b&";
+  const std::string huge = std::to_string(32 << 20);
   struct Case {
     std::string name;
     std::string bytes;
@@ -272,6 +278,23 @@ TEST_F(HttpsServerTest, BadRequestsAreAnsweredAndTheServerGoesOn) {
       {"gzip, then chunked", "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 400},
       {"two fields",
        "POST /login HTTP/1.1\r\nTransfer-Encoding: gzip\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", 400},
+      // Refused on the header: the rest of the body is never sent, nor waited for.
+      {"foreign origin, big body",
+       "POST /data HTTP/1.1\r\nOrigin: https://evil.example\r\nContent-Length: " + huge + "\r\n\r\ntoken=x", 403},
+      {"foreign origin asking to continue",
+       "POST /data HTTP/1.1\r\nOrigin: https://evil.example\r\nExpect: 100-continue\r\nContent-Length: " + huge +
+           "\r\n\r\n",
+       403},
+      {"body beyond the route's limit", "POST /data HTTP/1.1\r\nContent-Length: " + huge + "\r\n\r\ntoken=x", 413},
+      {"body beyond a small route's limit", "POST /login HTTP/1.1\r\nContent-Length: 65537\r\n\r\ntoken=x", 413},
+      {"chunked body beyond the limit",
+       "POST /login HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n10001\r\n" + std::string(0x10001, 'a') +
+           "\r\n0\r\n\r\n",
+       413},
+      {"form of too many values",
+       "POST /data HTTP/1.1\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+           std::to_string(many_pairs.size()) + "\r\n\r\n" + many_pairs,
+       413},
   };
   for (const Case& c : cases) {
     Client client(port_);
@@ -311,7 +334,7 @@ TEST_F(HttpsServerTest, FailedHandshakesAreLogged) {
 
 TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
   std::promise<std::string> upgraded;
-  auto upgrade = [&upgraded](TlsStream&& stream, UpgradeRequest&& request) {
+  auto upgrade = [&upgraded](TlsStream&& stream, UpgradeRequest&& request, PagePlace&&) {
     std::string origin(request[beast_http::field::origin]);
     // The handler owns the connection now and answers on it itself.
     auto owned = std::make_shared<TlsStream>(std::move(stream));
@@ -408,6 +431,40 @@ TEST_F(HttpsServerTest, FullLimitEvictsTheLongestIdleButNoRunningHandler) {
   release.set_value();
   for (auto& s : slow) EXPECT_EQ("slow done", s.get());
   EXPECT_EQ("1.26", Client(port_).Get("/ping").body());
+}
+
+TEST_F(HttpsServerTest, PagesShareTheLimitAndMakeRoomWhenIdleLongest) {
+  // The page is held, as the hub holds one, until its place is taken.
+  std::shared_ptr<TlsStream> page;
+  PagePlace place;
+  std::promise<void> serving, closed;
+  auto upgrade = [&](TlsStream&& stream, UpgradeRequest&&, PagePlace&& taken) {
+    page = std::make_shared<TlsStream>(std::move(stream));
+    place = std::move(taken);
+    EXPECT_TRUE(place.Serve([page = page, &closed] {
+      asio::post(page->get_executor(), [page, &closed] {
+        beast::get_lowest_layer(*page).close();
+        closed.set_value();
+      });
+    }));
+    serving.set_value();
+  };
+  HttpsServer::Options options;
+  options.max_connections = 2;
+  Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}}}, upgrade, options);
+
+  Client a(port_);
+  asio::write(a.Stream(), asio::buffer(std::string("GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\n"
+                                                   "Upgrade: websocket\r\nSec-WebSocket-Version: 13\r\n"
+                                                   "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\n\r\n")));
+  ASSERT_EQ(std::future_status::ready, serving.get_future().wait_for(10s));
+  auto page_closed = closed.get_future();
+  Client b(port_);
+  EXPECT_EQ("1.26", b.Get("/ping").body());
+  EXPECT_EQ(std::future_status::timeout, page_closed.wait_for(200ms)) << "a page counts like a connection";
+  Client c(port_);  // the page has been idle longest
+  EXPECT_EQ(std::future_status::ready, page_closed.wait_for(10s));
+  EXPECT_EQ("1.26", c.Get("/ping").body());
 }
 
 TEST_F(HttpsServerTest, StopClosesConnectionsAndWaitsForRunningHandlers) {

@@ -20,9 +20,9 @@ constexpr std::uint64_t kBodyReserveLimit = 64 * 1024;
 
 }  // namespace
 
-RequestParser::RequestParser(std::uint32_t header_limit, std::uint64_t body_limit) {
+RequestParser::RequestParser(std::uint32_t header_limit) {
   this->header_limit(header_limit);
-  this->body_limit(body_limit);
+  body_limit(boost::none);
 }
 
 bool RequestParser::FramingAccepted() const {
@@ -43,11 +43,6 @@ bool RequestParser::ExpectsContinue() const {
   return version_ == 11 && expect && beast::iequals(*expect, "100-continue");
 }
 
-http::Request RequestParser::Release() {
-  http::ParseRequest(&request_);
-  return std::move(request_);
-}
-
 void RequestParser::on_request_impl(beast_http::verb, beast::string_view method_text, beast::string_view target,
                                     int version, beast::error_code&) {
   request_.method.assign(method_text.data(), method_text.size());
@@ -66,7 +61,7 @@ void RequestParser::on_field_impl(beast_http::field, beast::string_view name_tex
                                 std::string(value.data(), value.size()));
 }
 
-void RequestParser::on_header_impl(beast::error_code&) {}
+void RequestParser::on_header_impl(beast::error_code&) { http::ParseTarget(&request_); }
 
 void RequestParser::on_body_init_impl(const boost::optional<std::uint64_t>& content_length, beast::error_code&) {
   if (content_length) request_.body.reserve(static_cast<size_t>(std::min(*content_length, kBodyReserveLimit)));

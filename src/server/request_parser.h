@@ -11,10 +11,18 @@ namespace halvane::server {
 
 // Reads one request straight into the handlers' record: Beast checks the
 // syntax and the framing, and every field lands in `http::Request` without
-// a header container in between. A parser serves one request.
+// a header container in between. A parser serves one request. The body has
+// no limit until LimitBody: the route that sets it is known only once the
+// header is read.
 class RequestParser final : public boost::beast::http::basic_parser<true> {
  public:
-  RequestParser(std::uint32_t header_limit, std::uint64_t body_limit);
+  explicit RequestParser(std::uint32_t header_limit);
+
+  // Once the header is read: method, target, path, query and headers.
+  const http::Request& Head() const { return request_; }
+  // Once the header is read: a body longer than `limit` fails the read with
+  // `error::body_limit`.
+  void LimitBody(std::uint64_t limit) { body_limit(limit); }
 
   // Valid once the header is read.
   unsigned Version() const { return version_; }
@@ -25,8 +33,8 @@ class RequestParser final : public boost::beast::http::basic_parser<true> {
   // Whether the client waits for "100 Continue" before it sends the body.
   bool ExpectsContinue() const;
 
-  // The whole request with path, query and form parsed; the parser is spent.
-  http::Request Release();
+  // The whole request, its form not yet parsed; the parser is spent.
+  http::Request Release() { return std::move(request_); }
 
  private:
   void on_request_impl(boost::beast::http::verb method, boost::beast::string_view method_text,

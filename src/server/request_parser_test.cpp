@@ -8,16 +8,23 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "http/form.h"
+
 namespace halvane::server {
 namespace {
 
 namespace beast_http = boost::beast::http;
 
 // Feeds `wire` to a fresh parser as the connection does: the parser stops
-// after the header, then takes the body.
-boost::beast::error_code Parse(RequestParser& parser, std::string_view wire) {
+// after the header, the body gets its limit, then the parser takes the body.
+boost::beast::error_code Parse(RequestParser& parser, std::string_view wire, std::uint64_t body_limit = 1024) {
   boost::beast::error_code ec;
+  bool limited = false;
   while (!ec && !parser.is_done()) {
+    if (parser.is_header_done() && !limited) {
+      parser.LimitBody(body_limit);
+      limited = true;
+    }
     size_t used = parser.put(boost::asio::buffer(wire.data(), wire.size()), ec);
     if (used == 0 && !ec) ec = beast_http::error::need_more;
     wire.remove_prefix(used);
@@ -26,13 +33,15 @@ boost::beast::error_code Parse(RequestParser& parser, std::string_view wire) {
 }
 
 TEST(RequestParserTest, FillsTheRequestFromTheWire) {
-  RequestParser parser(1024, 1024);
+  RequestParser parser(1024);
   ASSERT_FALSE(Parse(parser,
                      "POST /login?token=q HTTP/1.1\r\nHost: x\r\nX-Mixed-Case: v\r\n"
                      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\ntoken=b"));
   EXPECT_EQ(11u, parser.Version());
   EXPECT_TRUE(parser.keep_alive());
+  EXPECT_EQ("/login", parser.Head().path);
   http::Request request = parser.Release();
+  ASSERT_TRUE(http::ParseForm(&request).ok());
   EXPECT_EQ("POST", request.method);
   EXPECT_EQ("/login?token=q", request.target);
   EXPECT_EQ("/login", request.path);
@@ -42,7 +51,7 @@ TEST(RequestParserTest, FillsTheRequestFromTheWire) {
 }
 
 TEST(RequestParserTest, ChunkedBodyIsJoined) {
-  RequestParser parser(1024, 1024);
+  RequestParser parser(1024);
   ASSERT_FALSE(Parse(parser,
                      "PUT /x HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n"
                      "3\r\nabc\r\n4;ext=1\r\ndefg\r\n0\r\n\r\n"));
@@ -65,7 +74,7 @@ TEST(RequestParserTest, HeaderDecidesFramingContinueAndKeepAlive) {
       {"POST / HTTP/1.1\r\nTransfer-Encoding: gzip, chunked\r\n", false, false, true},
   };
   for (const Case& c : kCases) {
-    RequestParser parser(1024, 1024);
+    RequestParser parser(1024);
     boost::beast::error_code ec;
     std::string wire = c.header + "\r\n";
     parser.put(boost::asio::buffer(wire), ec);
@@ -81,7 +90,7 @@ TEST(RequestParserTest, LimitsAndBrokenSyntaxAreErrors) {
     std::string wire;
     beast_http::error want;
   } const kCases[] = {
-      {"POST / HTTP/1.1\r\nContent-Length: 65\r\n\r\n", beast_http::error::body_limit},
+      // A declared length is the admission's to judge, before any of the body is read.
       {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n41\r\n" + std::string(65, 'a') + "\r\n0\r\n\r\n",
        beast_http::error::body_limit},
       {"GET / HTTP/1.1\r\nX: " + std::string(200, 'a') + "\r\n\r\n", beast_http::error::header_limit},
@@ -92,13 +101,13 @@ TEST(RequestParserTest, LimitsAndBrokenSyntaxAreErrors) {
       {"GET / HTTP/1.1\r\nNo colon\r\n\r\n", beast_http::error::bad_field},
   };
   for (const Case& c : kCases) {
-    RequestParser parser(128, 64);
-    EXPECT_EQ(boost::beast::error_code(c.want), Parse(parser, c.wire)) << c.wire;
+    RequestParser parser(128);
+    EXPECT_EQ(boost::beast::error_code(c.want), Parse(parser, c.wire, 64)) << c.wire;
   }
 }
 
 TEST(RequestParserTest, UpgradeRequestKeepsWhatTheHandshakeReads) {
-  RequestParser parser(1024, 1024);
+  RequestParser parser(1024);
   ASSERT_FALSE(Parse(parser,
                      "GET /ws HTTP/1.1\r\nHost: x\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
                      "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n"));

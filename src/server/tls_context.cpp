@@ -10,16 +10,29 @@ namespace ssl = boost::asio::ssl;
 
 namespace {
 
+// The profile is set here, whatever the platform's OpenSSL configuration
+// says: TLS 1.2 with forward-secret AEAD suites, and TLS 1.3.
+constexpr char kTls12Suites[] =
+    "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-RSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:"
+    "ECDHE-RSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:ECDHE-RSA-CHACHA20-POLY1305";
+constexpr char kTls13Suites[] = "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256";
+constexpr char kGroups[] = "X25519:P-256:P-384";
+
 std::unique_ptr<ssl::context> EmptyContext() {
   auto context = std::make_unique<ssl::context>(ssl::context::tls_server);
-  context->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                       ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use);
   SSL_CTX* native = context->native_handle();
   SSL_CTX_set_min_proto_version(native, TLS1_2_VERSION);
+  SSL_CTX_set_max_proto_version(native, TLS1_3_VERSION);
+  SSL_CTX_set_cipher_list(native, kTls12Suites);
+  SSL_CTX_set_ciphersuites(native, kTls13Suites);
+  SSL_CTX_set1_groups_list(native, kGroups);
+  SSL_CTX_set_security_level(native, 2);
+  // Our order of suites decides; renegotiation, which a peer could start
+  // while a page waits for room to write, and compression are refused.
+  SSL_CTX_set_options(native, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION | SSL_OP_NO_COMPRESSION);
   // A resumed session is looked up in a small cache of our own instead of
-  // being sealed into a ticket the client brings back: encoding, sealing,
-  // opening and decoding that ticket cost a fifteenth of each new connection.
-  // No ticket key lives in the process either. The local clients are a
+  // being sealed into a ticket the client brings back: no ticket key lives in
+  // the process, and resuming costs less. The local clients are a
   // workstation's browsers; one whose session fell out shakes hands in full.
   SSL_CTX_set_options(native, SSL_OP_NO_TICKET);
   SSL_CTX_set_session_cache_mode(native, SSL_SESS_CACHE_SERVER);

@@ -14,6 +14,7 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include "log/log.h"
 #include "websocket/close_description.h"
@@ -38,8 +39,9 @@ constexpr int kQuietRoundsBeforeFlush = 3;
 // write side (writePump) writes to the stream, only readPump reads from it.
 class Client : public std::enable_shared_from_this<Client> {
  public:
-  Client(Hub& hub, server::TlsStream&& stream)
+  Client(Hub& hub, server::TlsStream&& stream, server::PagePlace&& place)
       : hub_(hub),
+        place_(std::move(place)),
         ws_(std::move(stream)),
         read_deadline_(ws_.get_executor()),
         write_deadline_(ws_.get_executor()),
@@ -71,6 +73,15 @@ class Client : public std::enable_shared_from_this<Client> {
   void OnAccept(beast::error_code ec) {
     if (ec) {
       hub_.PageLog().Problem(base::Status::Error(base::Code::kWebSocket, ec.message()), {ec.message()});
+      hub_.UnregisterClient(send_, nullptr);
+      CloseConnection();
+      return;
+    }
+    std::weak_ptr<Client> weak = weak_from_this();
+    bool placed = place_.Serve([weak] {
+      if (auto self = weak.lock()) asio::post(self->ws_.get_executor(), [self] { self->CloseConnection(); });
+    });
+    if (!placed) {
       hub_.UnregisterClient(send_, nullptr);
       CloseConnection();
       return;
@@ -107,6 +118,7 @@ class Client : public std::enable_shared_from_this<Client> {
     if (ec) return EndReading(ec);
     auto message = std::make_shared<const std::string>(RelayText(beast::buffers_to_string(read_buffer_.data())));
     read_buffer_.consume(read_buffer_.size());
+    place_.Active();
     ++relayed_;
     // The next read waits until the hub has taken this message.
     hub_.Relay(std::move(message), [self = shared_from_this()] {
@@ -246,11 +258,12 @@ class Client : public std::enable_shared_from_this<Client> {
     write_deadline_.cancel();
     ticker_.cancel();
     beast::error_code ignored;
-    beast::get_lowest_layer(ws_).shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-    beast::get_lowest_layer(ws_).close(ignored);
+    beast::get_lowest_layer(ws_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(ws_).close();
   }
 
   Hub& hub_;
+  server::PagePlace place_;
   ws::stream<server::TlsStream> ws_;
   asio::steady_timer read_deadline_;
   asio::steady_timer write_deadline_;
@@ -273,8 +286,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
 }  // namespace
 
-void ServeWs(Hub& hub, server::TlsStream&& stream, server::UpgradeRequest&& request) {
-  std::make_shared<Client>(hub, std::move(stream))->Start(std::move(request));
+void ServeWs(Hub& hub, server::TlsStream&& stream, server::UpgradeRequest&& request, server::PagePlace&& place) {
+  std::make_shared<Client>(hub, std::move(stream), std::move(place))->Start(std::move(request));
 }
 
 }  // namespace halvane::websocket

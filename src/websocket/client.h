@@ -14,7 +14,10 @@ class Hub;
 //
 // A page is dropped when no pong came for the pong wait, when one frame write
 // takes longer than the write wait, when it sends a message above
-// kMaxMessageSize (closed with 1009), or when the hub finds its queue full.
-void ServeWs(Hub& hub, server::TlsStream&& stream, server::UpgradeRequest&& request);
+// kMaxMessageSize (closed with 1009), when the hub finds its queue full, or
+// when its place is taken to make room for a newer connection (it keeps
+// `place` for its life and marks it active with each message it reads).
+void ServeWs(Hub& hub, server::TlsStream&& stream, server::UpgradeRequest&& request,
+             server::PagePlace&& place = {});
 
 }  // namespace halvane::websocket

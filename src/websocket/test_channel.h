@@ -136,7 +136,7 @@ class TestChannel {
 
  private:
   struct Upgrade {
-    Upgrade(server::ConnectionSocket&& socket, boost::asio::ssl::context& tls) : stream(std::move(socket), tls) {}
+    Upgrade(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& tls) : stream(std::move(socket), tls) {}
     server::TlsStream stream;
     boost::beast::flat_buffer buffer;
     server::UpgradeRequest request;
@@ -145,13 +145,14 @@ class TestChannel {
   void DoAccept() {
     namespace asio = boost::asio;
     acceptor_.async_accept(asio::make_strand(ioc_),
-                           [this](boost::beast::error_code ec, server::ConnectionSocket socket) {
+                           [this](boost::beast::error_code ec, boost::asio::ip::tcp::socket socket) {
                              if (ec) return;
                              DoAccept();
                              auto upgrade = std::make_shared<Upgrade>(std::move(socket), tls_);
-                             upgrade->stream.async_handshake([this, upgrade](boost::beast::error_code ec) {
-                               if (!ec) ReadUpgrade(upgrade);
-                             });
+                             upgrade->stream.async_handshake(boost::asio::ssl::stream_base::server,
+                                                             [this, upgrade](boost::beast::error_code ec) {
+                                                               if (!ec) ReadUpgrade(upgrade);
+                                                             });
                            });
   }
 
