@@ -1,12 +1,20 @@
 """What no local peer may do to the HTTPS endpoint: make it read a body it
-refuses, talk it into a weak TLS profile, or flood its log."""
+refuses, talk it into a weak TLS profile, damage a page's stream by asking for
+new keys in the middle of a write, or flood its log."""
 import concurrent.futures
 import contextlib
+import os
 import socket
 import ssl
+import string
+import subprocess
 import time
 
-from browser_channel import start
+import pytest
+
+import harness
+from browser_channel import broadcast_lines, start
+from test_browser_channel import transfer, wait_for_pages
 from test_https_endpoint import FORM
 
 MIB = 1024 * 1024
@@ -140,6 +148,51 @@ def test_tls_profile(halvane):
     offered = ["ECDHE-RSA-AES128-GCM-SHA256", "ECDHE-RSA-AES256-GCM-SHA384"]
     chosen = {negotiate(p, tls12, ":".join(order)) for order in (offered, offered[::-1])}
     assert len(chosen) == 1 and None not in chosen, chosen
+
+
+PAGE_MESSAGES = 64
+PAGE_MESSAGE_SIZE = 128 * 1024  # 8 MiB in all: more than the program's socket and the page's buffer take
+
+
+def page_message(index):
+    """What tls_page_client expects as message `index`: its number, ":", then
+    letters that depend on number and position."""
+    text = f"{index}:"
+    first = (index + len(text)) % 26
+    letters = string.ascii_lowercase[first:] + string.ascii_lowercase[:first]
+    return text + (letters * (PAGE_MESSAGE_SIZE // 26 + 1))[:PAGE_MESSAGE_SIZE - len(text)]
+
+
+def page_client():
+    path = os.environ.get("HALVANE_TLS_PAGE_CLIENT") or os.path.join(os.path.dirname(harness.BINARY),
+                                                                     "tls_page_client")
+    assert os.access(path, os.X_OK), f"{path} missing: build the target tls_page_client"
+    return path
+
+
+@pytest.mark.parametrize("version", ["tls1.3", "tls1.2"])
+def test_page_asking_for_new_keys_in_the_middle_of_a_write_reads_an_intact_stream(halvane, version):
+    p = start(halvane)
+    client = subprocess.Popen([page_client(), str(p.https_port), version, str(PAGE_MESSAGES),
+                               str(PAGE_MESSAGE_SIZE)], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        line = client.stdout.readline()
+        assert line == "upgraded\n", line + client.stdout.read()
+        wait_for_pages(p, 1)
+        with contextlib.closing(p.connection()) as conn:
+            for i in range(PAGE_MESSAGES):
+                assert transfer(p, page_message(i), conn) == (200, b"")
+        # The page was counted each time: its writer waits, it was not dropped.
+        assert broadcast_lines(p)[-PAGE_MESSAGES:] == ["[INFO] Reached 1 by broadcast "] * PAGE_MESSAGES
+        time.sleep(0.5)  # lets the writer fill the socket
+        out, _ = client.communicate("go\n", timeout=90)
+    finally:
+        client.kill()
+        client.wait()
+    assert client.returncode == 0, out
+    if version == "tls1.3":
+        # A key update is part of TLS 1.3: the stream goes on.
+        assert f"received {PAGE_MESSAGES} of {PAGE_MESSAGES}" in out, out
 
 
 def test_failed_handshakes_add_a_bounded_number_of_log_lines(halvane):
