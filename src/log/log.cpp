@@ -5,6 +5,8 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 
 #include "platform/environment.h"
 #include "platform/file_io.h"
@@ -33,7 +35,12 @@ std::string Timestamp() {
 
 }  // namespace
 
-Log::Log(report::Reporter* reporter) : reporter_(reporter) {}
+Log::Log(report::Reporter* reporter, std::uint64_t file_limit, Clock now)
+    : reporter_(reporter),
+      file_limit_(file_limit),
+      now_(std::move(now)),
+      full_message_(FormatLine("[WARNING] ", {"the log file reached its limit of", std::to_string(file_limit),
+                                              "bytes; further lines are left out"})) {}
 
 Log::~Log() {
   if (file_ != nullptr) std::fclose(file_);
@@ -54,6 +61,8 @@ void Log::Open(const std::string& path) {
   if (file_ != nullptr) std::fclose(file_);
   file_ = file;
   stdout_ = std::move(copy);
+  written_ = 0;
+  full_ = false;
 }
 
 std::string FormatLine(std::string_view level, std::initializer_list<std::string_view> parts) {
@@ -77,14 +86,50 @@ void Log::Problem(const base::Status& error, std::initializer_list<std::string_v
 
 void Log::Send(std::string_view message) {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string line = Timestamp();
+  WriteEndedMinutes();
+  WriteLine(message);
+}
+
+void Log::SendFromPeer(std::string_view kind, std::string_view message) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (peer_limit_.Admit(kind, WriteEndedMinutes())) WriteLine(message);
+}
+
+void Log::ProblemFromPeer(std::string_view kind, const base::Status& error,
+                          std::initializer_list<std::string_view> parts, std::source_location where) {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!peer_limit_.Admit(kind, WriteEndedMinutes())) return;
+  }
+  Problem(error, parts, where);
+}
+
+PeerLimit::TimePoint Log::WriteEndedMinutes() {
+  PeerLimit::TimePoint now = now_();
+  for (const std::string& summary : peer_limit_.EndMinutes(now)) WriteLine(summary);
+  return now;
+}
+
+void Log::WriteLine(std::string_view message) {
+  // Standard output is the file's copy and stops with it, so that a
+  // standard output redirected to a file is bounded too.
+  if (file_ != nullptr && full_) return;
+  std::string stamp = Timestamp();
+  std::string line = stamp;
   line += message;
   line += '\n';
   if (file_ == nullptr) {
     WriteAll(stderr, line);
     return;
   }
+  const std::uint64_t last_line_size = stamp.size() + full_message_.size() + 1;
+  if (written_ + line.size() + last_line_size > file_limit_) {
+    full_ = true;
+    line = stamp + full_message_ + '\n';
+    if (written_ + line.size() > file_limit_) return;
+  }
   WriteAll(file_, line);
+  written_ += line.size();
   stdout_->Write(line);
 }
 

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "log/peer_limit.h"
 #include "net/http_client.h"
 #include "report/error_report.h"
 #include "support/fake_http_server.h"
@@ -68,6 +72,121 @@ TEST(LogTest, ProblemReportsTheErrorAndWritesTheWarning) {
   EXPECT_TRUE(capture.Has("[WARNING] [CRS TRANSFER] upload failed: disk full "));
   ASSERT_TRUE(service.WaitForRequests(1, 10));
   EXPECT_NE(std::string::npos, service.Received()[0].body.find("disk full"));
+}
+
+// A log whose clock stands still until the test moves it.
+struct StoppedClock {
+  PeerLimit::TimePoint now{};
+  Log::Clock Clock() {
+    return [this] { return now; };
+  }
+};
+
+std::string Numbered(std::string_view text, int i) { return std::string(text) + " " + std::to_string(i); }
+
+TEST(LogTest, PeerLinesAreLimitedPerKindWithinTheKindsOwnMinute) {
+  using std::chrono::seconds;
+  support::LogCapture capture;
+  StoppedClock clock;
+  Log log(nullptr, Log::kDefaultFileLimit, clock.Clock());
+  log.Open(capture.Path());
+
+  for (int i = 0; i < 25; ++i) log.SendFromPeer("tls", Numbered("tls", i));
+  clock.now += seconds(30);
+  for (int i = 0; i < 12; ++i) log.SendFromPeer("page", Numbered("page", i));
+  clock.now += seconds(29);
+  log.Info({"59 s"});
+  clock.now += seconds(1);
+  log.Info({"60 s"});
+  log.SendFromPeer("page", "page still in its minute");
+  log.SendFromPeer("tls", "tls in a new minute");
+  clock.now += seconds(30);
+  log.SendFromPeer("page", "page in a new minute");
+
+  std::vector<std::string> want;
+  for (int i = 0; i < 10; ++i) want.push_back(Numbered("tls", i));
+  for (int i = 0; i < 10; ++i) want.push_back(Numbered("page", i));
+  want.insert(want.end(), {
+                              "[INFO] 59 s ",
+                              R"([WARNING] 15 lines like "tls" left out in one minute )",
+                              "[INFO] 60 s ",
+                              "tls in a new minute",
+                              R"([WARNING] 3 lines like "page" left out in one minute )",
+                              "page in a new minute",
+                          });
+  EXPECT_EQ(want, capture.Lines());
+}
+
+TEST(LogTest, KindsBeyondTheTableShareOneMinute) {
+  support::LogCapture capture;
+  StoppedClock clock;
+  Log log(nullptr, Log::kDefaultFileLimit, clock.Clock());
+  log.Open(capture.Path());
+  const int kinds = static_cast<int>(PeerLimit::kMaxKinds) + 15;
+  for (int i = 0; i < kinds; ++i) log.SendFromPeer(Numbered("kind", i), Numbered("line", i));
+  clock.now += std::chrono::minutes(1);
+  log.Info({"later"});
+
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(PeerLimit::kMaxKinds + 10 + 2, lines.size());
+  EXPECT_EQ(Numbered("line", PeerLimit::kMaxKinds + 9), lines[PeerLimit::kMaxKinds + 9]);
+  EXPECT_EQ(R"([WARNING] 5 lines like "other kinds" left out in one minute )", lines[lines.size() - 2]);
+}
+
+TEST(LogTest, ProblemFromPeerLeftOutSendsNoReport) {
+  support::FakeHttpServer service;
+  net::HttpClient http;
+  report::Reporter reporter(&http,
+                            "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@127.0.0.1:" +
+                                std::to_string(service.Port()) + "/7");
+  support::LogCapture capture;
+  StoppedClock clock;
+  Log log(&reporter, Log::kDefaultFileLimit, clock.Clock());
+  log.Open(capture.Path());
+  for (int i = 10; i < 22; ++i) {
+    std::string text = Numbered("handshake failed", i);
+    log.ProblemFromPeer("page handshake", base::Status::Error(base::Code::kWebSocket, text), {text});
+  }
+  log.Problem(base::Status::Error(base::Code::kIo, "the last report"), {"the last report"});
+
+  // One worker delivers the reports in order: when the eleventh is the last
+  // one sent, the left-out ones never went.
+  ASSERT_TRUE(service.WaitForRequests(11, 10));
+  EXPECT_NE(std::string::npos, service.Received()[10].body.find("the last report"));
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ(11u, lines.size());
+  EXPECT_EQ("[WARNING] handshake failed 19 ", lines[9]);
+}
+
+TEST(LogTest, PlainLinesAreNotLimitedButTheFileStopsAtItsBound) {
+  constexpr std::uint64_t kLimit = 8192;
+  const std::string last = "[WARNING] the log file reached its limit of 8192 bytes; further lines are left out ";
+  const std::string info = "[INFO] " + std::string(72, 'i') + " ";
+  const std::string warning = "[WARNING] " + std::string(69, 'w') + " ";
+  const std::string plain(79, 's');
+  const std::string peer(79, 'p');
+  support::LogCapture capture;
+  Log log(nullptr, kLimit);
+  log.Open(capture.Path());
+  // Every line takes 100 bytes with its date, time and line feed.
+  for (int i = 0; i < 30; ++i) {
+    log.Info({std::string(72, 'i')});
+    log.Warning({std::string(69, 'w')});
+    log.Send(plain);
+    log.SendFromPeer("peer", peer);
+  }
+
+  std::vector<std::string> lines = capture.Lines();
+  ASSERT_EQ((kLimit - (20 + last.size() + 1)) / 100 + 1, lines.size());
+  EXPECT_EQ(last, lines.back());
+  lines.pop_back();
+  for (const std::string& text : {info, warning, plain}) EXPECT_GT(std::ranges::count(lines, text), 20) << text;
+  EXPECT_EQ(10, std::ranges::count(lines, peer));
+  EXPECT_LE(std::filesystem::file_size(capture.Path()), kLimit);
+
+  log.Open(capture.Path());
+  log.Info({"a new count"});
+  EXPECT_EQ(std::vector<std::string>{"[INFO] a new count "}, capture.Lines());
 }
 
 }  // namespace

@@ -72,7 +72,8 @@ class Client : public std::enable_shared_from_this<Client> {
 
   void OnAccept(beast::error_code ec) {
     if (ec) {
-      hub_.PageLog().Problem(base::Status::Error(base::Code::kWebSocket, ec.message()), {ec.message()});
+      hub_.PageLog().ProblemFromPeer("websocket: failed handshake",
+                                     base::Status::Error(base::Code::kWebSocket, ec.message()), {ec.message()});
       hub_.UnregisterClient(send_, nullptr);
       CloseConnection();
       return;
@@ -156,13 +157,15 @@ class Client : public std::enable_shared_from_this<Client> {
     if (!closing_ && !closed_) {
       if (ec == ws::error::closed) {
         if (ws_.reason().code != ws::close_code::going_away) {
-          hub_.PageLog().Send(
-              "error: " + CloseDescription(ws_.reason().code,
-                                           std::string(ws_.reason().reason.data(), ws_.reason().reason.size())));
+          hub_.PageLog().SendFromPeer("websocket: page closed with an error",
+                                      "error: " + CloseDescription(ws_.reason().code,
+                                                                   std::string(ws_.reason().reason.data(),
+                                                                               ws_.reason().reason.size())));
         }
       } else if (ec == asio::error::eof || ec == asio::ssl::error::stream_truncated) {
         // The page vanished without a close frame.
-        hub_.PageLog().Send("error: " + CloseDescription(ws::close_code::abnormal, ec.message()));
+        hub_.PageLog().SendFromPeer("websocket: page closed with an error",
+                                    "error: " + CloseDescription(ws::close_code::abnormal, ec.message()));
       }
     }
     hub_.UnregisterClient(send_, nullptr);
