@@ -38,6 +38,8 @@ constexpr std::chrono::seconds kDrainTime{1};
 constexpr size_t kDrainBytes = 256 * 1024;
 constexpr size_t kDrainRead = 4096;
 constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+// Any process may fail handshakes by the thousand: their lines are limited.
+constexpr std::string_view kHandshakeErrors = "https: TLS handshake error";
 
 // A waiting connection keeps the room of a small answer, not of a big one.
 void ClearKeepingSmallRoom(std::string* text) {
@@ -81,8 +83,8 @@ void HttpsConnection::OnHandshake(beast::error_code ec) {
   if (!ec) return Read();
   // An evicted connection is no trouble of the peer's, nor one the server shut.
   if (shut_ || ec == asio::error::operation_aborted) return;
-  shared_.log.Send("https: TLS handshake error from " + peer_.address().to_string() + ":" +
-                   std::to_string(peer_.port()) + ": " + ec.message());
+  shared_.log.SendFromPeer(kHandshakeErrors, "https: TLS handshake error from " + peer_.address().to_string() +
+                                                ":" + std::to_string(peer_.port()) + ": " + ec.message());
 }
 
 // Waits for the next request holding neither parser nor more than a small

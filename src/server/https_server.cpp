@@ -100,7 +100,8 @@ void HttpsServer::OnAccept(boost::system::error_code ec, tcp::socket socket) {
   if (closed_) return;
   if (ec) {
     if (ec == asio::error::operation_aborted) return;
-    shared_.log.Send("https: accept error: " + ec.message() + "; retrying");
+    // Out of descriptors, a failed accept repeats ten times a second.
+    shared_.log.SendFromPeer("https: accept error", "https: accept error: " + ec.message() + "; retrying");
     retry_.expires_after(kAcceptRetryDelay);
     retry_.async_wait([this, hold = activity_.Hold()](boost::system::error_code wait_ec) {
       if (!wait_ec) Accept();

@@ -9,7 +9,9 @@ import pytest
 import harness
 from browser_channel import Page, broadcast_lines, raw_page, read_frame, read_until_closed, start
 
-BIG = 16 * 1024 * 1024  # more than loopback buffers hold, so a silent page's writer stays busy
+# More than loopback buffers hold for a page that reads nothing, so its writer
+# stays busy; within the 10 MiB that a form may carry.
+BIG = 9 * 1024 * 1024
 
 
 def connect_pages(program, count):

@@ -1,8 +1,8 @@
+import contextlib
 import json
 import os
 import re
 import shutil
-import socket
 import subprocess
 
 import pytest
@@ -124,13 +124,12 @@ def test_full_standard_output_never_holds_the_program(halvane):
     try:
         e.start(stdout=write_end)
         os.close(write_end)
-        # Nobody reads the pipe. Every refused handshake writes a log line,
-        # far more than the pipe holds.
-        for _ in range(1500):
-            with socket.create_connection(("127.0.0.1", e.https_port)) as s:
-                s.sendall(b"GET / HTTP/1.1\r\n\r\n")
-                s.recv(100)
+        # Nobody reads the pipe. Every sign-on writes a log line, far more
+        # than the pipe holds.
+        with contextlib.closing(e.connection()) as conn:
+            for _ in range(1500):
+                assert e.request("/login?token=t", conn=conn).status == 200
         assert e.request("/ping").status == 200
-        assert harness.wait_until(lambda: e.log().count("TLS handshake error") == 1500)
+        assert harness.wait_until(lambda: e.log().count("Logged in as") == 1500)
     finally:
         os.close(read_end)
