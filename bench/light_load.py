@@ -26,6 +26,8 @@ KEEP_ALIVE_RATE = 20.0
 NEW_CONNECTION_RATE = 5.0
 # The closing work of the last requests belongs to the load, not to the idle.
 SETTLE_SECONDS = 0.5
+# A thread that ends while measured counts up to the last poll before its end.
+POLL_SECONDS = 0.25
 REQUEST = b"GET /ping HTTP/1.1\r\nHost: localhost\r\n\r\n"
 REQUEST_AND_CLOSE = b"GET /ping HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"
 
@@ -50,16 +52,35 @@ def snapshot(pids):
     return taken
 
 
-def spent(before, after):
-    """What the threads alive at the end spent since `before` (a thread that
-    started meanwhile counts from zero), and how many threads ended, whose
-    share is missing."""
-    total = [0, 0, 0]
-    for task, now in after.items():
-        then = before.get(task, (0, 0, 0))
-        for i in range(3):
-            total[i] += now[i] - then[i]
-    return total, len(before.keys() - after.keys())
+class Watch:
+    """What the server's threads spend from its start to finish(): the sum
+    over every thread seen, a thread born meanwhile counting from zero."""
+
+    def __init__(self, pids):
+        self.pids = pids
+        self.start = snapshot(pids)
+        self.seen = dict(self.start)
+        self.stop = threading.Event()
+        self.poller = threading.Thread(target=self.poll)
+        self.poller.start()
+
+    def poll(self):
+        while not self.stop.wait(POLL_SECONDS):
+            self.seen.update(snapshot(self.pids))
+
+    def finish(self):
+        """Returns [ns on CPU, timeslices, context switches] and how many threads ended."""
+        self.stop.set()
+        self.poller.join()
+        now = snapshot(self.pids)
+        ended = len(self.seen.keys() - now.keys())
+        self.seen.update(now)
+        total = [0, 0, 0]
+        for task, last in self.seen.items():
+            first = self.start.get(task, (0, 0, 0))
+            for i in range(3):
+                total[i] += last[i] - first[i]
+        return total, ended
 
 
 # --- the client's side ----------------------------------------------------------
@@ -166,16 +187,17 @@ def percentile(samples, p):
 
 
 def measured(pids, seconds, loads):
-    """Runs the (rate, load) pairs at once; returns the server's CPU in ns,
-    the closing of the keep-alive connection included, and the threads lost."""
-    before = snapshot(pids)
+    """Runs the (rate, load) pairs at once; returns the server's ns on CPU and
+    timeslices, the closing of the keep-alive connection included, and the
+    threads ended."""
+    watch = Watch(pids)
     run([(rate, load.send) for rate, load in loads], seconds)
     for _, load in loads:
         if isinstance(load, KeepAlive):
             load.sock.close()
     time.sleep(SETTLE_SECONDS)
-    (on_cpu, _, _), lost = spent(before, snapshot(pids))
-    return on_cpu, lost
+    (on_cpu, slices, _), ended = watch.finish()
+    return on_cpu, slices, ended
 
 
 def measure(port, pids, seconds, idle_seconds):
@@ -185,15 +207,15 @@ def measure(port, pids, seconds, idle_seconds):
     warm.send()
 
     both_keep, both_new = KeepAlive(tls, port), NewConnections(tls, port, warm.session)
-    both_ns, lost_both = measured(pids, seconds, [(KEEP_ALIVE_RATE, both_keep), (NEW_CONNECTION_RATE, both_new)])
+    both_ns, _, ended_both = measured(pids, seconds, [(KEEP_ALIVE_RATE, both_keep), (NEW_CONNECTION_RATE, both_new)])
     keep = KeepAlive(tls, port)
-    keep_ns, lost_keep = measured(pids, seconds, [(KEEP_ALIVE_RATE, keep)])
+    keep_ns, keep_slices, ended_keep = measured(pids, seconds, [(KEEP_ALIVE_RATE, keep)])
     new = NewConnections(tls, port, both_new.session)
-    new_ns, lost_new = measured(pids, seconds, [(NEW_CONNECTION_RATE, new)])
+    new_ns, new_slices, ended_new = measured(pids, seconds, [(NEW_CONNECTION_RATE, new)])
 
-    before = snapshot(pids)
+    watch = Watch(pids)
     time.sleep(idle_seconds)
-    (idle_ns, idle_slices, idle_switches), lost_idle = spent(before, snapshot(pids))
+    (idle_ns, idle_slices, idle_switches), ended_idle = watch.finish()
 
     ms = 1e3
     return {
@@ -204,11 +226,13 @@ def measure(port, pids, seconds, idle_seconds):
         "both_cpu_us": both_ns / 1e3 / (len(both_keep.latencies) + len(both_new.latencies)),
         "keep_cpu_us": keep_ns / 1e3 / len(keep.latencies),
         "new_cpu_us": new_ns / 1e3 / len(new.latencies),
+        "keep_slices": keep_slices / len(keep.latencies),
+        "new_slices": new_slices / len(new.latencies),
         "idle_cpu_ms_per_s": idle_ns / 1e6 / idle_seconds,
         "idle_slices_per_s": idle_slices / idle_seconds,
         "idle_switches_per_s": idle_switches / idle_seconds,
         "resumed": (both_new.resumed + new.resumed) / (len(both_new.latencies) + len(new.latencies)),
-        "threads_lost": lost_both + lost_keep + lost_new + lost_idle,
+        "threads_ended": ended_both + ended_keep + ended_new + ended_idle,
     }
 
 
@@ -227,6 +251,8 @@ ROWS = [
     "each load alone",
     ("keep_cpu_us", "keep-alive CPU per request (us)", "{:.1f}", "ratio"),
     ("new_cpu_us", "new connection CPU per request (us)", "{:.1f}", "ratio"),
+    ("keep_slices", "keep-alive timeslices per request", "{:.2f}", None),
+    ("new_slices", "new connection timeslices per request", "{:.2f}", None),
     "idle: no client, right after the loads",
     ("idle_cpu_ms_per_s", "CPU (ms per s)", "{:.3f}", None),
     ("idle_slices_per_s", "wake-ups per s (timeslices)", "{:.2f}", 1.0),
@@ -248,7 +274,7 @@ def report(path, seconds, idle_seconds):
           f"GET /ping at {KEEP_ALIVE_RATE:g}/s, {NEW_CONNECTION_RATE:g} new connections/s resuming a TLS "
           f"session (one request each); then {idle_seconds:g} s without a client")
     print("ratio: median of the rounds' own ratios (halvane / nginx)")
-    print(f"{'':38} {'halvane':>9} {'nginx':>9} {'ratio':>7}   target")
+    print(f"{'':40} {'halvane':>9} {'nginx':>9} {'ratio':>7}   target")
     for row in ROWS:
         if isinstance(row, str):
             print(row)
@@ -265,13 +291,13 @@ def report(path, seconds, idle_seconds):
             goal = f"<= {target:g}: {'met' if ours <= target else 'missed'}"
         else:
             goal = ""
-        print(f"  {label:36} {fmt.format(ours):>9} {fmt.format(theirs):>9} {ratio_text}   {goal}")
+        print(f"  {label:38} {fmt.format(ours):>9} {fmt.format(theirs):>9} {ratio_text}   {goal}")
     for name in ("halvane", "nginx"):
         resumed = statistics.median(r[name]["resumed"] for r in paired)
         print(f"sessions resumed by {name}: {resumed:.0%} of new connections")
-        lost = sum(r[name]["threads_lost"] for r in paired)
-        if lost:
-            print(f"{name}: {lost} threads ended while measured; their CPU and wake-ups are missing")
+        ended = sum(r[name]["threads_ended"] for r in paired)
+        if ended:
+            print(f"{name}: {ended} threads ended while measured, each counted up to {POLL_SECONDS:g} s before its end")
 
 
 def main(argv):

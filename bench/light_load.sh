@@ -5,10 +5,10 @@
 # in turn one keep-alive connection sending GET /ping at 20/s and 5 new
 # connections per second resuming a TLS session (one request each), first both
 # at once, then each alone, then 20 s without a client. Prints the median of
-# the rounds for each server: p50 and p99 latency of each load, server CPU per
-# request (schedstat of all its threads), and CPU and wake-ups per second when
-# idle; then each ratio, as the median of the rounds' own ratios, and the
-# targets.
+# the rounds for each server: p50 and p99 latency of each load, server CPU and
+# timeslices per request (schedstat of all its threads), and CPU and wake-ups
+# per second when idle; then each ratio, as the median of the rounds' own
+# ratios, and the targets.
 #   bench/light_load.sh [path/to/halvane] [seconds per load] [rounds]
 set -euo pipefail
 cd "$(dirname "$0")/.."
