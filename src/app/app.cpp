@@ -1,6 +1,5 @@
 #include "app/app.h"
 
-#include <algorithm>
 #include <memory>
 #include <thread>
 
@@ -15,14 +14,6 @@
 #include "report/home_dir.h"
 
 namespace halvane::app {
-
-namespace {
-
-// Network threads at most: a workstation's load needs one; a second keeps
-// serving while the first is preempted or busy with a handshake.
-constexpr unsigned kNetworkThreads = 2;
-
-}  // namespace
 
 App::App(config::Settings settings, const base::Status& settings_status, platform::Tray& tray)
     : settings_(std::move(settings)),
@@ -43,10 +34,9 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_,
                                                            transfer_}),
                                                    BrowserOrigins(settings_, configuration_))) {
-  // The network threads only move bytes through TLS; whatever may block runs
-  // on the pool. A thread with nothing to do sleeps until work comes.
-  const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, kNetworkThreads);
-  for (unsigned i = 0; i < threads; ++i) network_threads_.emplace_back([this] { network_.run(); });
+  // The network thread only moves bytes through TLS; whatever may block runs
+  // on the pool. With nothing to do it sleeps until work comes.
+  network_thread_ = std::thread([this] { network_.run(); });
 
   transfer_.ServeUpgrades(*router_);
 
@@ -61,7 +51,7 @@ App::~App() {
   intake_.reset();
   network_work_.reset();
   network_.stop();
-  for (std::thread& thread : network_threads_) thread.join();
+  network_thread_.join();
 }
 
 void App::Run(const Options& options) {

@@ -52,9 +52,11 @@ class App {
   // The two executors: network work runs on `network_`'s threads, work that
   // may block for long on `blocking_`.
   base::BlockingPool blocking_;
-  boost::asio::io_context network_;
+  // One thread runs it: a workstation's load is a handful of connections,
+  // and one thread serves them without handing work from thread to thread.
+  boost::asio::io_context network_{1};
   boost::asio::executor_work_guard<boost::asio::io_context::executor_type> network_work_;
-  std::vector<std::thread> network_threads_;
+  std::thread network_thread_;
   const config::Services services_;
   // Components, in start order.
   Transfer transfer_;
