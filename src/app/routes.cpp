@@ -32,12 +32,14 @@ server::Routes Routes(const Endpoints& endpoints) {
       {"/ws", [&services](const http::Request& q,
                           http::Response& r) { websocket::HandleWsWithoutUpgrade(services.log, q, r); }},
       {"/ws-transfer",
-       {[&transfer](const http::Request& q,
-                    http::Response& r) { websocket::HandleWsTransfer(transfer.BrowserHub(), q, r); },
+       {[&transfer](const http::Request& q, http::Response& r) {
+          websocket::HandleWsTransfer(transfer.BrowserHub(), q, r);
+        },
         kMayBlock, kData}},
       {"/handle",
-       {[&services, &transfer](const http::Request& q,
-                               http::Response& r) { HandleTransfer(services, transfer.Registry(), q, r); },
+       {[&services, &transfer](const http::Request& q, http::Response& r) {
+          HandleTransfer(services, transfer.Registry(), q, r);
+        },
         kMayBlock, kData}},
       {"/get-toma",
        [&transfer](const http::Request& q, http::Response& r) { transfer.Toma().HandleGetToma(q, r); }},

@@ -92,11 +92,8 @@ TEST(FormTest, FormOfTooManyPairsIsRefusedWhole) {
     size_t in_query;
     bool ok;
   } cases[] = {
-      {kMaxFormPairs, 0, true},
-      {kMaxFormPairs - 1, 1, true},
-      {kMaxFormPairs + 1, 0, false},
-      {kMaxFormPairs, 1, false},
-      {0, kMaxFormPairs + 1, false},
+      {kMaxFormPairs, 0, true},  {kMaxFormPairs - 1, 1, true},  {kMaxFormPairs + 1, 0, false},
+      {kMaxFormPairs, 1, false}, {0, kMaxFormPairs + 1, false},
   };
   for (const Case& c : cases) {
     Request r;

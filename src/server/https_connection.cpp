@@ -66,8 +66,8 @@ void HttpsConnection::Run() {
   auto shut = [weak = weak_from_this()] {
     if (auto self = weak.lock()) asio::post(self->stream_.get_executor(), [self] { self->Shut(); });
   };
-  if (!shared_.activity.Join(entry_, std::move(shut))) return;        // the server stops: the socket closes with us
-  if (!shared_.limit->Admit(*place_, std::move(evict))) return;        // every place is busy: likewise
+  if (!shared_.activity.Join(entry_, std::move(shut))) return;   // the server stops: the socket closes with us
+  if (!shared_.limit->Admit(*place_, std::move(evict))) return;  // every place is busy: likewise
   asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Handshake(); });
 }
 
@@ -84,7 +84,7 @@ void HttpsConnection::OnHandshake(beast::error_code ec) {
   // An evicted connection is no trouble of the peer's, nor one the server shut.
   if (shut_ || ec == asio::error::operation_aborted) return;
   shared_.log.SendFromPeer(kHandshakeErrors, "https: TLS handshake error from " + peer_.address().to_string() +
-                                                ":" + std::to_string(peer_.port()) + ": " + ec.message());
+                                                 ":" + std::to_string(peer_.port()) + ": " + ec.message());
 }
 
 // Waits for the next request holding neither parser nor more than a small

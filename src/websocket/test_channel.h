@@ -136,7 +136,8 @@ class TestChannel {
 
  private:
   struct Upgrade {
-    Upgrade(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& tls) : stream(std::move(socket), tls) {}
+    Upgrade(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& tls)
+        : stream(std::move(socket), tls) {}
     server::TlsStream stream;
     boost::beast::flat_buffer buffer;
     server::UpgradeRequest request;
