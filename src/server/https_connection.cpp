@@ -203,9 +203,9 @@ void HttpsConnection::HandOver() {
       busy_ = true;
       upgraded_ = true;
       request_ = http::Request();
-      shared_.pool.Post([self = shared_from_this(), message = std::move(message)]() mutable {
+      static_cast<void>(shared_.pool.Post([self = shared_from_this(), message = std::move(message)]() mutable {
         self->shared_.handler.GetUpgradeHandler()(std::move(self->stream_), std::move(message));
-      });
+      }));
       return;
     }
   }
@@ -215,7 +215,7 @@ void HttpsConnection::HandOver() {
   }
   shared_.limit.Busy(place_);
   busy_ = true;
-  shared_.pool.Post([self = shared_from_this()] {
+  static_cast<void>(shared_.pool.Post([self = shared_from_this()] {
     self->Serve();
     asio::post(self->executor_, [self] {
       // Only the write is left: evictable again, like a connection that waits.
@@ -223,7 +223,7 @@ void HttpsConnection::HandOver() {
       self->busy_ = false;
       self->Write();
     });
-  });
+  }));
 }
 
 void HttpsConnection::Serve() {

@@ -30,7 +30,7 @@ HttpsServer::HttpsServer(asio::io_context& io, base::BlockingPool& pool, log::Lo
       handler_(std::move(handler)),
       tls_(std::move(tls)),
       limit_(options.max_connections, kDrainedBurstConnections,
-             [&pool] { pool.Post(platform::ReleaseFreeMemory); }),
+             [&pool] { static_cast<void>(pool.Post(platform::ReleaseFreeMemory)); }),
       shared_{*tls_, *handler_, pool, limit_, options.deadlines, log, activity_},
       strand_(asio::make_strand(io)),
       acceptor_(strand_),
@@ -117,7 +117,8 @@ void HttpsServer::CheckBurst() {
   burst_check_.async_wait([this, hold = activity_.Hold()](boost::system::error_code ec) {
     if (ec || closed_) return;
     size_t peak = limit_.TakePeak();
-    if (peak >= limit_.Count() + kBurstConnections) shared_.pool.Post(platform::ReleaseFreeMemory);
+    if (peak >= limit_.Count() + kBurstConnections)
+      static_cast<void>(shared_.pool.Post(platform::ReleaseFreeMemory));
     CheckBurst();
   });
 }
