@@ -30,6 +30,8 @@ BlockingPool::~BlockingPool() {
 
 Status BlockingPool::Post(std::function<void()> task) {
   std::list<std::thread> ended;
+  // Destroyed outside the lock: what a refused task holds may post again as it goes.
+  std::function<void()> refused;
   Status status;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -40,6 +42,10 @@ Status BlockingPool::Post(std::function<void()> task) {
       try {
         tasks_.push_back(std::move(task));
         status = Dispatch();
+        if (!status.ok()) {
+          refused = std::move(tasks_.back());
+          tasks_.pop_back();
+        }
       } catch (const std::bad_alloc&) {
         // push_back changes nothing when it fails.
         status = PoolError("out of memory");
@@ -63,11 +69,9 @@ Status BlockingPool::Dispatch() {
     Status started = StartThread();
     // A thread that cannot start leaves the task to the running ones, if any.
     if (started.ok() || (threads_ > 0 && uncovered <= options_.max_queued)) return Status::Ok();
-    tasks_.pop_back();
     return started;
   }
   if (uncovered > options_.max_queued) {
-    tasks_.pop_back();
     return PoolError("queue full (" + std::to_string(options_.max_queued) + " tasks waiting)");
   }
   return Status::Ok();

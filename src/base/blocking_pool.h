@@ -51,7 +51,8 @@ class BlockingPool {
   size_t ThreadCount() const;
 
  private:
-  Status Dispatch();     // REQUIRES: mutex_ held, the new task queued last
+  // Finds the new task, queued last, a thread; an error leaves it to the caller to take back.
+  Status Dispatch();     // REQUIRES: mutex_ held
   Status StartThread();  // REQUIRES: mutex_ held
   void Work();
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 
@@ -73,9 +74,14 @@ TEST(BlockingPoolTest, FullQueueRefusesTheTask) {
     BlockingPool pool({1, 1, 30s, nullptr});
     ASSERT_TRUE(pool.Post(gate.Task()).ok());
     ASSERT_TRUE(pool.Post(gate.Task()).ok());
-    Status full = pool.Post([&refused_ran] { refused_ran = true; });
+    // What the refused task holds posts again as it goes, as a connection
+    // does; the pool must have let go of its lock by then.
+    Status posted_on_drop;
+    std::shared_ptr<void> holds(nullptr, [&](void*) { posted_on_drop = pool.Post([] {}); });
+    Status full = pool.Post([&refused_ran, holds = std::move(holds)] { refused_ran = true; });
     EXPECT_EQ(Code::kPool, full.code());
     EXPECT_EQ("blocking pool: queue full (1 tasks waiting)", full.text());
+    EXPECT_EQ(Code::kPool, posted_on_drop.code());
     gate.Open();
   }
   EXPECT_EQ(2, gate.Ran());
