@@ -22,9 +22,9 @@ struct BlockingPoolOptions {
   // the CRS watch and the start-up. 32 is that twice over, and caps what a
   // flood of requests can make the process spend on threads.
   size_t max_threads = 32;
-  // Tasks waiting for one of those threads. More than the HTTPS connections
-  // held by default, so that a busy endpoint waits instead of failing; a
-  // waiting task costs only its closure.
+  // Tasks waiting for one of those threads. A waiting task costs only its
+  // closure, so the queue is long: a burst of blocking requests waits
+  // rather than fails.
   size_t max_queued = 1024;
   std::chrono::milliseconds idle_lifetime{std::chrono::seconds(30)};
   ThreadStarter start_thread;  // null: std::thread
