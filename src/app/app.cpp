@@ -63,19 +63,26 @@ void App::Run(const Options& options) {
   hosts_.Update();
   if (!options.disable_update_check) {
     // The check's outcome is logged and reported by itself; nobody waits for it.
-    blocking_.Post([this] { static_cast<void>(self_update_.CheckForUpdate()); });
+    base::Status posted = blocking_.Post([this] { static_cast<void>(self_update_.CheckForUpdate()); });
+    if (!posted.ok()) log_.Problem(posted, {"[UPDATE] ", posted.text()});
   }
 
   // The endpoint start-up: the configuration is completed first, which may
   // take long, then the listeners open.
   auto started = std::make_shared<std::promise<void>>();
   started_ = started->get_future();
-  blocking_.Post([this, started] {
+  auto start = [this, started] {
     configuration_.LoadDefaultConfig(http_, log_);
     intake_ = StartIntake(services_, network_);
     https_ = StartHttps(services_, network_, router_);
     started->set_value();
-  });
+  };
+  base::Status posted = blocking_.Post(start);
+  if (!posted.ok()) {
+    // Without the listeners the program serves nothing: they open here, and the tray waits for them.
+    log_.Problem(posted, {posted.text()});
+    start();
+  }
 
   systray_.Run();
 }

@@ -36,12 +36,19 @@ void AppStarter::HandleStartApp(const http::Request& request, http::Response& re
     ++running_;
   }
   // The starters log their own failures; the result has nobody to go to.
-  services_.blocking.Post([this, identifier = *identifier, token = *token] {
+  base::Status posted = services_.blocking.Post([this, identifier = *identifier, token = *token] {
     static_cast<void>(Run(identifier, token));
     std::lock_guard<std::mutex> lock(mutex_);
     --running_;
     ended_.notify_all();
   });
+  if (!posted.ok()) {
+    // The page is answered all the same: it never tells how the start went.
+    services_.log.Problem(posted, {"[APP STARTER] unable to start", *identifier + ":", posted.text()});
+    std::lock_guard<std::mutex> lock(mutex_);
+    --running_;
+    ended_.notify_all();
+  }
   response.SetHeader("Content-Type", "text/html; charset=utf-8");
   response.body = "<html><body>Anwendung gestartet</body></html>";
 }

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <system_error>
 
 #include "app_starter/test_fixture.h"
 
@@ -82,6 +83,34 @@ TEST_F(StartAppTest, RunDispatchesOnTheExactIdentifier) {
   EXPECT_TRUE(Starter().Run("amadeus", "").ok());
   EXPECT_EQ(WaitForCalls(Bin("browser"), 1),
             std::vector<std::string>{"[https://local.halvane.test:14999/amadeus-bridge?port=14999&open=true]"});
+}
+
+TEST_F(StartAppTest, StartThePoolRefusesIsLoggedAndThePageStillAnswered) {
+  base::BlockingPool no_threads({4, 8, std::chrono::seconds(30), [](std::function<void()>) -> std::thread {
+                                   throw std::system_error(
+                                       std::make_error_code(std::errc::resource_unavailable_try_again));
+                                 }});
+  const config::Services& s = Services();
+  config::Services refusing{s.settings, s.configuration, s.log, s.reporter, s.http, no_threads};
+  WriteFakeProgram(Bin("browser"), 0);
+  {
+    AppStarter starter(refusing);
+    http::Response response;
+    starter.HandleStartApp(FormRequest({{"identifier", "galileo"}, {"token", ""}}), response);
+    EXPECT_EQ(response.status, 200);
+    EXPECT_EQ(response.body, "<html><body>Anwendung gestartet</body></html>");
+    EXPECT_FALSE(starter.Run("amadeus", "").ok());
+  }  // returns: the refused start is not waited for
+  EXPECT_NE(LogText().find(
+                "[WARNING] [APP STARTER] unable to start galileo: blocking pool: cannot start a thread: "),
+            std::string::npos)
+      << LogText();
+  EXPECT_NE(LogText().find(
+                "[WARNING] [AMADEUS] Unable to start local Amadeus bridge blocking pool: cannot start a "
+                "thread: "),
+            std::string::npos)
+      << LogText();
+  EXPECT_TRUE(FakeProgramCalls(Bin("browser")).empty());
 }
 
 }  // namespace

@@ -1,11 +1,20 @@
 #include "base/blocking_pool.h"
 
 #include <algorithm>
-#include <thread>
+#include <exception>
+#include <new>
+#include <string>
+#include <utility>
 
 namespace halvane::base {
 
-BlockingPool::BlockingPool(std::chrono::milliseconds idle_lifetime) : idle_lifetime_(idle_lifetime) {}
+namespace {
+
+Status PoolError(const std::string& text) { return Status::Error(Code::kPool, "blocking pool: " + text); }
+
+}  // namespace
+
+BlockingPool::BlockingPool(BlockingPoolOptions options) : options_(std::move(options)) {}
 
 BlockingPool::~BlockingPool() {
   std::list<std::thread> ended;
@@ -21,21 +30,66 @@ BlockingPool::~BlockingPool() {
 
 Status BlockingPool::Post(std::function<void()> task) {
   std::list<std::thread> ended;
+  // Destroyed outside the lock: what a refused task holds may post again as it goes.
+  std::function<void()> refused;
+  Status status;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     ended.swap(ended_threads_);
-    tasks_.push_back(std::move(task));
-    // Each queued task needs an idle thread of its own; otherwise it would wait
-    // behind a task that may block for minutes.
-    if (idle_ >= tasks_.size()) {
-      wake_.notify_one();
+    if (stopping_) {
+      status = PoolError("stopping");
     } else {
-      ++threads_;
-      // The new thread looks itself up in `running_` under the lock held here.
-      running_.emplace_back([this] { Work(); });
+      try {
+        tasks_.push_back(std::move(task));
+        status = Dispatch();
+        if (!status.ok()) {
+          refused = std::move(tasks_.back());
+          tasks_.pop_back();
+        }
+      } catch (const std::bad_alloc&) {
+        // push_back changes nothing when it fails.
+        status = PoolError("out of memory");
+      }
     }
   }
   for (std::thread& thread : ended) thread.join();
+  return status;
+}
+
+Status BlockingPool::Dispatch() {
+  // Each task needs a thread of its own, idle or starting; otherwise it would
+  // wait behind a task that may block for minutes.
+  size_t takers = idle_ + starting_;
+  size_t uncovered = tasks_.size() > takers ? tasks_.size() - takers : 0;
+  if (uncovered == 0) {
+    wake_.notify_one();
+    return Status::Ok();
+  }
+  if (threads_ < options_.max_threads) {
+    Status started = StartThread();
+    // A thread that cannot start leaves the task to the running ones, if any.
+    if (started.ok() || (threads_ > 0 && uncovered <= options_.max_queued)) return Status::Ok();
+    return started;
+  }
+  if (uncovered > options_.max_queued) {
+    return PoolError("queue full (" + std::to_string(options_.max_queued) + " tasks waiting)");
+  }
+  return Status::Ok();
+}
+
+Status BlockingPool::StartThread() {
+  try {
+    // The list node comes first, so a started thread is never lost to a failed allocation.
+    std::list<std::thread> thread(1);
+    auto work = [this] { Work(); };
+    thread.front() = options_.start_thread ? options_.start_thread(work) : std::thread(work);
+    // The new thread looks itself up in `running_` under the lock held here.
+    running_.splice(running_.end(), thread);
+  } catch (const std::exception& e) {
+    return PoolError(std::string("cannot start a thread: ") + e.what());
+  }
+  ++threads_;
+  ++starting_;
   return Status::Ok();
 }
 
@@ -46,6 +100,7 @@ size_t BlockingPool::ThreadCount() const {
 
 void BlockingPool::Work() {
   std::unique_lock<std::mutex> lock(mutex_);
+  --starting_;
   for (;;) {
     if (!tasks_.empty()) {
       std::function<void()> task = std::move(tasks_.front());
@@ -58,7 +113,7 @@ void BlockingPool::Work() {
     }
     if (stopping_) break;
     ++idle_;
-    bool woken = wake_.wait_for(lock, idle_lifetime_, [this] { return stopping_ || !tasks_.empty(); });
+    bool woken = wake_.wait_for(lock, options_.idle_lifetime, [this] { return stopping_ || !tasks_.empty(); });
     --idle_;
     if (!woken) break;
   }

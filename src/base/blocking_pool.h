@@ -13,30 +13,56 @@
 
 namespace halvane::base {
 
-// Runs tasks that may block for long. A task never waits for another: when
-// no thread is idle, a new one starts. Threads that stay idle for
-// `idle_lifetime` end. The destructor waits for the running tasks.
+// Starts a thread that runs the task; throws std::system_error when it cannot.
+using ThreadStarter = std::function<std::thread(std::function<void()>)>;
+
+struct BlockingPoolOptions {
+  // A workstation's peak is about a dozen blocking tasks at once: a few
+  // pages' requests, program starts and browsers, the intake's hand-overs,
+  // the CRS watch and the start-up. 32 is that twice over, and caps what a
+  // flood of requests can make the process spend on threads.
+  size_t max_threads = 32;
+  // Tasks waiting for one of those threads. A waiting task costs only its
+  // closure, so the queue is long: a burst of blocking requests waits
+  // rather than fails.
+  size_t max_queued = 1024;
+  std::chrono::milliseconds idle_lifetime{std::chrono::seconds(30)};
+  ThreadStarter start_thread;  // null: std::thread
+};
+
+// Runs tasks that may block for long. A task waits for no other while fewer
+// than `max_threads` run: when no thread is idle, a new one starts. Beyond
+// that, up to `max_queued` tasks wait in order. Threads that stay idle for
+// `idle_lifetime` end. The destructor runs what waits and then joins every
+// thread.
 class BlockingPool {
  public:
-  explicit BlockingPool(std::chrono::milliseconds idle_lifetime = std::chrono::seconds(30));
+  explicit BlockingPool(BlockingPoolOptions options = {});
   ~BlockingPool();
   BlockingPool(const BlockingPool&) = delete;
   BlockingPool& operator=(const BlockingPool&) = delete;
 
-  Status Post(std::function<void()> task);
+  // Ok when the task will run. An error, and the task is dropped, when the
+  // queue is full, when no thread runs and none can be started, or while the
+  // pool is being destroyed. Never throws.
+  [[nodiscard]] Status Post(std::function<void()> task);
 
   // Threads alive at this moment.
   size_t ThreadCount() const;
 
  private:
+  // Finds the new task, queued last, a thread; an error leaves it to the caller to take back.
+  Status Dispatch();     // REQUIRES: mutex_ held
+  Status StartThread();  // REQUIRES: mutex_ held
   void Work();
 
-  const std::chrono::milliseconds idle_lifetime_;
+  const BlockingPoolOptions options_;
   mutable std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable ended_;
   std::deque<std::function<void()>> tasks_;  // GUARDED_BY(mutex_)
   size_t threads_ = 0;                       // GUARDED_BY(mutex_)
+  size_t starting_ = 0;                      // GUARDED_BY(mutex_); started, not yet in their loop
   size_t idle_ = 0;                          // GUARDED_BY(mutex_)
   bool stopping_ = false;                    // GUARDED_BY(mutex_)
   std::list<std::thread> running_;           // GUARDED_BY(mutex_)

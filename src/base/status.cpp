@@ -40,6 +40,8 @@ const char* CodeName(Code code) {
       return "parse";
     case Code::kPe:
       return "pe";
+    case Code::kPool:
+      return "pool";
     case Code::kProcess:
       return "process";
     case Code::kRequest:

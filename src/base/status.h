@@ -25,6 +25,7 @@ enum class Code {
   kOs,
   kParse,
   kPe,
+  kPool,
   kProcess,
   kRequest,
   kSettings,

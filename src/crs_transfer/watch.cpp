@@ -58,11 +58,20 @@ void Watch::Start() {
   // Started only now: the listings above and the events never hand files over
   // side by side, and listed_ needs no guard.
   auto ended = std::make_shared<std::promise<void>>();
-  events_ended_ = ended->get_future();
-  services_.blocking.Post([this, ended] {
+  base::Status posted = services_.blocking.Post([this, ended] {
     EventTask();
     ended->set_value();
   });
+  if (!posted.ok()) {
+    // Without its event task nothing is watched: the directories say so.
+    services_.log.Problem(posted, {"[CRS TRANSFER] unable to observe directories:", posted.text()});
+    for (const auto& record : directories_) {
+      if (record->State() == "OBSERVING") record->SetState("NOT FOUND");
+    }
+    watcher_->Close();
+    return;
+  }
+  events_ended_ = ended->get_future();
 }
 
 void Watch::HandOverListing(const std::string& directory) {

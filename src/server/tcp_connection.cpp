@@ -1,6 +1,6 @@
 #include "server/tcp_connection.h"
 
-#include <system_error>
+#include <algorithm>
 
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
@@ -13,18 +13,31 @@ using boost::system::error_code;
 
 namespace {
 
-constexpr size_t kReadChunk = 64 * 1024;
+// A connection that waits for its first bytes holds only a small room; the
+// room doubles with what has arrived, up to the largest read.
+constexpr size_t kFirstRead = 1024;
+constexpr size_t kLargestRead = 64 * 1024;
 
 }  // namespace
 
 TcpConnection::TcpConnection(tcp::socket socket, const IntakeShared& shared)
-    : shared_(shared), socket_(std::move(socket)), idle_(socket_.get_executor()), buffer_(kReadChunk) {
+    : shared_(shared), socket_(std::move(socket)), idle_(socket_.get_executor()) {
+  place_.emplace();
   error_code ignored;
   tcp::endpoint remote = socket_.remote_endpoint(ignored);
   peer_ = remote.address().to_string(ignored) + ":" + std::to_string(remote.port());
 }
 
+TcpConnection::~TcpConnection() {
+  // The place first: told before, the intake could still find every place taken.
+  place_.reset();
+  shared_.ended();
+}
+
 void TcpConnection::Start() {
+  // A connection is never evicted: the intake accepts no more than it has places for.
+  if (!shared_.places.Admit(*place_, nullptr)) return;
+  shared_.places.Busy(*place_);
   // The intake stopping closes what is still being read, and ends its wait.
   auto close = [weak = weak_from_this()] {
     if (auto self = weak.lock()) {
@@ -40,11 +53,20 @@ void TcpConnection::Start() {
 
 void TcpConnection::Read() {
   ArmIdleTimer();
-  socket_.async_read_some(asio::buffer(buffer_),
-                          [self = shared_from_this()](error_code error, size_t n) { self->OnRead(error, n); });
+  size_t had = data_.size();
+  size_t room = std::clamp(had, kFirstRead, kLargestRead);
+  int64_t max = shared_.limits.max_bytes;
+  // One byte beyond the limit is enough to tell a delivery that is too big.
+  if (max > 0) room = std::min(room, static_cast<size_t>(max) - had + 1);
+  data_.resize(had + room);
+  socket_.async_read_some(asio::buffer(data_.data() + had, room),
+                          [self = shared_from_this(), had](error_code error, size_t n) {
+                            self->OnRead(error, had, n);
+                          });
 }
 
-void TcpConnection::OnRead(error_code error, size_t n) {
+void TcpConnection::OnRead(error_code error, size_t had, size_t n) {
+  data_.resize(had + n);
   // Closed by the intake stopping or by the idle limit: the shutdown may
   // reach a read as an end of stream, which must not hand over a part.
   if (done_ || timed_out_) return;
@@ -55,7 +77,7 @@ void TcpConnection::OnRead(error_code error, size_t n) {
   }
   if (error) {
     FinishReading();
-    if (!timed_out_ && error != asio::error::operation_aborted && socket_.is_open()) {
+    if (error != asio::error::operation_aborted && socket_.is_open()) {
       base::Status status = base::Status::Error(base::Code::kTcp, "read " + peer_ + ": " + error.message());
       shared_.log.Problem(status, {status.text()});
     }
@@ -63,13 +85,12 @@ void TcpConnection::OnRead(error_code error, size_t n) {
     return;
   }
   int64_t max = shared_.limits.max_bytes;
-  if (max > 0 && static_cast<int64_t>(data_.size() + n) > max) {
+  if (max > 0 && static_cast<int64_t>(data_.size()) > max) {
     FinishReading();
     shared_.log.Warning({"[TCP INTAKE] delivery dropped: more than", std::to_string(max), "bytes from", peer_});
     Close();
     return;
   }
-  data_.append(buffer_.data(), n);
   Read();
 }
 
@@ -91,20 +112,20 @@ void TcpConnection::FinishReading() {
   idle_.cancel();
 }
 
-// The handler may block for long, so it runs on the pool; the socket is
-// closed back on the I/O thread, which owns it.
+// The handler may block for long, so it runs on the pool, when the
+// intake's turn comes; until then the connection stays open and keeps its
+// data. The socket is closed back on the I/O thread, which owns it.
 void TcpConnection::HandOff() {
-  buffer_ = {};
-  try {
-    shared_.pool.Post([self = shared_from_this()]() mutable {
-      self->shared_.deliver(self->data_);
-      self->data_ = {};
-      tcp::socket& socket = self->socket_;
-      asio::post(socket.get_executor(), [self = std::move(self)] { self->Close(); });
-    });
-  } catch (const std::system_error& e) {
-    base::Status status = base::Status::Error(base::Code::kTcp, "hand over from " + peer_ + ": " + e.what());
-    shared_.log.Problem(status, {status.text()});
+  data_.shrink_to_fit();
+  base::Status queued = shared_.hand_overs.Add([self = shared_from_this()] {
+    self->shared_.deliver(self->data_);
+    self->data_ = {};
+    tcp::socket& socket = self->socket_;
+    asio::post(socket.get_executor(), [self] { self->Close(); });
+  });
+  if (!queued.ok()) {
+    shared_.log.Problem(queued, {"[TCP INTAKE] delivery dropped:", queued.text(), "from", peer_});
+    data_ = {};
     Close();
   }
 }

@@ -1,7 +1,11 @@
 #include "server/tcp_server.h"
 
+#include <algorithm>
+
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
+
+#include "platform/free_memory.h"
 
 namespace halvane::server {
 
@@ -11,6 +15,10 @@ using boost::system::error_code;
 
 namespace {
 
+// The freed memory goes back to the system when the last connection closes
+// after a burst: a program delivers one at a time, 16 at once is a load.
+constexpr size_t kDrainedBurstConnections = 16;
+
 base::Status ListenError(const std::string& address, const std::string& text) {
   return base::Status::Error(base::Code::kTcp, "listen tcp " + address + ": " + text);
 }
@@ -18,9 +26,20 @@ base::Status ListenError(const std::string& address, const std::string& text) {
 }  // namespace
 
 TcpServer::TcpServer(asio::io_context& io, base::BlockingPool& pool, log::Log& log, DeliveryHandler deliver,
-                     Limits limits)
+                     Limits limits, IntakeCapacity capacity)
     : io_(io),
-      shared_{pool, log, std::move(deliver), limits, activity_},
+      max_connections_(std::max<size_t>(capacity.connections, 1)),
+      // A release the pool cannot take now is skipped: the next burst's end tries again.
+      places_(max_connections_, kDrainedBurstConnections,
+              [&pool] { static_cast<void>(pool.Post(platform::ReleaseFreeMemory)); }),
+      hand_overs_(pool, capacity.hand_overs),
+      shared_{log,
+              std::move(deliver),
+              limits,
+              activity_,
+              places_,
+              hand_overs_,
+              [this] { asio::post(strand_, [this, hold = activity_.Hold()] { Accept(); }); }},
       strand_(asio::make_strand(io)),
       acceptor_(strand_) {}
 
@@ -61,7 +80,10 @@ int TcpServer::Port() const {
   return acceptor_.local_endpoint(ignored).port();
 }
 
-void TcpServer::Stop() { activity_.Stop(); }
+void TcpServer::Stop() {
+  hand_overs_.Stop();
+  activity_.Stop();
+}
 
 // On the strand: a pending accept ends with operation_aborted.
 void TcpServer::Close() {
@@ -71,19 +93,27 @@ void TcpServer::Close() {
   listening_.Leave();
 }
 
+// Also called when a connection has ended: while every place is taken, the
+// listener waits and the kernel's backlog holds the peers that connect.
 void TcpServer::Accept() {
-  if (closed_) return;
-  acceptor_.async_accept(asio::make_strand(io_), [this, hold = activity_.Hold()](error_code error,
-                                                                                 tcp::socket connection) {
-    if (closed_ || error == asio::error::operation_aborted) return;
-    if (error) {
-      base::Status status = base::Status::Error(base::Code::kTcp, "accept: " + error.message());
-      shared_.log.Problem(status, {"Error accepting: ", status.text()});
-    } else {
-      std::make_shared<TcpConnection>(std::move(connection), shared_)->Start();
-    }
-    Accept();
-  });
+  if (closed_ || accepting_ || places_.Count() >= max_connections_) return;
+  accepting_ = true;
+  acceptor_.async_accept(asio::make_strand(io_),
+                         [this, hold = activity_.Hold()](error_code error, tcp::socket connection) {
+                           OnAccept(error, std::move(connection));
+                         });
+}
+
+void TcpServer::OnAccept(error_code error, tcp::socket connection) {
+  accepting_ = false;
+  if (closed_ || error == asio::error::operation_aborted) return;
+  if (error) {
+    base::Status status = base::Status::Error(base::Code::kTcp, "accept: " + error.message());
+    shared_.log.Problem(status, {"Error accepting: ", status.text()});
+  } else {
+    std::make_shared<TcpConnection>(std::move(connection), shared_)->Start();
+  }
+  Accept();
 }
 
 }  // namespace halvane::server

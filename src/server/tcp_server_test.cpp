@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "base/blocking_pool.h"
@@ -54,6 +56,8 @@ class Peer {
 
   bool Send(const std::string& data) { return client_.Send(data); }
 
+  bool EndSending() { return client_.EndSending(); }
+
   // Waits up to 10 s for the intake to close the connection; gives what was
   // received before, or nullopt when the connection is still open.
   std::optional<std::string> WaitForClose() { return client_.ReadToEnd(std::chrono::seconds(10)); }
@@ -65,10 +69,62 @@ class Peer {
   support::LoopbackClient client_;
 };
 
+// A handler that holds every delivery until opened, and tells how many it
+// held at once.
+class HeldHandler {
+ public:
+  DeliveryHandler Handler() {
+    return [this](const std::string& text) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      most_ = std::max(most_, ++held_);
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return open_; });
+      --held_;
+      texts_.push_back(text);
+      changed_.notify_all();
+    };
+  }
+
+  bool WaitHeld(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_ >= count; });
+  }
+
+  void Open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+
+  // The texts delivered, sorted; waits up to 10 s for `count` of them.
+  std::vector<std::string> WaitDelivered(size_t count) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return texts_.size() >= count; });
+    std::vector<std::string> sorted = texts_;
+    std::sort(sorted.begin(), sorted.end());
+    return sorted;
+  }
+
+  size_t MostAtOnce() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return most_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool open_ = false;               // GUARDED_BY(mutex_)
+  size_t held_ = 0;                 // GUARDED_BY(mutex_)
+  size_t most_ = 0;                 // GUARDED_BY(mutex_)
+  std::vector<std::string> texts_;  // GUARDED_BY(mutex_)
+};
+
 class TcpServerTest : public testing::Test {
  protected:
-  void Start(Limits limits) {
-    server_ = std::make_unique<TcpServer>(io_.Io(), pool_, log_.Log(), recorder_.Handler(), limits);
+  void Start(Limits limits, IntakeCapacity capacity = {}) { Start(recorder_.Handler(), limits, capacity); }
+
+  void Start(DeliveryHandler handler, Limits limits, IntakeCapacity capacity) {
+    server_ = std::make_unique<TcpServer>(io_.Io(), pool_, log_.Log(), std::move(handler), limits, capacity);
     ASSERT_TRUE(server_->Open("127.0.0.1:0").ok());
   }
 
@@ -156,6 +212,68 @@ TEST_F(TcpServerTest, StopClosesWhatIsBeingReadAndWaitsForRunningHandOvers) {
   EXPECT_TRUE(handing_over.WaitForClose());
   EXPECT_FALSE(Peer(port).Connected()) << "the listener is closed";
   EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(TcpServerTest, AFewHandOversRunAtOnceAndTheRestWaitWithTheirConnectionsOpen) {
+  HeldHandler held;
+  Start(held.Handler(), Limits{}, IntakeCapacity{64, 2});
+  std::vector<std::unique_ptr<Peer>> peers;
+  std::vector<std::string> sent;
+  for (int i = 0; i < 6; ++i) {
+    sent.push_back("delivery " + std::to_string(i));
+    peers.push_back(std::make_unique<Peer>(Port()));
+    ASSERT_TRUE(peers.back()->Deliver(sent.back()));
+  }
+  ASSERT_TRUE(held.WaitHeld(2));
+  for (auto& peer : peers) EXPECT_TRUE(peer->StillOpen()) << "closed before its hand-over";
+
+  held.Open();
+  EXPECT_EQ(sent, held.WaitDelivered(sent.size()));
+  for (auto& peer : peers) EXPECT_EQ("", peer->WaitForClose());
+  EXPECT_EQ(2u, held.MostAtOnce());
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(TcpServerTest, ConnectionsBeyondTheCapacityWaitToBeAcceptedAndAreNotRefused) {
+  Start(Limits{}, IntakeCapacity{2, 4});
+  Peer first(Port());
+  Peer second(Port());
+  ASSERT_TRUE(first.Send("first"));
+  ASSERT_TRUE(second.Send("second"));
+  Peer third(Port());
+  ASSERT_TRUE(third.Connected());
+  ASSERT_TRUE(third.Deliver("third"));
+  EXPECT_TRUE(third.StillOpen());
+  EXPECT_TRUE(recorder_.Texts().empty()) << "the third was read beside two others";
+
+  ASSERT_TRUE(first.EndSending());
+  ASSERT_TRUE(recorder_.WaitFor(2));
+  EXPECT_EQ("", third.WaitForClose());
+  EXPECT_EQ((std::vector<std::string>{"first", "third"}), recorder_.Texts());
+  ASSERT_TRUE(second.EndSending());
+  ASSERT_TRUE(recorder_.WaitFor(3));
+}
+
+TEST_F(TcpServerTest, DeliveryThePoolRefusesIsDroppedWithAWarningAndItsConnectionClosed) {
+  base::BlockingPool no_threads({4, 8, std::chrono::seconds(30), [](std::function<void()>) -> std::thread {
+                                   throw std::system_error(
+                                       std::make_error_code(std::errc::resource_unavailable_try_again));
+                                 }});
+  TcpServer server(io_.Io(), no_threads, log_.Log(), recorder_.Handler(), Limits{});
+  ASSERT_TRUE(server.Open("127.0.0.1:0").ok());
+  for (int i = 0; i < 2; ++i) {
+    Peer peer(server.Port());
+    ASSERT_TRUE(peer.Deliver("refused"));
+    EXPECT_EQ("", peer.WaitForClose());
+  }
+  std::vector<std::string> lines = log_.Lines();
+  ASSERT_EQ(2u, lines.size());
+  for (const std::string& line : lines) {
+    EXPECT_EQ(0u, line.find("[WARNING] [TCP INTAKE] delivery dropped: blocking pool: cannot start a thread: "))
+        << line;
+    EXPECT_NE(std::string::npos, line.find(" from 127.0.0.1:")) << line;
+  }
+  EXPECT_TRUE(recorder_.Texts().empty());
 }
 
 TEST_F(TcpServerTest, TakenPortCannotBeOpened) {

@@ -85,7 +85,12 @@ def test_second_instance_on_taken_port_exits_1(intake, halvane):
     second = halvane(args=["-disable-update-check"])
     second.write_ini(ports_ini(harness.free_port(), tcp_port))
     assert second.run(timeout=30) == 1
-    assert f"Error listening: listen tcp 127.0.0.1:{tcp_port}: Address already in use\n" in second.stdout()
+    prefix = f"Error listening: listen tcp 127.0.0.1:{tcp_port}: "
+    if harness.WINDOWS:
+        # The system words the reason, and the C runtime ends the line with CR LF.
+        assert [line for line in second.stdout().splitlines() if line.startswith(prefix)], second.stdout()
+    else:
+        assert prefix + "Address already in use\n" in second.stdout()
     assert "Error listening" not in second.log()
     assert first.proc.poll() is None
 

@@ -13,13 +13,14 @@ std::string BridgeAddress(const config::Services& services, bool open) {
 
 base::Status Start(const config::Services& services, bool open) {
   // The browser may run for as long as the user keeps it open.
-  services.blocking.Post(
+  base::Status posted = services.blocking.Post(
       [&log = services.log, browser = services.settings.browser, address = BridgeAddress(services, open)] {
         log.Info({"starting local amadeus bridge.. " + address});
         base::Status s = platform::RunProgram(browser, {address});
         if (!s.ok()) log.Warning({"[AMADEUS] Unable to start local Amadeus bridge", s.text()});
       });
-  return base::Status::Ok();
+  if (!posted.ok()) services.log.Warning({"[AMADEUS] Unable to start local Amadeus bridge", posted.text()});
+  return posted;
 }
 
 }  // namespace halvane::amadeus

@@ -8,8 +8,9 @@
 namespace halvane::amadeus {
 
 // Opens the local Amadeus bridge page in the browser program (the setting
-// `browser`, by default the platform's). Returns at once and always ok: the blocking pool runs
+// `browser`, by default the platform's). Returns at once: the blocking pool runs
 // the browser until it ends and logs a warning when it cannot start or fails.
+// An error, with the same warning, only when the pool refuses the start.
 base::Status Start(const config::Services& services, bool open);
 
 // "https://<local alias host>:<port>/amadeus-bridge?port=<port>", with
