@@ -17,6 +17,7 @@ namespace {
 // room doubles with what has arrived, up to the largest read.
 constexpr size_t kFirstRead = 1024;
 constexpr size_t kLargestRead = 64 * 1024;
+constexpr std::string_view kEvicted = "[TCP INTAKE] delivery dropped: idle longest";
 
 }  // namespace
 
@@ -34,10 +35,12 @@ TcpConnection::~TcpConnection() {
   shared_.ended();
 }
 
-void TcpConnection::Start() {
-  // A connection is never evicted: the intake accepts no more than it has places for.
-  if (!shared_.places.Admit(*place_, nullptr)) return;
-  shared_.places.Busy(*place_);
+bool TcpConnection::Start() {
+  auto evict = [weak = weak_from_this()] {
+    if (auto self = weak.lock()) asio::post(self->socket_.get_executor(), [self] { self->Evict(); });
+  };
+  // Reading connections are evictable: silent peers cannot keep a delivery out.
+  if (!shared_.places.Admit(*place_, std::move(evict))) return false;
   // The intake stopping closes what is still being read, and ends its wait.
   auto close = [weak = weak_from_this()] {
     if (auto self = weak.lock()) {
@@ -47,8 +50,9 @@ void TcpConnection::Start() {
       });
     }
   };
-  if (!shared_.activity.Join(entry_, std::move(close))) return;
+  if (!shared_.activity.Join(entry_, std::move(close))) return true;
   Read();
+  return true;
 }
 
 void TcpConnection::Read() {
@@ -70,6 +74,7 @@ void TcpConnection::OnRead(error_code error, size_t had, size_t n) {
   // Closed by the intake stopping or by the idle limit: the shutdown may
   // reach a read as an end of stream, which must not hand over a part.
   if (done_ || timed_out_) return;
+  if (n > 0) shared_.places.Idle(*place_);  // the most recently active now
   if (error == asio::error::eof) {
     FinishReading();
     HandOff();
@@ -106,6 +111,18 @@ void TcpConnection::ArmIdleTimer() {
   });
 }
 
+// Runs on the socket's executor. Only a connection still being read is taken;
+// its lines are limited, since a local process may cause them by the thousand.
+void TcpConnection::Evict() {
+  if (done_ || timed_out_) return;
+  FinishReading();
+  shared_.log.SendFromPeer(kEvicted,
+                           log::FormatLine("[WARNING] ",
+                                           {"[TCP INTAKE] delivery dropped: idle longest of",
+                                            std::to_string(shared_.places.Count()), "connections, from", peer_}));
+  Close();
+}
+
 // A timer that already fired may still be queued; done_ keeps it away.
 void TcpConnection::FinishReading() {
   done_ = true;
@@ -116,6 +133,8 @@ void TcpConnection::FinishReading() {
 // intake's turn comes; until then the connection stays open and keeps its
 // data. The socket is closed back on the I/O thread, which owns it.
 void TcpConnection::HandOff() {
+  // Its delivery is whole: no longer evictable.
+  shared_.places.Busy(*place_);
   data_.shrink_to_fit();
   base::Status queued = shared_.hand_overs.Add([self = shared_from_this()] {
     self->shared_.deliver(self->data_);

@@ -51,13 +51,17 @@ class TcpConnection : public std::enable_shared_from_this<TcpConnection> {
   // Frees the place, then tells the intake.
   ~TcpConnection();
 
-  // Takes a place and starts reading, unless the intake stops.
-  void Start();
+  // Takes a place and starts reading, unless the intake stops. When every
+  // place is taken, the connection idle for longest is closed to make room
+  // (its delivery dropped with a warning); false, and nothing done, when no
+  // place can be had because every connection is handing its delivery over.
+  bool Start();
 
  private:
   void Read();
   void OnRead(boost::system::error_code error, size_t had, size_t n);
   void ArmIdleTimer();
+  void Evict();
   void FinishReading();
   void HandOff();
   void Close();

@@ -88,15 +88,21 @@ void TcpServer::Stop() {
 // On the strand: a pending accept ends with operation_aborted.
 void TcpServer::Close() {
   closed_ = true;
+  waiting_.reset();
   error_code ignored;
   acceptor_.close(ignored);
   listening_.Leave();
 }
 
-// Also called when a connection has ended: while every place is taken, the
-// listener waits and the kernel's backlog holds the peers that connect.
+// Also called when a connection has ended: while every place is busy handing
+// a delivery over, the listener waits and the kernel's backlog holds the
+// peers that connect.
 void TcpServer::Accept() {
-  if (closed_ || accepting_ || places_.Count() >= max_connections_) return;
+  if (closed_ || accepting_) return;
+  if (waiting_) {
+    if (!waiting_->Start()) return;
+    waiting_.reset();
+  }
   accepting_ = true;
   acceptor_.async_accept(asio::make_strand(io_),
                          [this, hold = activity_.Hold()](error_code error, tcp::socket connection) {
@@ -111,7 +117,8 @@ void TcpServer::OnAccept(error_code error, tcp::socket connection) {
     base::Status status = base::Status::Error(base::Code::kTcp, "accept: " + error.message());
     shared_.log.Problem(status, {"Error accepting: ", status.text()});
   } else {
-    std::make_shared<TcpConnection>(std::move(connection), shared_)->Start();
+    auto started = std::make_shared<TcpConnection>(std::move(connection), shared_);
+    if (!started->Start()) waiting_ = std::move(started);
   }
   Accept();
 }

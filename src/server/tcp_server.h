@@ -21,9 +21,10 @@ namespace halvane::server {
 
 // How much of the intake runs at once.
 struct IntakeCapacity {
-  // Connections held at once, read or waiting for their hand-over; beyond
-  // them the kernel's backlog holds new ones. Local programs deliver one at
-  // a time: 64 takes a burst in while bounding the deliveries in memory.
+  // Connections held at once, read or waiting for their hand-over. At the
+  // cap the one idle longest while being read makes room; only while all
+  // wait for their hand-over does the kernel's backlog hold new ones. Local
+  // programs deliver one at a time: 64 takes a burst in.
   size_t connections = 64;
   // Hand-overs on the pool at once. Each opens an outgoing connection, and
   // hundreds at once are refused by the peer or the system (on Windows).
@@ -75,6 +76,9 @@ class TcpServer {
   boost::asio::ip::tcp::acceptor acceptor_;
   bool closed_ = false;     // on strand_
   bool accepting_ = false;  // on strand_: an accept is under way
+  // On strand_: accepted while every place was busy handing over; it waits
+  // for one to end, and the listener with it.
+  std::shared_ptr<TcpConnection> waiting_;
   Activity::Entry listening_;
 };
 

@@ -234,24 +234,41 @@ TEST_F(TcpServerTest, AFewHandOversRunAtOnceAndTheRestWaitWithTheirConnectionsOp
   EXPECT_TRUE(log_.Lines().empty());
 }
 
-TEST_F(TcpServerTest, ConnectionsBeyondTheCapacityWaitToBeAcceptedAndAreNotRefused) {
+TEST_F(TcpServerTest, AtCapacityTheConnectionIdleLongestMakesRoom) {
   Start(Limits{}, IntakeCapacity{2, 4});
-  Peer first(Port());
-  Peer second(Port());
-  ASSERT_TRUE(first.Send("first"));
-  ASSERT_TRUE(second.Send("second"));
+  Peer silent(Port());
+  ASSERT_TRUE(silent.Send("silent"));
+  Peer slow(Port());
+  ASSERT_TRUE(slow.Send("slow"));
+  ASSERT_TRUE(slow.StillOpen());  // read: now more recently active than `silent`
+  Peer third(Port());
+  ASSERT_TRUE(third.Deliver("third"));
+  EXPECT_EQ("", silent.WaitForClose()) << "the longest idle makes room";
+  ASSERT_TRUE(recorder_.WaitFor(1));
+  ASSERT_TRUE(slow.EndSending());
+  ASSERT_TRUE(recorder_.WaitFor(2));
+  EXPECT_EQ((std::vector<std::string>{"third", "slow"}), recorder_.Texts());
+  std::vector<std::string> lines = log_.Lines();
+  ASSERT_EQ(1u, lines.size());
+  EXPECT_NE(std::string::npos, lines[0].find("[TCP INTAKE] delivery dropped: idle longest")) << lines[0];
+}
+
+TEST_F(TcpServerTest, ConnectionsBeyondBusyPlacesWaitToBeAcceptedAndAreNotRefused) {
+  HeldHandler held;
+  Start(held.Handler(), Limits{}, IntakeCapacity{2, 2});
+  Peer first(Port()), second(Port());
+  ASSERT_TRUE(first.Deliver("first"));
+  ASSERT_TRUE(second.Deliver("second"));
+  ASSERT_TRUE(held.WaitHeld(2));  // every place hands its delivery over
   Peer third(Port());
   ASSERT_TRUE(third.Connected());
   ASSERT_TRUE(third.Deliver("third"));
   EXPECT_TRUE(third.StillOpen());
-  EXPECT_TRUE(recorder_.Texts().empty()) << "the third was read beside two others";
 
-  ASSERT_TRUE(first.EndSending());
-  ASSERT_TRUE(recorder_.WaitFor(2));
+  held.Open();
+  EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), held.WaitDelivered(3));
   EXPECT_EQ("", third.WaitForClose());
-  EXPECT_EQ((std::vector<std::string>{"first", "third"}), recorder_.Texts());
-  ASSERT_TRUE(second.EndSending());
-  ASSERT_TRUE(recorder_.WaitFor(3));
+  EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(TcpServerTest, DeliveryThePoolRefusesIsDroppedWithAWarningAndItsConnectionClosed) {
