@@ -58,11 +58,14 @@ CertificateCare StartCertificateCare(const config::Services& services, boost::as
                                      std::shared_ptr<server::TlsContextSlot> tls) {
   const config::Settings& settings = services.settings;
   CertificateCare care;
-  care.watch = std::make_unique<server::CertificateWatch>(network, services.blocking, services.log, std::move(tls),
+  care.watch = std::make_unique<server::CertificateWatch>(network, services.blocking, services.log, tls,
                                                           server::CertificateFiles{settings.tls_cert_file,
                                                                                    settings.tls_key_file,
                                                                                    settings.local_host});
   care.watch->Start();
+  care.expiry =
+      std::make_unique<server::CertificateExpiry>(network, services.log, std::move(tls), settings.local_host);
+  care.expiry->Start();
   return care;
 }
 

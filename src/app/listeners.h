@@ -9,6 +9,7 @@
 #include "config/configuration.h"
 #include "config/services.h"
 #include "config/settings.h"
+#include "server/certificate_expiry.h"
 #include "server/certificate_watch.h"
 #include "server/http_server.h"
 #include "server/https_server.h"
@@ -44,10 +45,13 @@ std::unique_ptr<server::HttpsServer> StartHttps(const config::Services& services
 // What keeps the endpoint's key pair current while the program runs.
 struct CertificateCare {
   std::unique_ptr<server::CertificateWatch> watch;
+  std::unique_ptr<server::CertificateExpiry> expiry;
 };
 
 // Starts watching the certificate and key files: a replaced pair that is
 // valid for the local alias host name goes into `tls` for new connections.
+// Then warns of the certificate in use, now and every day, when it ends
+// within 30 days, has ended or is not valid for the local alias host name.
 CertificateCare StartCertificateCare(const config::Services& services, boost::asio::io_context& network,
                                      std::shared_ptr<server::TlsContextSlot> tls);
 

@@ -1,6 +1,7 @@
 """The endpoint's certificate while the program runs: replaced pairs are
 taken up for new connections, broken ones are refused, and a certificate
 near its end is warned about."""
+import datetime
 import hashlib
 import os
 import shutil
@@ -16,7 +17,7 @@ REPLACED = "[INFO] TLS certificate replaced: "
 NOT_REPLACED = "[WARNING] TLS certificate not replaced, the one in use stays: "
 
 
-def issue(pki, directory, name, days=2, key=None):
+def issue(pki, directory, name, days=90, key=None):
     """A certificate for localhost from the test CA, valid for `days`, with a
     new key or the existing `key`; returns the paths of both."""
     cert = os.path.join(directory, name + ".pem")
@@ -126,3 +127,19 @@ def test_broken_replacement_keeps_the_pair_in_use(halvane, pki, reports, tls_dir
                               [warning[len(NOT_REPLACED):-1]]), reports.texts()
     assert not any(l.startswith(REPLACED) for l in program.log_lines())
 
+
+def test_certificate_near_its_end_is_warned_at_start(halvane, pki, reports, tls_dir, tmp_path):
+    cert, key = issue(pki, str(tmp_path), "ending", days=10)
+    install(cert, os.path.join(tls_dir, "server.pem"))
+    install(key, os.path.join(tls_dir, "server.key"))
+    program = start(halvane, tls_dir, env={"HALVANE_ERROR_DSN": reports.dsn})
+
+    end = datetime.datetime.fromtimestamp(ssl.cert_time_to_seconds(ssl._ssl._test_decode_cert(cert)["notAfter"]),
+                                          datetime.timezone.utc).date()
+    left = (end - datetime.datetime.now(datetime.timezone.utc).date()).days
+    assert left == 10
+    text = f"TLS certificate for localhost expires on {end.isoformat()} (in 10 days)"
+    assert program.wait_for_log(f"[WARNING] {text} "), program.log()
+    assert [l for l in program.log_lines() if "TLS certificate" in l] == [f"[WARNING] {text} "]
+    assert harness.wait_until(lambda: text in reports.texts()), reports.texts()
+    assert new_connection_fingerprint(program) == fingerprint_of_file(cert)
