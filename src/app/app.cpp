@@ -47,6 +47,7 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
 App::~App() {
   // The listeners run on network_: they stop while it still runs.
   if (started_.valid()) started_.wait();
+  certificate_ = {};
   https_.reset();
   intake_.reset();
   network_work_.reset();
@@ -74,7 +75,9 @@ void App::Run(const Options& options) {
   auto start = [this, started] {
     configuration_.LoadDefaultConfig(http_, log_);
     intake_ = StartIntake(services_, network_);
-    https_ = StartHttps(services_, network_, router_);
+    std::shared_ptr<server::TlsContextSlot> tls = LoadTls(services_);
+    https_ = StartHttps(services_, network_, router_, tls);
+    if (https_ != nullptr) certificate_ = StartCertificateCare(services_, network_, tls);
     started->set_value();
   };
   base::Status posted = blocking_.Post(start);

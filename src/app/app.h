@@ -9,6 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "app/command_line.h"
+#include "app/listeners.h"
 #include "app/registry.h"
 #include "app_starter/start_app.h"
 #include "base/blocking_pool.h"
@@ -70,6 +71,7 @@ class App {
   // Made by the start task, whose end `started_` tells.
   std::unique_ptr<server::TcpServer> intake_;
   std::unique_ptr<server::HttpsServer> https_;
+  CertificateCare certificate_;
   std::future<void> started_;
 };
 

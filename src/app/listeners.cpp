@@ -35,18 +35,38 @@ std::unique_ptr<server::TcpServer> StartIntake(const config::Services& services,
   return intake;
 }
 
+std::shared_ptr<server::TlsContextSlot> LoadTls(const config::Services& services) {
+  base::Status status;
+  auto tls = server::NewTlsContext(services.settings.tls_cert_file, services.settings.tls_key_file, &status);
+  if (!status.ok()) services.log.Problem(status, {status.text()});
+  return std::make_shared<server::TlsContextSlot>(std::move(tls));
+}
+
 std::unique_ptr<server::HttpsServer> StartHttps(const config::Services& services, boost::asio::io_context& network,
-                                                std::shared_ptr<const server::HttpServer> router) {
+                                                std::shared_ptr<const server::HttpServer> router,
+                                                std::shared_ptr<const server::TlsContextSlot> tls) {
   const config::Settings& settings = services.settings;
   int https_port = services.configuration.HttpsPort();
-  base::Status status;
-  auto tls = server::NewTlsContext(settings.tls_cert_file, settings.tls_key_file, &status);
-  if (!status.ok()) services.log.Problem(status, {status.text()});
   auto https = std::make_unique<server::HttpsServer>(network, services.blocking, services.log, std::move(router),
                                                      std::move(tls));
   if (!https->Listen(settings.listen_address, https_port).ok()) https.reset();
   services.log.Info({"[START] https listener", std::to_string(https_port)});
   return https;
+}
+
+CertificateCare StartCertificateCare(const config::Services& services, boost::asio::io_context& network,
+                                     std::shared_ptr<server::TlsContextSlot> tls) {
+  const config::Settings& settings = services.settings;
+  CertificateCare care;
+  care.watch = std::make_unique<server::CertificateWatch>(network, services.blocking, services.log, tls,
+                                                          server::CertificateFiles{settings.tls_cert_file,
+                                                                                   settings.tls_key_file,
+                                                                                   settings.local_host});
+  care.watch->Start();
+  care.expiry =
+      std::make_unique<server::CertificateExpiry>(network, services.log, std::move(tls), settings.local_host);
+  care.expiry->Start();
+  return care;
 }
 
 }  // namespace halvane::app

@@ -55,7 +55,8 @@ void ClearKeepingSmallRoom(std::string* text) {
 HttpsConnection::HttpsConnection(asio::ip::tcp::socket&& socket, const asio::ip::tcp::endpoint& peer,
                                  const ConnectionShared& shared)
     : shared_(shared),
-      stream_(std::move(socket), shared.tls),
+      tls_(shared.tls.Get()),
+      stream_(std::move(socket), *tls_),
       place_(std::make_unique<ConnectionLimit::Place>()),
       peer_(peer) {}
 

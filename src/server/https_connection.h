@@ -16,6 +16,7 @@
 #include "server/http_server.h"
 #include "server/request_parser.h"
 #include "server/response_bytes.h"
+#include "server/tls_context.h"
 #include "server/upgrade.h"
 
 namespace halvane::server {
@@ -33,7 +34,7 @@ struct Deadlines {
 
 // What the connections of one server share; the server outlives them.
 struct ConnectionShared {
-  boost::asio::ssl::context& tls;
+  const TlsContextSlot& tls;
   const HttpServer& handler;
   base::BlockingPool& pool;
   // Shared with the pages that leave with their stream, which may outlive the server.
@@ -86,6 +87,9 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   // Declared first, so it leaves last: the server may go once it has left.
   Activity::Entry entry_;
   const ConnectionShared& shared_;
+  // The context this connection shook hands with, declared before the stream made from it. A page
+  // that takes the stream over keeps the context's OpenSSL half alive through its own reference.
+  const std::shared_ptr<boost::asio::ssl::context> tls_;
   TlsStream stream_;
   // On the heap: a page that takes the stream over keeps it.
   std::unique_ptr<ConnectionLimit::Place> place_;

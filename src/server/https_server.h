@@ -16,6 +16,7 @@
 #include "server/connection_limit.h"
 #include "server/http_server.h"
 #include "server/https_connection.h"
+#include "server/tls_context.h"
 
 namespace halvane::server {
 
@@ -33,18 +34,18 @@ struct HttpsOptions {
 
 // The HTTPS listener: accepts on one address, serves each connection on its
 // own strand of the given io_context, and runs blocking handlers on the
-// given pool. Troubles of single connections (failed handshakes, failed
-// accepts, failed handlers) go to the log without a level tag.
-// At most `max_connections` connections and pages are held; the longest-idle
-// one makes room for a new one. Pages keep their place when they leave with
-// their stream.
+// given pool. Each new connection shakes hands with the context that `tls`
+// holds at its accept, so a key pair can be replaced while it runs. Troubles of single connections (failed
+// handshakes, failed accepts, failed handlers) go to the log without a level tag. At most `max_connections`
+// connections and pages are held; the longest-idle one makes room for a new one. Pages keep their place when they
+// leave with their stream.
 class HttpsServer {
  public:
   using Options = HttpsOptions;
 
   // `io` must run until Stop has returned.
   HttpsServer(boost::asio::io_context& io, base::BlockingPool& pool, log::Log& log,
-              std::shared_ptr<const HttpServer> handler, std::unique_ptr<boost::asio::ssl::context> tls,
+              std::shared_ptr<const HttpServer> handler, std::shared_ptr<const TlsContextSlot> tls,
               Options options = {});
   // Stops.
   ~HttpsServer();
@@ -71,7 +72,7 @@ class HttpsServer {
 
   boost::asio::io_context& io_;
   std::shared_ptr<const HttpServer> handler_;
-  std::unique_ptr<boost::asio::ssl::context> tls_;
+  std::shared_ptr<const TlsContextSlot> tls_;
   // Outlive the connections, which Stop waits for; the limit also the pages.
   std::shared_ptr<ConnectionLimit> limit_;
   Activity activity_;

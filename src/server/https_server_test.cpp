@@ -157,7 +157,8 @@ class HttpsServerTest : public ::testing::Test {
     base::Status status;
     auto tls = NewTlsContext((dir_ / "cert.pem").string(), (dir_ / "key.pem").string(), &status);
     ASSERT_TRUE(status.ok()) << status.text();
-    server_ = std::make_unique<HttpsServer>(io_.Io(), pool_, log_.Log(), handler, std::move(tls), options);
+    server_ = std::make_unique<HttpsServer>(io_.Io(), pool_, log_.Log(), handler,
+                                            std::make_shared<TlsContextSlot>(std::move(tls)), options);
     ASSERT_TRUE(server_->Listen("127.0.0.1", 0).ok());
     port_ = server_->Port();
   }
@@ -497,7 +498,7 @@ TEST_F(HttpsServerTest, StopClosesConnectionsAndWaitsForRunningHandlers) {
 TEST_F(HttpsServerTest, PortInUseIsAnError) {
   Start({});
   HttpsServer second(io_.Io(), pool_, log_.Log(), std::make_shared<HttpServer>(Routes{}, Origins()),
-                     std::make_unique<ssl::context>(ssl::context::tls_server));
+                     std::make_shared<TlsContextSlot>(std::make_shared<ssl::context>(ssl::context::tls_server)));
   base::Status status = second.Listen("127.0.0.1", port_);
   EXPECT_FALSE(status.ok());
   EXPECT_FALSE(second.Listen("not-an-address", 0).ok());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include <boost/asio/ssl/context.hpp>
@@ -20,5 +21,29 @@ inline constexpr long kTlsSessionCacheSize = 128;
 // `status` and the context has no certificate, so every handshake fails.
 std::unique_ptr<boost::asio::ssl::context> NewTlsContext(const std::string& cert_file, const std::string& key_file,
                                                          base::Status* status);
+
+// The TLS context that new connections are made with. A connection keeps the
+// context it took; a replaced one goes when its last connection has ended.
+// Thread-safe.
+class TlsContextSlot {
+ public:
+  explicit TlsContextSlot(std::shared_ptr<boost::asio::ssl::context> context) : context_(std::move(context)) {}
+  TlsContextSlot(const TlsContextSlot&) = delete;
+  TlsContextSlot& operator=(const TlsContextSlot&) = delete;
+
+  std::shared_ptr<boost::asio::ssl::context> Get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return context_;
+  }
+
+  void Set(std::shared_ptr<boost::asio::ssl::context> context) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    context_ = std::move(context);
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::shared_ptr<boost::asio::ssl::context> context_;  // GUARDED_BY(mutex_)
+};
 
 }  // namespace halvane::server

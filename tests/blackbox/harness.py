@@ -87,7 +87,8 @@ class Pki:
         self.cert = os.path.join(directory, "server.pem")
         self.key = os.path.join(directory, "server.key")
         run = lambda *args: subprocess.run(args, check=True, capture_output=True)
-        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2",
+        # Far from their end: the program warns of a certificate that ends within 30 days.
+        run("openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "90",
             "-subj", "/CN=halvane test CA", "-keyout", self.ca_key, "-out", self.ca_cert,
             "-addext", "basicConstraints=critical,CA:TRUE", "-addext", "keyUsage=critical,keyCertSign,cRLSign")
         csr = os.path.join(directory, "server.csr")
@@ -98,7 +99,7 @@ class Pki:
             f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n"
                     "keyUsage=digitalSignature,keyEncipherment\nextendedKeyUsage=serverAuth\n")
         run("openssl", "x509", "-req", "-in", csr, "-CA", self.ca_cert, "-CAkey", self.ca_key,
-            "-CAcreateserial", "-days", "2", "-extfile", ext, "-out", self.cert)
+            "-CAcreateserial", "-days", "90", "-extfile", ext, "-out", self.cert)
 
     def client_context(self):
         ctx = ssl.create_default_context(cafile=self.ca_cert)

@@ -27,14 +27,22 @@ std::string Drain(BIO* bio) {
 
 }  // namespace
 
-TestCertificate MakeTestCertificate(const std::string& host) {
+TestCertificate MakeTestCertificate(const std::string& host,
+                                    std::optional<std::chrono::system_clock::time_point> not_after) {
   EVP_PKEY* key = EVP_EC_gen("P-256");
   Check(key != nullptr, "EVP_EC_gen");
   X509* cert = X509_new();
   X509_set_version(cert, 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  if (not_after) {
+    // Valid for the year before its end, whenever that is.
+    time_t end = std::chrono::system_clock::to_time_t(*not_after);
+    Check(ASN1_TIME_set(X509_getm_notBefore(cert), end - 365 * 24 * 3600) != nullptr, "not before");
+    Check(ASN1_TIME_set(X509_getm_notAfter(cert), end) != nullptr, "not after");
+  } else {
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+  }
   X509_set_pubkey(cert, key);
   X509_NAME* name = X509_get_subject_name(cert);
   X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>(host.c_str()), -1,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
 namespace halvane::support {
@@ -11,7 +13,9 @@ struct TestCertificate {
 };
 
 // Makes a P-256 key and a certificate for `host` (common name and DNS name),
-// valid for a day. Aborts the test program when OpenSSL fails.
-TestCertificate MakeTestCertificate(const std::string& host);
+// valid until `not_after`, by default for a day. Aborts the test program when
+// OpenSSL fails.
+TestCertificate MakeTestCertificate(const std::string& host,
+                                    std::optional<std::chrono::system_clock::time_point> not_after = std::nullopt);
 
 }  // namespace halvane::support
