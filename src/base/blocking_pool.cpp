@@ -65,12 +65,9 @@ Status BlockingPool::Dispatch() {
     wake_.notify_one();
     return Status::Ok();
   }
-  if (threads_ < options_.max_threads) {
-    Status started = StartThread();
-    // A thread that cannot start leaves the task to the running ones, if any.
-    if (started.ok() || (threads_ > 0 && uncovered <= options_.max_queued)) return Status::Ok();
-    return started;
-  }
+  // Below the bound a task never waits: the running threads may be held for
+  // good (a watcher's loop), so one that cannot start fails its task.
+  if (threads_ < options_.max_threads) return StartThread();
   if (uncovered > options_.max_queued) {
     return PoolError("queue full (" + std::to_string(options_.max_queued) + " tasks waiting)");
   }

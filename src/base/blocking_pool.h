@@ -43,8 +43,8 @@ class BlockingPool {
   BlockingPool& operator=(const BlockingPool&) = delete;
 
   // Ok when the task will run. An error, and the task is dropped, when the
-  // queue is full, when no thread runs and none can be started, or while the
-  // pool is being destroyed. Never throws.
+  // queue is full, when it needs a new thread and none can be started, or
+  // while the pool is being destroyed. Never throws.
   [[nodiscard]] Status Post(std::function<void()> task);
 
   // Threads alive at this moment.

@@ -110,7 +110,8 @@ TEST(BlockingPoolTest, FailedStartWithoutThreadsRefusesTheTaskAndUndoesItsCount)
   EXPECT_EQ(0, refused_ran);
 }
 
-TEST(BlockingPoolTest, FailedStartBesideARunningThreadLeavesTheTaskToIt) {
+TEST(BlockingPoolTest, FailedStartBesideABusyThreadRefusesTheTask) {
+  // The busy thread may never come back (a watcher's loop): the task must not wait for it.
   std::atomic<bool> failing{false};
   std::atomic<int> started{0};
   Gate gate;
@@ -118,11 +119,11 @@ TEST(BlockingPoolTest, FailedStartBesideARunningThreadLeavesTheTaskToIt) {
     BlockingPool pool({4, 8, 30s, FailsWhile(&failing, &started)});
     ASSERT_TRUE(pool.Post(gate.Task()).ok());
     failing = true;
-    ASSERT_TRUE(pool.Post(gate.Task()).ok());
+    EXPECT_EQ(Code::kPool, pool.Post(gate.Task()).code());
     EXPECT_EQ(1u, pool.ThreadCount());
     gate.Open();
   }
-  EXPECT_EQ(2, gate.Ran());
+  EXPECT_EQ(1, gate.Ran());
   EXPECT_EQ(1, started);
 }
 

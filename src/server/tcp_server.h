@@ -24,8 +24,9 @@ struct IntakeCapacity {
   // Connections held at once, read or waiting for their hand-over. At the
   // cap the one idle longest while being read makes room; only while all
   // wait for their hand-over does the kernel's backlog hold new ones. Local
-  // programs deliver one at a time: 64 takes a burst in.
-  size_t connections = 64;
+  // programs deliver one at a time: 256 takes a burst in whole, and idle
+  // connections cost little (a small first read).
+  size_t connections = 256;
   // Hand-overs on the pool at once. Each opens an outgoing connection, and
   // hundreds at once are refused by the peer or the system (on Windows).
   size_t hand_overs = 4;
