@@ -19,54 +19,8 @@ idle_seconds=20
 for tool in nginx openssl python3 curl; do
   command -v "$tool" >/dev/null || [[ -x /usr/sbin/$tool ]] || { echo "missing $tool (scripts/install-deps.sh --test)"; exit 1; }
 done
-nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
 source bench/common.sh
-
-# The nginx of bench/https_ping.sh.
-start_nginx() {
-  nginx_port=$(free_port)
-  cat >"$work/nginx.conf" <<CONF
-worker_processes 1;
-daemon off;
-pid $work/nginx.pid;
-error_log $work/nginx-error.log;
-events { worker_connections 1024; }
-http {
-  access_log off;
-  default_type text/plain;
-  keepalive_requests 100000000;
-  keepalive_timeout 300s;
-  client_body_temp_path $work;
-  proxy_temp_path $work;
-  fastcgi_temp_path $work;
-  uwsgi_temp_path $work;
-  scgi_temp_path $work;
-  server {
-    listen 127.0.0.1:$nginx_port ssl;
-    ssl_certificate $work/cert.pem;
-    ssl_certificate_key $work/key.pem;
-    # Both servers speak the same protocol: this nginx offers only TLS 1.2 by
-    # default, whose resumption needs no key exchange and costs a third of
-    # TLS 1.3's.
-    ssl_protocols TLSv1.2 TLSv1.3;
-    # The same answer as ours, byte for byte but for nginx's Server and Date.
-    location = /ping {
-      default_type "text/plain; charset=utf-8";
-      add_header Access-Control-Allow-Origin "*" always;
-      add_header Access-Control-Allow-Methods "POST, GET, OPTIONS, PUT, DELETE" always;
-      add_header Access-Control-Allow-Headers "Accept, Content-Type, Content-Length, Accept-Encoding, X-CSRF-Token, Authorization, Auth-Token, X-Requested-With" always;
-      add_header P3p 'CP="CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR"' always;
-      return 200 "1.26";
-    }
-  }
-}
-CONF
-  "$nginx_bin" -c "$work/nginx.conf" -p "$work" &
-  nginx_pid=$!
-  pids+=("$nginx_pid")
-  wait_port "$nginx_port"
-}
 
 # A server's processes, comma-separated: the one started and its children (nginx's worker).
 family() { { echo "$1"; pgrep -P "$1" || true; } | paste -sd ,; }
