@@ -32,7 +32,7 @@ fi
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 run-clang-tidy -p "$build" -j "$jobs" -quiet -header-filter="^$root/(src|tests/support)/" \
-  -extra-arg=-include -extra-arg="$root/scripts/tidy/source_location.h" "^$root/(src|tests)/" >"$log" 2>&1
+  -extra-arg=-include -extra-arg="$root/scripts/tidy/source_location.h" "^$root/(src|tests)/.*\.cpp$" >"$log" 2>&1
 tidy_status=$?
 # Headers are checked once per file that includes them: print each finding once.
 naming=$(sed -e 's/\x1b\[[0-9;]*m//g' "$log" | grep -E '^/[^ ]+:[0-9]+:[0-9]+: error: ' |
