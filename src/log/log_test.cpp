@@ -59,12 +59,20 @@ TEST(LogTest, FileIsEmptiedAndLinesFromManyTasksStayWhole) {
   EXPECT_EQ(800, count);
 }
 
-TEST(LogTest, ProblemReportsTheErrorAndWritesTheWarning) {
+// An error-report service on loopback and a reporter that delivers to it.
+struct ReportService {
   support::FakeHttpServer service;
   net::HttpClient http;
-  report::Reporter reporter(&http,
-                            "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@127.0.0.1:" +
-                                std::to_string(service.Port()) + "/7");
+  report::Reporter reporter{&http,
+                            "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@"
+                            "127.0.0.1:" +
+                                std::to_string(service.Port()) + "/7"};
+};
+
+TEST(LogTest, ProblemReportsTheErrorAndWritesTheWarning) {
+  ReportService reports;
+  support::FakeHttpServer& service = reports.service;
+  report::Reporter& reporter = reports.reporter;
   support::LogCapture capture;
   Log log(&reporter);
   log.Open(capture.Path());
@@ -134,11 +142,9 @@ TEST(LogTest, KindsBeyondTheTableShareOneMinute) {
 }
 
 TEST(LogTest, ProblemFromPeerLeftOutSendsNoReport) {
-  support::FakeHttpServer service;
-  net::HttpClient http;
-  report::Reporter reporter(&http,
-                            "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@127.0.0.1:" +
-                                std::to_string(service.Port()) + "/7");
+  ReportService reports;
+  support::FakeHttpServer& service = reports.service;
+  report::Reporter& reporter = reports.reporter;
   support::LogCapture capture;
   StoppedClock clock;
   Log log(&reporter, Log::kDefaultFileLimit, clock.Clock());
