@@ -85,3 +85,12 @@ CONF
   pids+=("$nginx_pid")
   wait_port "$nginx_port"
 }
+
+# start_both BINARY: the program and nginx, each answering /ping, settled.
+start_both() {
+  start_halvane "$1"
+  start_nginx
+  curl -sk "https://127.0.0.1:$https_port/ping" | grep -qx 1.26 || { echo "the program does not answer /ping"; exit 1; }
+  curl -sk "https://127.0.0.1:$nginx_port/ping" | grep -qx 1.26 || { echo "nginx does not answer /ping"; exit 1; }
+  sleep 1
+}

@@ -45,11 +45,7 @@ load() {
 }
 
 for round in $(seq "$rounds"); do
-  start_halvane "$binary"
-  start_nginx
-  curl -sk "https://127.0.0.1:$https_port/ping" | grep -qx 1.26 || { echo "the program does not answer /ping"; exit 1; }
-  curl -sk "https://127.0.0.1:$nginx_port/ping" | grep -qx 1.26 || { echo "nginx does not answer /ping"; exit 1; }
-  sleep 1
+  start_both "$binary"
   echo "$(rss_kib "$halvane_pid") $(rss_kib "$nginx_pid")" >>"$work/rss.start"
   # Who goes first alternates, so that neither always meets a warmer machine.
   order=(halvane nginx)
