@@ -56,20 +56,21 @@ HttpsConnection::HttpsConnection(asio::ip::tcp::socket&& socket, const asio::ip:
                                  const ConnectionShared& shared)
     : shared_(shared),
       tls_(shared.tls.Get()),
+      executor_(socket.get_executor()),
       stream_(std::move(socket), *tls_),
       place_(std::make_unique<ConnectionLimit::Place>()),
       peer_(peer) {}
 
 void HttpsConnection::Run() {
   auto evict = [weak = weak_from_this()] {
-    if (auto self = weak.lock()) asio::post(self->stream_.get_executor(), [self] { self->Evict(); });
+    if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->Evict(); });
   };
   auto shut = [weak = weak_from_this()] {
-    if (auto self = weak.lock()) asio::post(self->stream_.get_executor(), [self] { self->Shut(); });
+    if (auto self = weak.lock()) asio::post(self->executor_, [self] { self->Shut(); });
   };
   if (!shared_.activity.Join(entry_, std::move(shut))) return;   // the server stops: the socket closes with us
   if (!shared_.limit->Admit(*place_, std::move(evict))) return;  // every place is busy: likewise
-  asio::dispatch(stream_.get_executor(), [self = shared_from_this()] { self->Handshake(); });
+  asio::dispatch(executor_, [self = shared_from_this()] { self->Handshake(); });
 }
 
 beast::tcp_stream& HttpsConnection::Tcp() { return stream_.next_layer(); }
@@ -95,7 +96,7 @@ void HttpsConnection::Read() {
   // Pipelined: the next request is already here. Posted, so that a long
   // pipeline is served one request after the other, not ever deeper.
   if (buffer_.size() > 0) {
-    return asio::post(stream_.get_executor(), [self = shared_from_this()] { self->ReadHeader(); });
+    return asio::post(executor_, [self = shared_from_this()] { self->ReadHeader(); });
   }
   if (buffer_.capacity() > kFirstRead) buffer_.shrink_to_fit();
   Tcp().expires_after(shared_.deadlines.idle);
@@ -233,7 +234,7 @@ void HttpsConnection::ServeOnPool() {
   busy_ = true;
   base::Status posted = shared_.pool.Post([self = shared_from_this()] {
     self->Serve();
-    asio::post(self->stream_.get_executor(), [self] {
+    asio::post(self->executor_, [self] {
       // Only the write is left: evictable again, like a connection that waits.
       self->shared_.limit->Idle(*self->place_);
       self->busy_ = false;

@@ -90,6 +90,8 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   // The context this connection shook hands with, declared before the stream made from it. A page
   // that takes the stream over keeps the context's OpenSSL half alive through its own reference.
   const std::shared_ptr<boost::asio::ssl::context> tls_;
+  // The connection's strand, kept apart from the stream, which a page may take.
+  const boost::asio::any_io_executor executor_;
   TlsStream stream_;
   // On the heap: a page that takes the stream over keeps it.
   std::unique_ptr<ConnectionLimit::Place> place_;
