@@ -179,19 +179,16 @@ void HttpsConnection::HandOver() {
   keep_alive_ = parser_->keep_alive();
   request_ = parser_->Release();
   parser_.reset();
-  if (request_.path == "/ws" && shared_.handler.GetUpgradeHandler()) return Upgrade();
+  if (request_.path == "/ws" && shared_.handler.GetUpgradeHandler()) {
+    UpgradeRequest message = ToUpgradeRequest(request_, version_);
+    if (beast::websocket::is_upgrade(message)) return Upgrade(std::move(message));
+  }
   if (!admission_.at_once) return ServeOnPool();
   Serve();
   Write();
 }
 
-void HttpsConnection::Upgrade() {
-  UpgradeRequest message = ToUpgradeRequest(request_, version_);
-  if (!beast::websocket::is_upgrade(message)) {
-    if (!admission_.at_once) return ServeOnPool();
-    Serve();
-    return Write();
-  }
+void HttpsConnection::Upgrade(UpgradeRequest message) {
   // The page leaves with the stream and the place; this object only ends.
   shared_.limit->Busy(*place_);
   busy_ = true;

@@ -71,7 +71,7 @@ class HttpsConnection : public std::enable_shared_from_this<HttpsConnection> {
   void OnRead(boost::beast::error_code ec);
   void AnswerReadError(boost::beast::error_code ec);
   void HandOver();
-  void Upgrade();
+  void Upgrade(UpgradeRequest message);
   void Serve();
   void ServeOnPool();
   void Write();

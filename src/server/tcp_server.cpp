@@ -1,7 +1,5 @@
 #include "server/tcp_server.h"
 
-#include <algorithm>
-
 #include <boost/asio/error.hpp>
 #include <boost/asio/post.hpp>
 
@@ -28,9 +26,8 @@ base::Status ListenError(const std::string& address, const std::string& text) {
 TcpServer::TcpServer(asio::io_context& io, base::BlockingPool& pool, log::Log& log, DeliveryHandler deliver,
                      Limits limits, IntakeCapacity capacity)
     : io_(io),
-      max_connections_(std::max<size_t>(capacity.connections, 1)),
       // A release the pool cannot take now is skipped: the next burst's end tries again.
-      places_(max_connections_, kDrainedBurstConnections,
+      places_(capacity.connections, kDrainedBurstConnections,
               [&pool] { static_cast<void>(pool.Post(platform::ReleaseFreeMemory)); }),
       hand_overs_(pool, capacity.hand_overs),
       shared_{log,

@@ -67,7 +67,6 @@ class TcpServer {
   void Close();
 
   boost::asio::io_context& io_;
-  const size_t max_connections_;
   // Outlive the connections, which Stop waits for.
   ConnectionLimit places_;
   TcpHandOvers hand_overs_;
