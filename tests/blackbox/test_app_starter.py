@@ -4,6 +4,7 @@ fake default handler ("xdg-open") first on PATH."""
 import hashlib
 import json
 import os
+import pathlib
 import subprocess
 import threading
 import time
@@ -289,6 +290,13 @@ def starter_script(record):
     return "#!/bin/sh\nline=''\nfor a in \"$@\"; do line=\"$line[$a]\"; done\nprintf '%%s\\n' \"$line\" >> '%s'\n" % record
 
 
+def recorded_calls(record):
+    """Waits for the starter's first complete line: the shell creates the file before it writes."""
+    calls = pathlib.Path(record)
+    assert harness.wait_until(lambda: calls.exists() and calls.read_text().endswith("\n"), timeout=15)
+    return calls.read_text()
+
+
 def test_sabre_red_first_start_creates_downloads_checks_and_runs(starters, sabre_hosts, tmp_path):
     record = str(tmp_path / "starter.calls")
     hosts = sabre_hosts(starter_script(record))
@@ -299,9 +307,7 @@ def test_sabre_red_first_start_creates_downloads_checks_and_runs(starters, sabre
     assert not os.path.exists(workspace)
 
     assert s.start("sabre-red", "tok").status == 200
-    assert harness.wait_until(lambda: os.path.exists(record), timeout=15)
-    with open(record) as f:
-        assert f.read() == "[ws-token-123][]\n"
+    assert recorded_calls(record) == "[ws-token-123][]\n"
     assert hosts.downloads() == 1
     with open(starter, "rb") as f:
         assert f.read() == hosts.starter
@@ -352,9 +358,7 @@ def test_sabre_red_without_token_service_runs_with_an_empty_token(starters, sabr
     s = starters(env)
     s.sign_on("sabre-red", "tok", json_answer({"terminal": "T1"}))
     assert s.start("sabre-red", "tok").status == 200
-    assert harness.wait_until(lambda: os.path.exists(record), timeout=15)
-    with open(record) as f:
-        assert f.read() == "[][]\n"
+    assert recorded_calls(record) == "[][]\n"
     assert s.h.wait_for_log("[WARNING] [SABRE RED] unable to get token: ")
 
 
