@@ -111,10 +111,12 @@ PeerLimit::TimePoint Log::WriteEndedMinutes() {
 }
 
 void Log::WriteLine(std::string_view message) {
+  std::string stamp = Timestamp();
+  // Kept before the file's bound: the status page still shows what goes wrong once the file has stopped.
+  if (message.starts_with("[WARNING]")) recent_warnings_.Add(stamp + std::string(message));
   // Standard output is the file's copy and stops with it, so that a
   // standard output redirected to a file is bounded too.
   if (file_ != nullptr && full_) return;
-  std::string stamp = Timestamp();
   std::string line = stamp;
   line += message;
   line += '\n';

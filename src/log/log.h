@@ -10,9 +10,11 @@
 #include <source_location>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/status.h"
 #include "log/peer_limit.h"
+#include "log/recent_lines.h"
 #include "platform/standard_output.h"
 #include "report/error_report.h"
 
@@ -28,6 +30,8 @@ class Log {
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
 
   static constexpr std::uint64_t kDefaultFileLimit = std::uint64_t{64} << 20;
+  // Warning lines kept in memory for the status page.
+  static constexpr size_t kRecentWarnings = 20;
 
   // `reporter` (may be null) receives the errors of Problem and of Open. The
   // file never grows past `file_limit` bytes: the line that would leave no
@@ -70,6 +74,10 @@ class Log {
                        std::initializer_list<std::string_view> parts,
                        std::source_location where = std::source_location::current());
 
+  // The last kRecentWarnings warning lines written, with their date and time,
+  // oldest first; kept also once the file has reached its bound.
+  std::vector<std::string> RecentWarnings() const { return recent_warnings_.Lines(); }
+
  private:
   // REQUIRES: mutex_ is held. Writes the summaries of the peer minutes that
   // have passed and returns the time the clock gave.
@@ -88,6 +96,7 @@ class Log {
   PeerLimit peer_limit_;       // GUARDED_BY(mutex_)
   // The copy must never hold a logging thread: a reader that stops reading loses lines instead.
   std::unique_ptr<platform::StandardOutput> stdout_;  // GUARDED_BY(mutex_); set with file_
+  RecentLines recent_warnings_{kRecentWarnings};
 };
 
 // The message text of an info or warning line (without date and time).

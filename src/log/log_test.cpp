@@ -195,5 +195,25 @@ TEST(LogTest, PlainLinesAreNotLimitedButTheFileStopsAtItsBound) {
   EXPECT_EQ(std::vector<std::string>{"[INFO] a new count "}, capture.Lines());
 }
 
+TEST(LogTest, LastTwentyWarningsStayInMemoryPastTheFilesBound) {
+  support::LogCapture capture;
+  Log log(nullptr, 4096);
+  log.Open(capture.Path());
+  for (int i = 0; i < 100; ++i) {
+    log.Info({Numbered("info", i)});
+    log.Warning({Numbered("warning", i)});
+  }
+
+  std::vector<std::string> kept = log.RecentWarnings();
+  ASSERT_EQ(Log::kRecentWarnings, kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    // Each keeps its date and time, as in the file: "2026/12/18 11:30:44 ".
+    EXPECT_TRUE(std::regex_match(kept[i], std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d \[WARNING\] .*)")))
+        << kept[i];
+    EXPECT_EQ(Numbered("[WARNING] warning", static_cast<int>(80 + i)) + " ", kept[i].substr(20));
+  }
+  EXPECT_EQ(std::string::npos, capture.Lines().back().find("warning 99"));
+}
+
 }  // namespace
 }  // namespace halvane::log
