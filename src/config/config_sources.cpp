@@ -144,13 +144,11 @@ void Configuration::LoadDefaultConfig(const net::HttpClient& http, log::Log& log
   request.url = GetDefaultConfigUrl();
   net::HttpResponse response;
   base::Status status = http.Fetch(request, &response);
-  if (!status.ok()) {
-    ReportUpdateFailure(log, status);
-  } else {
-    base::Status decoded;
-    Update([&](ConfigValues& values) { decoded = DecodeDefaultConfig(response.body, &values); });
-    if (!decoded.ok()) ReportUpdateFailure(log, decoded);
+  if (status.ok()) {
+    Update([&](ConfigValues& values) { status = DecodeDefaultConfig(response.body, &values); });
   }
+  if (!status.ok()) ReportUpdateFailure(log, status);
+  central_load_.Set({std::chrono::system_clock::now(), status.ok() ? "" : status.text()});
 
   std::string text;
   IniFile ini;

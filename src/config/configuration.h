@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/shared_record.h"
 #include "base/status.h"
 #include "log/log.h"
 #include "net/http_client.h"
@@ -34,6 +36,13 @@ struct CrsTransferView {
   };
   int32_t agent_id = 0;
   std::optional<std::vector<Directory>> directories;
+};
+
+// The last load of the central document: when it was tried and, when it
+// failed, why.
+struct CentralLoad {
+  std::optional<std::chrono::system_clock::time_point> at;  // none before the first load
+  std::string error;                                        // empty when it loaded
 };
 
 // The process-wide configuration record. Every access takes the one lock, so
@@ -65,6 +74,7 @@ class Configuration {
   // Completes the record from the central document and the ini file, then
   // writes the partner port files. Failures are logged and reported.
   void LoadDefaultConfig(const net::HttpClient& http, log::Log& log);
+  CentralLoad LastCentralLoad() const { return central_load_.Get(); }
 
   // Addresses of the central services (always HTTPS).
   std::string CentralBaseUrl() const;
@@ -84,6 +94,7 @@ class Configuration {
   mutable std::mutex mutex_;
   ConfigValues values_;                                   // GUARDED_BY(mutex_)
   std::function<CrsTransferView()> crs_transfer_source_;  // GUARDED_BY(mutex_)
+  base::SharedRecord<CentralLoad> central_load_;
 };
 
 }  // namespace halvane::config
