@@ -28,12 +28,18 @@ LocalHostNames::LocalHostNames(const config::Services& services) : log_(services
   }
 }
 
+void LocalHostNames::Warn(const std::string& what, const base::Status& status) {
+  log_.Warning({what, status.text()});
+  update_problem_.Set(what + status.text());
+}
+
 void LocalHostNames::Update() {
+  update_problem_.Set("");
   std::string path = platform::HostsFilePath();
   std::string content;
   base::Status read = platform::ReadFile(path, &content);
   if (!read.ok()) {
-    log_.Warning({"Updating hosts file failed: ", read.text()});
+    Warn("Updating hosts file failed: ", read);
     return;
   }
   HostsFile file = HostsFile::Parse(content);
@@ -43,7 +49,7 @@ void LocalHostNames::Update() {
     if (file.Has(address, name)) continue;
     base::Status status = file.Add(address, name);
     if (!status.ok()) {
-      log_.Warning({"Cannot add entry to hosts file: ", status.text()});
+      Warn("Cannot add entry to hosts file: ", status);
       return;
     }
     added.push_back(name);
@@ -52,10 +58,21 @@ void LocalHostNames::Update() {
 
   base::Status written = platform::WriteFileAtomically(path, file.Format());
   if (!written.ok()) {
-    log_.Warning({"Cannot write entry to hosts file: ", written.text()});
+    Warn("Cannot write entry to hosts file: ", written);
     return;
   }
   log_.Info({Joined(added) + " added to hosts file"});
+}
+
+HostsStatus LocalHostNames::Status() const {
+  HostsStatus status;
+  status.path = platform::HostsFilePath();
+  std::string content;
+  base::Status read = platform::ReadFile(status.path, &content);
+  HostsFile file = HostsFile::Parse(read.ok() ? content : "");
+  for (const auto& [name, address] : table_) status.entries.push_back({name, address, file.Has(address, name)});
+  status.problem = read.ok() ? update_problem_.Get() : read.text();
+  return status;
 }
 
 }  // namespace halvane::hosts

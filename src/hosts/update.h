@@ -4,9 +4,26 @@
 #include <utility>
 #include <vector>
 
+#include "base/shared_record.h"
 #include "config/services.h"
 
 namespace halvane::hosts {
+
+// One host name the workstation needs, and whether the hosts file maps it.
+struct HostsEntry {
+  std::string name;
+  std::string address;
+  bool present = false;
+};
+
+// The hosts file as the workstation has it now.
+struct HostsStatus {
+  std::string path;
+  std::vector<HostsEntry> entries;
+  // Why the file cannot be read now, or else why the last Update failed;
+  // empty when neither.
+  std::string problem;
+};
 
 // The host names that must resolve to this workstation (the local alias host
 // and the Irisplus host, each to "127.0.0.1") and the hosts file that says so.
@@ -21,8 +38,15 @@ class LocalHostNames {
   // logs nothing when every entry is present. Never fails.
   void Update();
 
+  // Reads the hosts file now, writing nothing, and tells which entries it has.
+  HostsStatus Status() const;
+
  private:
+  // Logs the warning and keeps it for Status.
+  void Warn(const std::string& what, const base::Status& status);
+
   log::Log& log_;
+  base::SharedRecord<std::string> update_problem_;
   // Host name -> address.
   std::vector<std::pair<std::string, std::string>> table_;
 };

@@ -127,6 +127,9 @@ TEST_F(UpdateHostsFileTest, FailuresWarnAndLeaveTheFileAlone) {
   ASSERT_TRUE(platform::MakeReadOnly(hosts_.string()).ok());
   Update();
   EXPECT_EQ("127.0.0.1 localhost\n", Read());
+  EXPECT_EQ("Cannot write entry to hosts file: open " + hosts_.string() + ": " +
+                platform::FileProblemText(platform::FileProblem::kAccessDenied),
+            names_->Status().problem);
 
   // A name that cannot stand in the file: nothing is written, not even the other one.
   fs::permissions(hosts_, fs::perms::owner_write, fs::perm_options::add);
@@ -149,6 +152,31 @@ TEST_F(UpdateHostsFileTest, FailuresWarnAndLeaveTheFileAlone) {
             }),
             LogLines());
   EXPECT_EQ(1, std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
+}
+
+TEST_F(UpdateHostsFileTest, StatusReadsTheFileAsItIsNow) {
+  auto present = [this] {
+    HostsStatus status = names_->Status();
+    EXPECT_EQ(hosts_.string(), status.path);
+    std::vector<std::string> names;
+    for (const HostsEntry& entry : status.entries) {
+      EXPECT_EQ("127.0.0.1", entry.address);
+      names.push_back(entry.name + (entry.present ? " present" : " missing"));
+    }
+    return names;
+  };
+  Write("127.0.0.1 localhost a.test\n");
+  EXPECT_EQ((std::vector<std::string>{"a.test present", "b.test missing"}), present());
+  Update();
+  EXPECT_EQ((std::vector<std::string>{"a.test present", "b.test present"}), present());
+  EXPECT_EQ("", names_->Status().problem);
+
+  // Taken out behind the program's back.
+  Write("127.0.0.1 localhost\n");
+  EXPECT_EQ((std::vector<std::string>{"a.test missing", "b.test missing"}), present());
+  fs::remove(hosts_);
+  EXPECT_EQ("open " + hosts_.string() + ": " + platform::FileProblemText(platform::FileProblem::kMissingFile),
+            names_->Status().problem);
 }
 
 }  // namespace
