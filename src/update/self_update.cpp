@@ -53,6 +53,10 @@ base::Status SelfUpdate::ApplyUpdate(const std::string& url, const net::HttpResp
   return ReplaceExecutable(program, download.body);
 }
 
+void SelfUpdate::Record(const std::string& outcome, bool ok) {
+  last_check_.Set({std::chrono::system_clock::now(), outcome, ok});
+}
+
 base::Status SelfUpdate::CheckForUpdate() {
   // One reading: the log line and the request name the same version.
   std::string version = services_.configuration.GetVersion();
@@ -60,22 +64,27 @@ base::Status SelfUpdate::CheckForUpdate() {
   base::Status fetched = Get(services_.configuration.UpdateUrlFor(version), &answer);
   if (!fetched.ok()) {
     services_.reporter.CaptureError(fetched);
+    Record("the update check failed: " + fetched.text(), false);
     return fetched;
   }
   UpdateResponse update;
   base::Status read = ReadUpdateResponse(answer.body, &update);
   if (!read.ok()) {
     services_.log.Problem(read, {"[UPDATE] ", read.text()});
+    Record("the update check failed: " + read.text(), false);
     return read;
   }
   if (update.update_binary.empty()) {
     services_.log.Info({"_no_ update available. current version " + version});
+    Record("no update available", true);
     return base::Status::Ok();
   }
   services_.log.Info({"update available. current version " + version});
   services_.log.Info({"available update: ", update.update_binary});
   // DoUpdate reports its own failures; the check itself has succeeded.
-  static_cast<void>(DoUpdate(update.update_binary));
+  base::Status applied = DoUpdate(update.update_binary);
+  Record(applied.ok() ? "update applied; it runs from the next start" : "update not applied: " + applied.text(),
+         applied.ok());
   return base::Status::Ok();
 }
 

@@ -1,11 +1,22 @@
 #pragma once
 
+#include <chrono>
+#include <optional>
 #include <string>
 
+#include "base/shared_record.h"
 #include "base/status.h"
 #include "config/services.h"
 
 namespace halvane::update {
+
+// The outcome of the last update check.
+struct UpdateStatus {
+  std::optional<std::chrono::system_clock::time_point> checked_at;  // none before the first check
+  // "no update available", "update applied", or why the check or the update failed.
+  std::string outcome;
+  bool ok = false;
+};
 
 // Replaces the program's file by a newer published version.
 class SelfUpdate {
@@ -27,12 +38,18 @@ class SelfUpdate {
   // answer arrived is also logged as "[UPDATE] " warning.
   base::Status DoUpdate(const std::string& url);
 
+  UpdateStatus LastCheck() const { return last_check_.Get(); }
+
  private:
+  // Keeps the outcome of a check for LastCheck.
+  void Record(const std::string& outcome, bool ok);
+
   base::Status Get(const std::string& url, net::HttpResponse* response) const;
   base::Status CheckAuthenticity(const std::string& url, const std::string& executable) const;
   base::Status ApplyUpdate(const std::string& url, const net::HttpResponse& download) const;
 
   const config::Services& services_;
+  base::SharedRecord<UpdateStatus> last_check_;
 };
 
 }  // namespace halvane::update
