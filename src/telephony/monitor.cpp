@@ -50,9 +50,11 @@ void WaitOrRunDirectly(asio::io_context& network, std::future<void>& done, Direc
 // The connection's state; touched only on the strand. Every handler holds the
 // loop and returns at once once it is stopped.
 struct PhoneMonitor::Loop : std::enable_shared_from_this<PhoneMonitor::Loop> {
-  Loop(asio::io_context& network, log::Log& log, std::string address, MonitorOptions options)
+  Loop(asio::io_context& network, log::Log& log, std::string address, MonitorOptions options,
+       std::shared_ptr<MonitorState> state)
       : network(network),
         log(log),
+        state(state ? std::move(state) : std::make_shared<MonitorState>()),
         endpoint(SplitAddress(address)),
         options(std::move(options)),
         strand(asio::make_strand(network)),
@@ -76,6 +78,7 @@ struct PhoneMonitor::Loop : std::enable_shared_from_this<PhoneMonitor::Loop> {
 
   asio::io_context& network;
   log::Log& log;
+  const std::shared_ptr<MonitorState> state;
   const std::pair<std::string, std::string> endpoint;  // host, port
   const MonitorOptions options;
   asio::strand<asio::io_context::executor_type> strand;
@@ -138,6 +141,7 @@ void PhoneMonitor::Loop::Connected() {
   if (!keep_alive.ok()) log.Warning({"FritzBox phone monitor: " + keep_alive.text()});
   connected_at = std::chrono::steady_clock::now();
   retry_warned = false;
+  state->Set({MonitorStatus::State::kConnected, std::chrono::system_clock::now(), ""});
   if (start_waits) {
     start_waits = false;
     started.set_value(base::Status::Ok());
@@ -159,6 +163,7 @@ void PhoneMonitor::Loop::ConnectFailed(const error_code& ec) {
     started.set_value(error);
     return;
   }
+  state->Update([&error](MonitorStatus& status) { status.last_error = error.text(); });
   if (!retry_warned) {
     retry_warned = true;
     log.Warning({"FritzBox phone monitor reconnect failed, retrying: " + error.text()});
@@ -176,6 +181,8 @@ void PhoneMonitor::Loop::OnRead(const error_code& ec, size_t received) {
   if (stopped || ec == asio::error::operation_aborted) return;
   if (ec) {
     log.Warning({"FritzBox phone monitor connection lost: " + ec.message()});
+    state->Set({MonitorStatus::State::kReconnecting, std::chrono::system_clock::now(),
+                "connection lost: " + ec.message()});
     // A box that takes the connection and drops it at once is not hammered:
     // only a connection that stood a while starts the waits over.
     if (std::chrono::steady_clock::now() - connected_at >= options.longest_retry) backoff.Reset();
@@ -216,8 +223,9 @@ void PhoneMonitor::Loop::Halt() {
 }
 
 PhoneMonitor::PhoneMonitor(asio::io_context& network, log::Log& log, std::string address,
-                           std::function<void(const std::string&)> forward, MonitorOptions options)
-    : loop_(std::make_shared<Loop>(network, log, std::move(address), options)),
+                           std::function<void(const std::string&)> forward, MonitorOptions options,
+                           std::shared_ptr<MonitorState> state)
+    : loop_(std::make_shared<Loop>(network, log, std::move(address), options, std::move(state))),
       forwarder_(std::move(forward), options.forwarding) {
   loop_->forwarder = &forwarder_;
 }

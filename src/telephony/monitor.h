@@ -4,8 +4,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "base/shared_record.h"
 #include "base/status.h"
 #include "log/log.h"
 #include "platform/tcp_keepalive.h"
@@ -27,14 +29,25 @@ struct MonitorOptions {
   ForwardingOptions forwarding;
 };
 
+// What the call monitor is doing, for the status page.
+struct MonitorStatus {
+  enum class State { kNotStarted, kConnected, kReconnecting };
+  State state = State::kNotStarted;
+  std::optional<std::chrono::system_clock::time_point> since;  // when the state began; none while not started
+  std::string last_error;  // of the last failed connection; empty once connected
+};
+using MonitorState = base::SharedRecord<MonitorStatus>;
+
 // The FRITZ!Box call monitor at "host:port", kept connected: every chunk read
 // is handed to `forward` on a forwarding task; when the connection ends, a
 // warning is logged and the monitor reconnects with a back-off until it is
 // stopped. Its reading loop runs on a strand of the network context.
 class PhoneMonitor {
  public:
+  // `state`, when given, follows the connection from the first connect on.
   PhoneMonitor(boost::asio::io_context& network, log::Log& log, std::string address,
-               std::function<void(const std::string&)> forward, MonitorOptions options = {});
+               std::function<void(const std::string&)> forward, MonitorOptions options = {},
+               std::shared_ptr<MonitorState> state = nullptr);
   // Stops the monitor, then waits for the webhook exchanges under way (each
   // ends within its time-out); chunks still waiting for one are dropped.
   ~PhoneMonitor();

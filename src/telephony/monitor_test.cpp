@@ -173,8 +173,10 @@ TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
   TestNetwork network;
   FakeBox box;
   Chunks chunks;
-  PhoneMonitor monitor(network.Context(), log.Log(), box.Address(), chunks.Sink(), ShortTimers());
+  auto state = std::make_shared<MonitorState>();
+  PhoneMonitor monitor(network.Context(), log.Log(), box.Address(), chunks.Sink(), ShortTimers(), state);
   ASSERT_TRUE(monitor.Start().ok());
+  EXPECT_EQ(MonitorStatus::State::kConnected, state->Get().state);
   ASSERT_TRUE(box.Accept());
   box.Send("a;RING;\r\n");
   ASSERT_EQ(1u, chunks.WaitFor(1).size());
@@ -190,11 +192,18 @@ TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
   // The box is away for many attempts: one warning for all of them.
   box.GoAway();
   ASSERT_TRUE(WaitForLine(log, kRetrying));
+  MonitorStatus away = state->Get();
+  EXPECT_EQ(MonitorStatus::State::kReconnecting, away.state);
+  EXPECT_TRUE(away.since);
+  EXPECT_EQ(0u, away.last_error.find("error establishing connection to FRITZ!Box: ")) << away.last_error;
   std::this_thread::sleep_for(200ms);
+  EXPECT_EQ(away.since, state->Get().since);
   box.ComeBack();
   ASSERT_TRUE(box.Accept());
   box.Send("c;DISCONNECT;\r\n");
   EXPECT_EQ((std::vector<std::string>{"a;RING;\r\n", "b;CONNECT;\r\n", "c;DISCONNECT;\r\n"}), chunks.WaitFor(3));
+  EXPECT_EQ(MonitorStatus::State::kConnected, state->Get().state);
+  EXPECT_EQ("", state->Get().last_error);
 
   monitor.Stop();
   EXPECT_EQ(2u, CountLines(log, kLost));

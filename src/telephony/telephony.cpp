@@ -9,7 +9,10 @@ namespace halvane::telephony {
 
 Telephony::Telephony(const config::Services& services, boost::asio::io_context& network,
                      MonitorOptions monitor_options)
-    : services_(services), network_(network), monitor_options_(std::move(monitor_options)) {}
+    : services_(services),
+      network_(network),
+      monitor_options_(std::move(monitor_options)),
+      monitor_state_(std::make_shared<telephony::MonitorState>()) {}
 
 Telephony::~Telephony() { StopMonitor(); }
 
@@ -19,9 +22,10 @@ base::Status Telephony::StartLocked(const FritzboxConfig& config) {
   auto monitor = std::make_unique<PhoneMonitor>(
       network_, services_.log, config.host + ":" + config.monitor_port,
       [&services, token = config.token](const std::string& text) { ForwardChunk(services, token, text); },
-      monitor_options_);
+      monitor_options_, monitor_state_);
   base::Status status = monitor->Start();
   if (!status.ok()) {
+    monitor_state_->Set({MonitorStatus::State::kNotStarted, std::nullopt, status.text()});
     services_.log.Warning({status.text()});
     return status;
   }

@@ -48,6 +48,10 @@ class Telephony {
   // started: later requests still change nothing, dialling still works.
   void StopMonitor();
 
+  // What the call monitor is doing; not started, with the error of the
+  // last failed start, until a start succeeds.
+  MonitorStatus MonitorNow() const { return monitor_state_->Get(); }
+
   // The TR-064 client of the successful start; null before it.
   std::shared_ptr<const TelephonyClient> CurrentClient() const;
 
@@ -62,6 +66,8 @@ class Telephony {
   const config::Services& services_;
   boost::asio::io_context& network_;
   const MonitorOptions monitor_options_;
+  // Shared with the monitor's handlers, which may outlive this.
+  const std::shared_ptr<telephony::MonitorState> monitor_state_;
 
   // Held for a whole start attempt: a request that overlaps a running start
   // waits for it and then finds the started flag set.
