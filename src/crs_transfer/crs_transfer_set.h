@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,13 @@ namespace halvane::crs_transfer {
 // record is made; the state changes while others read it, so it has its own guard.
 class CrsTransferDirectory {
  public:
+  // A file of this directory handed to the archive.
+  struct Upload {
+    std::string file;
+    std::chrono::system_clock::time_point at;
+    bool ok = false;  // the archive accepted it
+  };
+
   CrsTransferDirectory(std::string type, std::string directory, std::string state)
       : type(std::move(type)), directory(std::move(directory)), state_(std::move(state)) {}
 
@@ -27,9 +36,20 @@ class CrsTransferDirectory {
     state_ = std::move(state);
   }
 
+  // The last upload from this directory; none before the first.
+  std::optional<Upload> LastUpload() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return last_upload_;
+  }
+  void RecordUpload(Upload upload) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    last_upload_ = std::move(upload);
+  }
+
  private:
   mutable std::mutex mutex_;
-  std::string state_;  // GUARDED_BY(mutex_)
+  std::string state_;                  // GUARDED_BY(mutex_)
+  std::optional<Upload> last_upload_;  // GUARDED_BY(mutex_)
 };
 
 // The agent id and directory list, published together as one value.

@@ -43,7 +43,9 @@ void HandleFile(const config::Services& services, const PublishedCrsTransferSet&
     services.log.Warning({"[CRS TRANSFER] received new file but there is no agentId set :( - skipped upload"});
     return;
   }
-  if (!UploadBlackbox(services, file.directory, file.name, *match, set->agent_id)) return;
+  bool uploaded = UploadBlackbox(services, file.directory, file.name, *match, set->agent_id);
+  match->RecordUpload({file.name, std::chrono::system_clock::now(), uploaded});
+  if (!uploaded) return;
 
   std::string target = platform::JoinPath(platform::JoinPath(file.directory, "processed"), file.name);
   if (base::Status moved = platform::RenameFile(path, target); !moved.ok()) {

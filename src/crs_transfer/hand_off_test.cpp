@@ -99,6 +99,15 @@ TEST_F(HandleFileTest, MatchesTheLastEqualDirectoryAndSkipsWhatCannotBeUploaded)
     }
     EXPECT_EQ(0u, lines.back().find(c.last_line)) << c.last_line << "\n got " << lines.back();
     EXPECT_TRUE(fs::exists(Path("crs/file.txt")));
+    // Only a file that went to the archive counts as the directory's last upload.
+    std::vector<std::string> uploads;
+    for (const auto& record : published.Current()->directories) {
+      if (auto upload = record->LastUpload()) uploads.push_back(upload->file + (upload->ok ? " ok" : " failed"));
+    }
+    EXPECT_EQ(c.last_line == kUnreachable ? std::vector<std::string>{"file.txt failed"}
+                                          : std::vector<std::string>{},
+              uploads)
+        << c.last_line;
   }
 }
 
