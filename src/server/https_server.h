@@ -60,6 +60,9 @@ class HttpsServer {
   // The port in use after a successful Listen.
   int Port() const;
 
+  // HTTPS connections and WebSocket pages held now; safe from any thread.
+  size_t Connections() const { return limit_->Count(); }
+
   // Closes the listener and every connection not handed to the upgrade
   // handler, and returns once none of their handlers runs any more.
   void Stop();

@@ -56,6 +56,8 @@ class TcpServer {
   base::Status Open(const std::string& address, const std::string& default_host = "");
   // The port the listener is bound to.
   int Port() const;
+  // Connections held now, read or waiting for their hand-over; safe from any thread.
+  size_t Connections() const { return places_.Count(); }
   // Closes the listener and the connections still being read, drops the
   // deliveries still waiting for their turn, and returns once no delivery
   // handed over runs any more.
