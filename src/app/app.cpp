@@ -31,8 +31,10 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
       systray_(services_, tray, HALVANE_VERSION, platform::ExitProcess),
       telephony_(services_, network_),
       crs_transfer_(services_),
+      status_page_({settings_, configuration_, log_, listeners_, hosts_, self_update_, telephony_, crs_transfer_,
+                    transfer_.BrowserHub()}),
       router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_,
-                                                           transfer_}),
+                                                           transfer_, status_page_}),
                                                    BrowserOrigins(settings_, configuration_))) {
   // The network thread only moves bytes through TLS; whatever may block runs
   // on the pool. With nothing to do it sleeps until work comes.
@@ -49,6 +51,7 @@ App::~App() {
   if (started_.valid()) started_.wait();
   certificate_ = {};
   https_.reset();
+  listeners_.Publish(nullptr, nullptr, nullptr);
   intake_.reset();
   network_work_.reset();
   network_.stop();
@@ -78,6 +81,7 @@ void App::Run(const Options& options) {
     std::shared_ptr<server::TlsContextSlot> tls = LoadTls(services_);
     https_ = StartHttps(services_, network_, router_, tls);
     if (https_ != nullptr) certificate_ = StartCertificateCare(services_, network_, tls);
+    listeners_.Publish(https_.get(), intake_.get(), tls);
     started->set_value();
   };
   base::Status posted = blocking_.Post(start);

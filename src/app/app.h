@@ -11,6 +11,8 @@
 #include "app/command_line.h"
 #include "app/listeners.h"
 #include "app/registry.h"
+#include "app/running_listeners.h"
+#include "app/status_page.h"
 #include "app_starter/start_app.h"
 #include "base/blocking_pool.h"
 #include "config/configuration.h"
@@ -67,6 +69,9 @@ class App {
   systray::Systray systray_;
   telephony::Telephony telephony_;
   crs_transfer::CrsTransfer crs_transfer_;
+  // What the start task has opened, for the status page.
+  RunningListeners listeners_;
+  const StatusPage status_page_;
   std::shared_ptr<server::HttpServer> router_;
   // Made by the start task, whose end `started_` tells.
   std::unique_ptr<server::TcpServer> intake_;

@@ -16,6 +16,7 @@ server::Routes Routes(const Endpoints& endpoints) {
   telephony::Telephony& telephony = endpoints.telephony;
   crs_transfer::CrsTransfer& crs_transfer = endpoints.crs_transfer;
   Transfer& transfer = endpoints.transfer;
+  const StatusPage& status_page = endpoints.status_page;
   // The router's own endpoints answer from memory; every other handler may block.
   constexpr auto kAtOnce = server::Route::Runs::kAtOnce;
   constexpr auto kMayBlock = server::Route::Runs::kMayBlock;
@@ -29,6 +30,8 @@ server::Routes Routes(const Endpoints& endpoints) {
        {[&services](const http::Request& q, http::Response& r) { HandleConfig(services, q, r); }, kAtOnce}},
       {"/login",
        {[&services](const http::Request& q, http::Response& r) { HandleLogin(services, q, r); }, kAtOnce}},
+      // Reads the hosts file.
+      {"/status", [&status_page](const http::Request& q, http::Response& r) { status_page.Handle(q, r); }},
       {"/ws", [&services](const http::Request& q,
                           http::Response& r) { websocket::HandleWsWithoutUpgrade(services.log, q, r); }},
       {"/ws-transfer",

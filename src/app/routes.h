@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/registry.h"
+#include "app/status_page.h"
 #include "app_starter/start_app.h"
 #include "config/services.h"
 #include "crs_transfer/crs_transfer.h"
@@ -16,6 +17,7 @@ struct Endpoints {
   telephony::Telephony& telephony;
   crs_transfer::CrsTransfer& crs_transfer;
   Transfer& transfer;
+  const StatusPage& status_page;
 };
 
 // The endpoints, matched on the exact decoded path (letter case counts).

@@ -23,7 +23,13 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
   crs_transfer::CrsTransfer crs_transfer(services.Services());
   Transfer transfer(services.Services(), network);
   support::LogCapture& log = services.Log();
-  server::HttpServer router(Routes({services.Services(), starter, telephony, crs_transfer, transfer}),
+  RunningListeners listeners;
+  const config::Settings settings;
+  hosts::LocalHostNames hosts(services.Services());
+  update::SelfUpdate update(services.Services());
+  StatusPage status({settings, services.Configuration(), log.Log(), listeners, hosts, update, telephony,
+                     crs_transfer, transfer.BrowserHub()});
+  server::HttpServer router(Routes({services.Services(), starter, telephony, crs_transfer, transfer, status}),
                             server::OriginPolicy{});
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
