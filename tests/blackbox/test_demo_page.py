@@ -32,6 +32,7 @@ ACTIONS = [
     ("do-call", "result-call", "", 200, "(empty body)"),
     ("do-crs", "result-crs", "", 200, "(empty body)"),
     ("do-drop", "result-drop", "", 200, '"dropped"'),
+    ("do-status", "result-status", "", 200, '"recentWarnings"'),
 ]
 
 # What the page's live panels show once the actions have done their work.
@@ -42,6 +43,7 @@ SHOWN = {
                 "passwort=***", "FRITZ!Box: dial request (TR-064)  number=+49301234567",
                 "central services: call-monitor webhook", "central services: archive upload"],
     "archive": ["4711-DEMO-demo-"],
+    "result-status": ['"monitor": "connected"', '"outcome": "uploaded"'],
     "log": ["[START] https listener", "[HANDLE TRANSFER]", "Calling: +49301234567",
             "[CRS-TRANSFER UPLOAD] uploaded file successfully"],
 }

@@ -24,7 +24,7 @@ async function call(id, path, fields, button) {
     const options = fields ? {method: "POST", body: new URLSearchParams(fields)} : {method: "GET"};
     const answer = await fetch(endpoint + path, options);
     let body = await answer.text();
-    if (path === "/config") body = pretty(body);
+    if (path === "/config" || path === "/status") body = pretty(body);
     show(id, answer.status, body);
     $("trust-hint").hidden = true;
   } catch (error) {
@@ -105,6 +105,7 @@ async function refresh() {
 function wire() {
   $("do-ping").onclick = (e) => call("result-ping", "/ping", null, e.target);
   $("do-config").onclick = (e) => call("result-config", "/config", null, e.target);
+  $("do-status").onclick = (e) => call("result-status", "/status", null, e.target);
   $("do-login").onclick = (e) => call("result-login", "/login", {token: $("login-token").value}, e.target);
   for (const button of document.querySelectorAll("[data-target]")) {
     const target = button.dataset.target;
@@ -136,6 +137,7 @@ async function start() {
   endpoint = profile.endpoint;
   $("endpoint").textContent = endpoint;
   $("trust-link").href = endpoint + "/ping";
+  $("status-link").href = endpoint + "/status";
   $("ca-file").textContent = profile.caFile;
   $("log-file").textContent = profile.logFile;
   $("crs-paths").value = "DEMO:" + profile.crsDirectory;
@@ -143,6 +145,9 @@ async function start() {
   connectChannel();
   refresh();
   setInterval(refresh, 1500);
+  // The status follows what the other actions change.
+  call("result-status", "/status");
+  setInterval(() => call("result-status", "/status"), 3000);
 }
 
 start();
