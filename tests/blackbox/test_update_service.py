@@ -1,6 +1,7 @@
 """The machine's update service: the same check, signature and replacement as
 the tray program's, at its start, and never a version older than its own."""
 import os
+import struct
 
 import pytest
 
@@ -11,9 +12,20 @@ from updates import CHECK, NEW_PROGRAM, offer, program, publisher, read_or_none 
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(harness.BINARY)), "pe-fixtures")
 
 
-def image(name):
-    with open(os.path.join(FIXTURES, name + ".exe"), "rb") as f:
-        return f.read()
+FIXED_FILE_INFO = struct.pack("<I", 0xFEEF04BD)
+
+
+def image(version):
+    """A PE image whose version resource says `version` (four numbers): the
+    Windows program itself, or elsewhere a small fixture, with its file
+    version rewritten."""
+    windows = harness.BINARY.endswith(".exe")
+    with open(harness.BINARY if windows else os.path.join(FIXTURES, "version_1_2_3_4-pe64.exe"), "rb") as f:
+        data = bytearray(f.read())
+    at = data.index(FIXED_FILE_INFO)
+    major, minor, build, revision = version
+    data[at + 8:at + 16] = struct.pack("<II", major << 16 | minor, build << 16 | revision)
+    return bytes(data)
 
 
 def start_service(halvane, program, publisher, reports, tmp_path):
@@ -28,7 +40,7 @@ def start_service(halvane, program, publisher, reports, tmp_path):
 
 
 def test_service_applies_a_signed_newer_version(halvane, central, publisher, reports, program, tmp_path):
-    newer = image("version_4_1_0_12-pe64")
+    newer = image((4, 1, 0, 12))
     url = offer(central, {"UpdateBinary": f"https://{central.host}/dl/halvane-1.27"}, newer, publisher.sign(newer))
     h = start_service(halvane, program, publisher, reports, tmp_path)
 
@@ -44,9 +56,9 @@ def test_service_applies_a_signed_newer_version(halvane, central, publisher, rep
 
 
 @pytest.mark.parametrize("case, offered, warning", [
-    ("unsigned", "version_4_1_0_12-pe64", "the update signature answered status 404, so the update is not applied"),
-    ("older", "version_1_2_3_4-pe64",
-     "the download's version 1.2.3.4 is older than the program's 1.26.0.0, so the update is not applied"),
+    ("unsigned", (4, 1, 0, 12), "the update signature answered status 404, so the update is not applied"),
+    ("older", (1, 25, 9, 9),
+     "the download's version 1.25.9.9 is older than the program's 1.26.0.0, so the update is not applied"),
     ("no version", None, "the download has no readable version ("),
 ])
 def test_service_refuses_what_it_cannot_trust_or_is_older(halvane, central, publisher, reports, program, tmp_path,
