@@ -22,7 +22,8 @@ def image(version):
     windows = harness.BINARY.endswith(".exe")
     with open(harness.BINARY if windows else os.path.join(FIXTURES, "version_1_2_3_4-pe64.exe"), "rb") as f:
         data = bytearray(f.read())
-    at = data.index(FIXED_FILE_INFO)
+    # The signature follows the block's key; the same four bytes may stand in code before it.
+    at = data.index(FIXED_FILE_INFO, data.index("VS_VERSION_INFO".encode("utf-16-le")))
     major, minor, build, revision = version
     data[at + 8:at + 16] = struct.pack("<II", major << 16 | minor, build << 16 | revision)
     return bytes(data)
