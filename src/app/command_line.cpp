@@ -4,9 +4,30 @@ namespace halvane::app {
 
 namespace {
 
-const char kOption[] = "disable-update-check";
+struct BoolOption {
+  const char* name;
+  bool Options::*field;
+  const char* help;
+};
 
-std::string Usage(const std::string& program) { return "Usage of " + program + ":\n  -" + kOption + "\n    \t\n"; }
+constexpr BoolOption kOptions[] = {
+    {"disable-update-check", &Options::disable_update_check, ""},
+    {"update-service", &Options::update_service, "run as the machine's update service"},
+};
+
+std::string Usage(const std::string& program) {
+  std::string usage = "Usage of " + program + ":\n";
+  for (const BoolOption& option : kOptions)
+    usage += std::string("  -") + option.name + "\n    \t" + option.help + "\n";
+  return usage;
+}
+
+const BoolOption* FindOption(const std::string& name) {
+  for (const BoolOption& option : kOptions) {
+    if (name == option.name) return &option;
+  }
+  return nullptr;
+}
 
 bool ParseBool(const std::string& word, bool* value) {
   static const char* const kTrue[] = {"1", "t", "T", "true", "TRUE", "True"};
@@ -40,7 +61,8 @@ ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std:
       name = name.substr(0, eq);
       has_value = true;
     }
-    if (name != kOption) {
+    const BoolOption* option = FindOption(name);
+    if (option == nullptr) {
       if (name == "help" || name == "h") {
         *message = Usage(program);
         return ParseOutcome::kHelp;
@@ -53,7 +75,7 @@ ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std:
       *message = "invalid boolean value \"" + value + "\" for -" + name + ": parse error\n" + Usage(program);
       return ParseOutcome::kError;
     }
-    options->disable_update_check = flag;
+    options->*option->field = flag;
   }
   return ParseOutcome::kRun;
 }

@@ -7,6 +7,8 @@ namespace halvane::app {
 
 struct Options {
   bool disable_update_check = false;
+  // The machine's update service instead of the tray program.
+  bool update_service = false;
 };
 
 enum class ParseOutcome { kRun, kHelp, kError };

@@ -41,5 +41,15 @@ TEST(CommandLineTest, OptionForms) {
   }
 }
 
+TEST(CommandLineTest, UpdateServiceIsAnOptionOfItsOwn) {
+  Options options;
+  std::string message;
+  EXPECT_EQ(ParseOutcome::kRun, ParseCommandLine("halvane", {"--update-service"}, &options, &message));
+  EXPECT_TRUE(options.update_service);
+  EXPECT_FALSE(options.disable_update_check);
+  EXPECT_EQ(ParseOutcome::kHelp, ParseCommandLine("halvane", {"-h"}, &options, &message));
+  EXPECT_NE(std::string::npos, message.find("-update-service")) << message;
+}
+
 }  // namespace
 }  // namespace halvane::app

@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/update_service_mode.h"
 #include "config/settings.h"
 #include "platform/tray.h"
 
@@ -13,19 +14,26 @@ int main(int argc, char** argv) {
   namespace config = halvane::config;
   namespace platform = halvane::platform;
 
+  app::Options options;
+  std::string message;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  const app::ParseOutcome outcome = app::ParseCommandLine(argv[0], args, &options, &message);
+
+  config::Settings settings;
+  halvane::base::Status settings_status = config::LoadSettings(config::SettingsFilePath(), &settings);
+  if (outcome == app::ParseOutcome::kRun && options.update_service) {
+    halvane::base::Status ran = app::RunUpdateService(settings, settings_status);
+    if (!ran.ok()) std::fprintf(stderr, "%s\n", ran.text().c_str());
+    return ran.ok() ? 0 : 1;
+  }
+
   // The tray comes first: the headless one blocks the close signals for every
   // task started after it.
   std::unique_ptr<platform::Tray> tray = platform::NewTray();
   platform::IgnoreBrokenPipes();
-
-  config::Settings settings;
-  halvane::base::Status settings_status = config::LoadSettings(config::SettingsFilePath(), &settings);
+  // The user's log is opened, and emptied, before a wrong command line ends the program.
   app::App program(std::move(settings), settings_status, *tray);
-
-  app::Options options;
-  std::string message;
-  std::vector<std::string> args(argv + 1, argv + argc);
-  switch (app::ParseCommandLine(argv[0], args, &options, &message)) {
+  switch (outcome) {
     case app::ParseOutcome::kHelp:
       std::fputs(message.c_str(), stderr);
       return 0;
@@ -35,7 +43,6 @@ int main(int argc, char** argv) {
     case app::ParseOutcome::kRun:
       break;
   }
-
   program.Run(options);
   return 0;
 }

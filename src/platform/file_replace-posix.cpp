@@ -86,6 +86,14 @@ base::Status CheckWritable(const std::string& path) {
   return base::Status::Ok();
 }
 
+base::Status CheckFolderWritable(const std::string& dir) {
+  if (::faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) != 0) return IoError("create in " + dir, errno);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) return IoError("create in " + dir, errno);
+  if ((st.st_mode & kAnyWrite) == 0) return IoError("create in " + dir, EACCES);
+  return base::Status::Ok();
+}
+
 base::Status WriteFileAtomically(const std::string& path, std::string_view content) {
   std::string target = path;
   struct stat like;

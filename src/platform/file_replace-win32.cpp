@@ -113,6 +113,15 @@ base::Status CheckWritable(const std::string& path) {
   return base::Status::Ok();
 }
 
+base::Status CheckFolderWritable(const std::string& dir) {
+  std::wstring probe = Widen(dir + "\\.halvane-write-probe-" + std::to_string(GetCurrentProcessId()));
+  OwnedHandle handle(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
+                                 nullptr));
+  if (!handle.Valid()) return Win32IoError("create in " + dir, GetLastError());
+  return base::Status::Ok();
+}
+
 base::Status WriteFileAtomically(const std::string& path, std::string_view content) {
   std::string target = path;
   DWORD attributes = GetFileAttributesW(Widen(path).c_str());

@@ -15,6 +15,12 @@ namespace halvane::platform {
 // "open <path>: <reason>", e.g. "open /etc/hosts: Permission denied".
 base::Status CheckWritable(const std::string& path);
 
+// Tells whether the process may create files in the folder `dir`, by the
+// same rule as CheckWritable on POSIX and by creating (and at once dropping)
+// a file there on Windows, where only the folder's ACL decides. Errors read
+// "create in <dir>: <reason>".
+base::Status CheckFolderWritable(const std::string& dir);
+
 // Writes `content` to the file at `path` as a whole: a reader sees the old
 // content or the new one, never a mix. An existing file must pass
 // CheckWritable and keeps its permission bits and, where allowed, its owner;

@@ -1,7 +1,11 @@
 #include "update/self_update.h"
 
+#include <filesystem>
+
 #include "net/http_client.h"
+#include "platform/file_replace.h"
 #include "platform/user_dirs.h"
+#include "update/program_version.h"
 #include "update/replace_executable.h"
 #include "update/update_response.h"
 #include "update/update_signature.h"
@@ -12,13 +16,21 @@ namespace {
 
 bool IsSuccess(long status) { return status >= 200 && status <= 299; }
 
+// Where users may not write, the machine's update service replaces the file.
+bool FolderWritable() {
+  std::string program;
+  if (!platform::ExecutablePath(&program).ok()) return true;  // the replacement reports it
+  return platform::CheckFolderWritable(std::filesystem::path(program).parent_path().string()).ok();
+}
+
 base::Status UpdateError(std::string text) { return base::Status::Error(base::Code::kUpdate, std::move(text)); }
 
 base::Status NoKeyError() { return UpdateError("no update key is configured, so the update is not applied"); }
 
 }  // namespace
 
-SelfUpdate::SelfUpdate(const config::Services& services) : services_(services) {}
+SelfUpdate::SelfUpdate(const config::Services& services, Updater updater)
+    : services_(services), updater_(updater) {}
 
 base::Status SelfUpdate::Get(const std::string& url, net::HttpResponse* response) const {
   net::HttpRequest request;
@@ -40,6 +52,25 @@ base::Status SelfUpdate::CheckAuthenticity(const std::string& url, const std::st
   return VerifyUpdateSignature(executable, signature.body, key_file);
 }
 
+// A signed old version must not come back: it would bring back what the
+// newer one fixed.
+base::Status SelfUpdate::CheckNotOlder(const std::string& executable) const {
+  FileVersion offered;
+  if (base::Status read = ImageVersion(executable, &offered); !read.ok()) {
+    // The POSIX build has no version resource; the Windows service takes
+    // only what states its version.
+    if (updater_ == Updater::kUserProgram) return base::Status::Ok();
+    return UpdateError("the download has no readable version (" + read.text() + "), so the update is not applied");
+  }
+  FileVersion own;
+  if (base::Status known = OwnVersion(services_.configuration.GetVersion(), &own); !known.ok()) return known;
+  if (offered < own) {
+    return UpdateError("the download's version " + offered.Text() + " is older than the program's " + own.Text() +
+                       ", so the update is not applied");
+  }
+  return base::Status::Ok();
+}
+
 base::Status SelfUpdate::ApplyUpdate(const std::string& url, const net::HttpResponse& download) const {
   if (!IsSuccess(download.status)) {
     return UpdateError("the download answered status " + std::to_string(download.status) +
@@ -47,6 +78,8 @@ base::Status SelfUpdate::ApplyUpdate(const std::string& url, const net::HttpResp
   }
   base::Status authentic = CheckAuthenticity(url, download.body);
   if (!authentic.ok()) return authentic;
+  base::Status newer = CheckNotOlder(download.body);
+  if (!newer.ok()) return newer;
   std::string program;
   base::Status located = platform::ExecutablePath(&program);
   if (!located.ok()) return located;
@@ -81,6 +114,11 @@ base::Status SelfUpdate::CheckForUpdate() {
   }
   services_.log.Info({"update available. current version " + version});
   services_.log.Info({"available update: ", update.update_binary});
+  if (updater_ == Updater::kUserProgram && !FolderWritable()) {
+    services_.log.Info({"the program's folder is not writable for this user: the update service applies updates"});
+    Record("update available; left to the update service, since this user may not write the program's folder", true);
+    return base::Status::Ok();
+  }
   // DoUpdate reports its own failures; the check itself has succeeded.
   base::Status applied = DoUpdate(update.update_binary);
   Record(applied.ok() ? "update applied; it runs from the next start" : "update not applied: " + applied.text(),

@@ -1,72 +1,14 @@
 """The update check at start-up, run by a copy of the program in its own folder."""
-import json
 import os
-import shutil
 import stat
-import subprocess
 import time
 
 import pytest
 
 import harness
 
-SIGN = os.path.join(os.path.dirname(__file__), "../../tools/sign-update.sh")
-CHECK = "/cdn/halvane-xt/update.php"
-NEW_PROGRAM = b"#!/bin/sh\necho halvane 1.27\n"
-
-
-class Publisher:
-    """A key pair made and used with the repository's signing tool."""
-
-    def __init__(self, directory):
-        self.dir = directory
-        self.private = os.path.join(directory, "private.pem")
-        self.public = os.path.join(directory, "public.pem")
-        subprocess.run(["bash", SIGN, "keygen", self.private, self.public], check=True, capture_output=True)
-
-    def sign(self, data):
-        path = os.path.join(self.dir, "signed")
-        with open(path, "wb") as f:
-            f.write(data)
-        subprocess.run(["bash", SIGN, "sign", self.private, path], check=True, capture_output=True)
-        with open(path + ".sig", "rb") as f:
-            return f.read()
-
-
-@pytest.fixture(scope="module")
-def publisher(tmp_path_factory):
-    return Publisher(str(tmp_path_factory.mktemp("publisher")))
-
-
-@pytest.fixture
-def program(tmp_path):
-    """A copy of the built program, free to be replaced."""
-    folder = tmp_path / "program"
-    folder.mkdir()
-    exe = folder / "halvane"
-    shutil.copy2(harness.BINARY, exe)
-    return exe
-
-
-def offer(central, answer, download=None, signature=None):
-    """Routes the update check to `answer` (bytes, or an object made JSON) and
-    serves the download and its signature under /dl/ when given."""
-    body = answer if isinstance(answer, bytes) else json.dumps(answer).encode()
-    # The endpoint start-up reads its central document from the same host.
-    central.routes["/halvane/config/0000.json"] = lambda rec: (200, {"Content-Type": "application/json"}, b"{}")
-    central.routes[CHECK] = lambda rec: (200, {"Content-Type": "application/json"}, body)
-    if download is not None:
-        central.routes["/dl/halvane-1.27"] = lambda rec: (200, {}, download)
-    if signature is not None:
-        central.routes["/dl/halvane-1.27.sig"] = lambda rec: (200, {}, signature)
-    return f"https://{central.host}/dl/halvane-1.27"
-
-
-def read_or_none(path):
-    try:
-        return path.read_bytes()
-    except FileNotFoundError:
-        return None
+# The fixtures publisher and program come from there too.
+from updates import CHECK, NEW_PROGRAM, offer, program, publisher, read_or_none  # noqa: F401
 
 
 def start(halvane, program, publisher, reports, args=(), key=True):
@@ -163,3 +105,21 @@ def test_disable_update_check_sends_no_request(halvane, central, publisher, repo
     time.sleep(1)
     assert central.received(CHECK) == []
     assert "update available" not in h.log()
+
+
+def test_program_in_a_folder_it_may_not_write_leaves_the_update_to_the_service(halvane, central, publisher, reports,
+                                                                                program):
+    url = offer(central, {"UpdateBinary": f"https://{central.host}/dl/halvane-1.27"}, NEW_PROGRAM,
+                publisher.sign(NEW_PROGRAM))
+    original = program.read_bytes()
+    program.parent.chmod(0o555)
+    try:
+        h = start(halvane, program, publisher, reports)
+        assert h.wait_for_log("[INFO] the program's folder is not writable for this user: "
+                              "the update service applies updates "), h.log()
+    finally:
+        program.parent.chmod(0o755)
+    assert f"[INFO] available update:  {url} " in h.log_lines()
+    assert [r.path for r in central.received() if r.path.startswith("/dl/")] == []
+    assert not [line for line in h.log_lines() if line.startswith("[WARNING] [UPDATE]")]
+    assert program.read_bytes() == original
