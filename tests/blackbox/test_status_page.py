@@ -8,7 +8,7 @@ import socket
 import harness
 from fritzbox import TcpPeer
 from test_certificate_life import REPLACED, install, issue
-from test_self_update import NEW_PROGRAM, Publisher, offer
+from updates import NEW_PROGRAM, Publisher, offer
 
 SETTINGS_PATH = "/tamsa/phone-system/api/organisation_configuration/"
 SIGN_ON_TOKEN = "sign-on-secret-5183"
