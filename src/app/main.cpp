@@ -18,9 +18,11 @@ int main(int argc, char** argv) {
   std::unique_ptr<platform::Tray> tray = platform::NewTray();
   platform::IgnoreBrokenPipes();
 
+  config::MachineSettings machine;
+  halvane::base::Status machine_status = config::ReadMachineSettings(&machine);
   config::Settings settings;
-  halvane::base::Status settings_status = config::LoadSettings(config::SettingsFilePath(), &settings);
-  app::App program(std::move(settings), settings_status, *tray);
+  halvane::base::Status file_status = config::LoadSettings(config::SettingsFilePath(), machine, &settings);
+  app::App program(std::move(settings), {machine_status, file_status}, *tray);
 
   app::Options options;
   std::string message;
