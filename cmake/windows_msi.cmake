@@ -42,4 +42,7 @@ add_custom_command(
 add_custom_target(msi ALL DEPENDS ${HALVANE_MSI} ${earlier_msi})
 
 add_test(NAME msi COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows/test-msi.sh ${HALVANE_MSI} ${earlier_msi})
-set_tests_properties(msi PROPERTIES LABELS msi TIMEOUT 300)
+# The installer and the group-policy template carry every setting of the program.
+add_test(NAME msi_settings COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/windows/check_installer_settings.py
+                                   ${CMAKE_SOURCE_DIR})
+set_tests_properties(msi msi_settings PROPERTIES LABELS msi TIMEOUT 300)

@@ -146,11 +146,13 @@ void ApplyTexts(const std::function<std::optional<std::string>(const char*)>& lo
   }
 }
 
-void ApplyMachine(const std::map<std::string, std::string>& values, Settings* settings) {
+// `empty_is_unset`: the installer writes a property it was not given as an
+// empty value.
+void ApplyMachine(const std::map<std::string, std::string>& values, bool empty_is_unset, Settings* settings) {
   ApplyTexts(
-      [&values](const char* name) -> std::optional<std::string> {
+      [&](const char* name) -> std::optional<std::string> {
         auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
+        if (it == values.end() || (empty_is_unset && it->second.empty())) return std::nullopt;
         return it->second;
       },
       settings);
@@ -165,10 +167,10 @@ base::Status ReadMachineSettings(MachineSettings* machine) {
 }
 
 base::Status LoadSettings(const std::string& file_path, const MachineSettings& machine, Settings* settings) {
-  ApplyMachine(machine.installer, settings);
+  ApplyMachine(machine.installer, /*empty_is_unset=*/true, settings);
   base::Status file_status = ApplyFile(file_path, settings);
   ApplyTexts([](const char* name) { return platform::GetEnv(VariableName(name)); }, settings);
-  ApplyMachine(machine.policy, settings);
+  ApplyMachine(machine.policy, /*empty_is_unset=*/false, settings);
   return file_status;
 }
 

@@ -48,10 +48,10 @@ struct MachineSettings {
 // gives an error and no values; missing keys give none and no error.
 base::Status ReadMachineSettings(MachineSettings* machine);
 
-// Builds the settings from these sources, later wins: the defaults, the
-// installer's machine values, the settings file at `file_path` (skipped when
-// it does not exist), the environment (HALVANE_*), group policy. Machine values
-// and variables are texts; lists are split at commas. A file that cannot be
+// Builds the settings from, later wins: the defaults, the installer's machine
+// values (an empty one means not set), the settings file at `file_path` (none
+// when it does not exist), the environment (HALVANE_*), group policy. Registry
+// texts and variables alike: lists split at commas. A file that cannot be
 // read or parsed gives an error; the other sources still apply.
 base::Status LoadSettings(const std::string& file_path, const MachineSettings& machine, Settings* settings);
 

@@ -82,7 +82,8 @@ TEST_F(SettingsTest, GroupPolicyWinsOverEnvironmentOverFileOverInstaller) {
       {"local_host", &Settings::local_host, nullptr, nullptr, "env.test", "policy.test", "policy.test"},
       // An empty policy value is a value: it turns error reports off.
       {"error_dsn", &Settings::error_dsn, "https://k@installer.test/1", nullptr, "https://k@env.test/1", "", ""},
-      {"irisplus_host", &Settings::irisplus_host, nullptr, nullptr, nullptr, nullptr, "irisplus.halvane.example"},
+      // The installer writes a property it was not given as an empty value.
+      {"irisplus_host", &Settings::irisplus_host, "", nullptr, nullptr, nullptr, "irisplus.halvane.example"},
   };
   MachineSettings machine;
   nlohmann::json file = nlohmann::json::object();
