@@ -42,7 +42,13 @@ add_custom_command(
 add_custom_target(msi ALL DEPENDS ${HALVANE_MSI} ${earlier_msi})
 
 add_test(NAME msi COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows/test-msi.sh ${HALVANE_MSI} ${earlier_msi})
+# An administrator's rollout: settings as properties and by group policy, the
+# hosts entries, the upgrade, the removal; the installed program's signature
+# when HALVANE_SIGN_VERIFY_CA names the root to check it against.
+set(HALVANE_SIGN_VERIFY_CA "" CACHE FILEPATH "root certificate the deploy test verifies the signature against")
+add_test(NAME msi_deploy COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/windows/test-deploy.sh ${HALVANE_MSI}
+                                 ${earlier_msi} ${HALVANE_SIGN_VERIFY_CA})
 # The installer and the group-policy template carry every setting of the program.
 add_test(NAME msi_settings COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/windows/check_installer_settings.py
                                    ${CMAKE_SOURCE_DIR})
-set_tests_properties(msi msi_settings PROPERTIES LABELS msi TIMEOUT 300)
+set_tests_properties(msi msi_deploy msi_settings PROPERTIES LABELS msi TIMEOUT 300)

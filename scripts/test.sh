@@ -57,7 +57,8 @@ elif [[ "${1:-}" == --windows* ]]; then
   bash scripts/windows/code-signing-test.sh make "$signing"
   # Release: debug information would make the objects and the links several times bigger.
   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-    -DHALVANE_SIGN_CERT="$signing/publisher.pem" -DHALVANE_SIGN_KEY="$signing/publisher.key" >/dev/null
+    -DHALVANE_SIGN_CERT="$signing/publisher.pem" -DHALVANE_SIGN_KEY="$signing/publisher.key" \
+    -DHALVANE_SIGN_VERIFY_CA="$signing/root.pem" >/dev/null
   cmake --build build-win -j "$jobs"
   version=$(sed -n 's/^project(halvane VERSION \([0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
   bash scripts/windows/code-signing-test.sh verify "$signing" build-win/msi-stage/halvane.exe \

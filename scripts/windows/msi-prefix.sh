@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the installer tests: a Wine prefix of the run's own, removed at
 # the exit, and the helpers they share. Sets WINEPREFIX and drive (its C:).
 export WINEDEBUG=-all

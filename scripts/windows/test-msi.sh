@@ -12,6 +12,7 @@ msi=$(realpath "${1:?usage: test-msi.sh <msi> [<earlier msi>]}")
 earlier=${2:+$(realpath "$2")}
 [[ -f $msi ]] || { echo "FAIL: no package at $msi (build the msi target)"; exit 1; }
 
+# shellcheck source=scripts/windows/msi-prefix.sh
 source "$(dirname "$0")/msi-prefix.sh"
 
 program="$drive/Program Files/halvane/halvane.exe"

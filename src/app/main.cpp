@@ -5,6 +5,7 @@
 
 #include "app/app.h"
 #include "app/command_line.h"
+#include "app/hosts_command.h"
 #include "config/settings.h"
 #include "platform/tray.h"
 
@@ -13,21 +14,30 @@ int main(int argc, char** argv) {
   namespace config = halvane::config;
   namespace platform = halvane::platform;
 
-  // The tray comes first: the headless one blocks the close signals for every
-  // task started after it.
-  std::unique_ptr<platform::Tray> tray = platform::NewTray();
-  platform::IgnoreBrokenPipes();
-
   config::MachineSettings machine;
   halvane::base::Status machine_status = config::ReadMachineSettings(&machine);
   config::Settings settings;
   halvane::base::Status file_status = config::LoadSettings(config::SettingsFilePath(), machine, &settings);
-  app::App program(std::move(settings), {machine_status, file_status}, *tray);
 
   app::Options options;
   std::string message;
   std::vector<std::string> args(argv + 1, argv + argc);
-  switch (app::ParseCommandLine(argv[0], args, &options, &message)) {
+  app::ParseOutcome outcome = app::ParseCommandLine(argv[0], args, &options, &message);
+  // The installer's hosts step runs alone: no tray, no log file, no listener.
+  if (outcome == app::ParseOutcome::kRun && options.hosts_action != app::HostsAction::kNone) {
+    for (const halvane::base::Status& problem : {machine_status, file_status}) {
+      if (!problem.ok()) std::fprintf(stderr, "%s\n", problem.text().c_str());
+    }
+    return app::RunHostsAction(options.hosts_action, settings);
+  }
+
+  // The tray comes first: the headless one blocks the close signals for every
+  // task started after it.
+  std::unique_ptr<platform::Tray> tray = platform::NewTray();
+  platform::IgnoreBrokenPipes();
+  // The log is opened, and emptied, before a wrong command line ends the process.
+  app::App program(std::move(settings), {machine_status, file_status}, *tray);
+  switch (outcome) {
     case app::ParseOutcome::kHelp:
       std::fputs(message.c_str(), stderr);
       return 0;

@@ -8,6 +8,13 @@
 
 namespace halvane::hosts {
 
+// Host name -> address.
+using HostTable = std::vector<std::pair<std::string, std::string>>;
+
+// The names that must resolve to this workstation: the local alias host and
+// the Irisplus host, each to "127.0.0.1".
+HostTable LocalHostTable(const config::Settings& settings);
+
 // The host names that must resolve to this workstation (the local alias host
 // and the Irisplus host, each to "127.0.0.1") and the hosts file that says so.
 class LocalHostNames {
@@ -23,8 +30,7 @@ class LocalHostNames {
 
  private:
   log::Log& log_;
-  // Host name -> address.
-  std::vector<std::pair<std::string, std::string>> table_;
+  HostTable table_;
 };
 
 }  // namespace halvane::hosts
