@@ -51,9 +51,18 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
 elif [[ "${1:-}" == --windows* ]]; then
   HALVANE_WINDOWS_PREFIX=$(bash scripts/windows/build-deps.sh)
   export HALVANE_WINDOWS_PREFIX
+  # The program and the packages are signed with a throwaway certificate and
+  # checked against its root, so that a broken signing step fails here.
+  signing=$PWD/build-win/code-signing
+  bash scripts/windows/code-signing-test.sh make "$signing"
   # Release: debug information would make the objects and the links several times bigger.
-  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release >/dev/null
+  cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+    -DHALVANE_SIGN_CERT="$signing/publisher.pem" -DHALVANE_SIGN_KEY="$signing/publisher.key" \
+    -DHALVANE_SIGN_VERIFY_CA="$signing/root.pem" >/dev/null
   cmake --build build-win -j "$jobs"
+  version=$(sed -n 's/^project(halvane VERSION \([0-9]*\.[0-9]*\).*/\1/p' CMakeLists.txt)
+  bash scripts/windows/code-signing-test.sh verify "$signing" build-win/msi-stage/halvane.exe \
+    "build-win/halvane-$version.0.msi" build-win/msi-test/halvane-earlier.msi
   [[ "$1" == --windows-build ]] && exit 0
   bash scripts/windows/wine-session.sh start
   trap 'bash scripts/windows/wine-session.sh stop' EXIT

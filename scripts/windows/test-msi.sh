@@ -12,38 +12,12 @@ msi=$(realpath "${1:?usage: test-msi.sh <msi> [<earlier msi>]}")
 earlier=${2:+$(realpath "$2")}
 [[ -f $msi ]] || { echo "FAIL: no package at $msi (build the msi target)"; exit 1; }
 
-export WINEDEBUG=-all
-# No installer dialogs for Wine's .NET and HTML engines, and no desktop menu
-# entries on the Linux side for the shortcut the package creates.
-export WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d'
+# shellcheck source=scripts/windows/msi-prefix.sh
+source "$(dirname "$0")/msi-prefix.sh"
 
-# Each run works in a hard-linked copy of the template prefix, so runs never
-# share a registry or a wineserver.
-cache=${XDG_CACHE_HOME:-$HOME/.cache}
-
-# A run that was killed leaves its prefix behind; an hour later it is litter.
-find "$cache" -maxdepth 1 -name 'halvane-wine-msi-run.*' -mmin +60 -exec rm -rf {} +
-WINEPREFIX=$(mktemp -d "$cache/halvane-wine-msi-run.XXXXXX")
-export WINEPREFIX
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-bash "$(dirname "$0")/wine-template.sh" "$WINEPREFIX" >/dev/null
-
-drive=$WINEPREFIX/drive_c
 program="$drive/Program Files/halvane/halvane.exe"
 run_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Run'
 uninstall_key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall'
-failures=0
-
-fail() {
-  echo "FAIL: $*"
-  failures=$((failures + 1))
-}
-
 # Windows puts the shortcut of a per-machine package in the common start menu;
 # Wine's installer puts it in the installing user's.
 shortcuts() {
@@ -60,8 +34,6 @@ installed_versions() {
     $1 == "DisplayVersion" { version = $3 }
     name == "halvane" && version != "" { print version; name = "" }'
 }
-
-msiexec() { wine msiexec "$@" /qn; }
 
 package_version() {
   msiinfo export "$1" Property | tr -d '\r' | awk '$1 == "ProductVersion" { print $2 }'
@@ -103,8 +75,4 @@ if wine reg query "$run_key" /v halvane >/dev/null 2>&1; then fail "the Run valu
 [[ -z $(shortcuts) ]] || fail "the start-menu shortcut is left after the uninstall: $(shortcuts)"
 [[ -z $(installed_versions) ]] || fail "the package is still registered after the uninstall"
 
-if ((failures > 0)); then
-  echo "$failures check(s) failed"
-  exit 1
-fi
-echo "ok: $msi installs${earlier:+, upgrades $earlier} and uninstalls cleanly"
+finish "ok: $msi installs${earlier:+, upgrades $earlier} and uninstalls cleanly"

@@ -15,7 +15,7 @@
 
 namespace halvane::app {
 
-App::App(config::Settings settings, const base::Status& settings_status, platform::Tray& tray)
+App::App(config::Settings settings, const std::vector<base::Status>& settings_problems, platform::Tray& tray)
     : settings_(std::move(settings)),
       http_(settings_.ca_file),
       reporter_(&http_, settings_.error_dsn),
@@ -43,7 +43,9 @@ App::App(config::Settings settings, const base::Status& settings_status, platfor
   transfer_.ServeUpgrades(*router_);
 
   log_.Open(platform::JoinPath(report::HomeDir(reporter_), "halvane.log"));
-  if (!settings_status.ok()) log_.Warning({settings_status.text()});
+  for (const base::Status& problem : settings_problems) {
+    if (!problem.ok()) log_.Warning({problem.text()});
+  }
 }
 
 App::~App() {

@@ -37,7 +37,9 @@ namespace halvane::app {
 // the reverse order. `main` parses the command line, builds one App and runs it.
 class App {
  public:
-  App(config::Settings settings, const base::Status& settings_status, platform::Tray& tray);
+  // `settings_problems` are the outcomes of reading the settings' sources;
+  // each failure becomes a warning line once the log is open.
+  App(config::Settings settings, const std::vector<base::Status>& settings_problems, platform::Tray& tray);
   ~App();
   App(const App&) = delete;
   App& operator=(const App&) = delete;

@@ -4,15 +4,25 @@ namespace halvane::app {
 
 namespace {
 
+struct Flags {
+  bool add_hosts = false;
+  bool disable_update_check = false;
+  bool remove_hosts = false;
+  bool update_service = false;
+};
+
 struct BoolOption {
   const char* name;
-  bool Options::*field;
+  bool Flags::*field;
   const char* help;
 };
 
+// In the usage's order, by name. The update check's option keeps its empty usage text.
 constexpr BoolOption kOptions[] = {
-    {"disable-update-check", &Options::disable_update_check, ""},
-    {"update-service", &Options::update_service, "run as the machine's update service"},
+    {"add-hosts-entries", &Flags::add_hosts, "add the local host names to the hosts file, record them, and exit"},
+    {"disable-update-check", &Flags::disable_update_check, ""},
+    {"remove-hosts-entries", &Flags::remove_hosts, "remove the host names an add recorded, and exit"},
+    {"update-service", &Flags::update_service, "run as the machine's update service"},
 };
 
 std::string Usage(const std::string& program) {
@@ -45,6 +55,7 @@ bool ParseBool(const std::string& word, bool* value) {
 
 ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std::string>& args, Options* options,
                               std::string* message) {
+  Flags flags;
   for (const std::string& arg : args) {
     if (arg.size() < 2 || arg[0] != '-') break;
     size_t dashes = arg[1] == '-' ? 2 : 1;
@@ -61,12 +72,12 @@ ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std:
       name = name.substr(0, eq);
       has_value = true;
     }
+    if (name == "help" || name == "h") {
+      *message = Usage(program);
+      return ParseOutcome::kHelp;
+    }
     const BoolOption* option = FindOption(name);
     if (option == nullptr) {
-      if (name == "help" || name == "h") {
-        *message = Usage(program);
-        return ParseOutcome::kHelp;
-      }
       *message = "flag provided but not defined: -" + name + "\n" + Usage(program);
       return ParseOutcome::kError;
     }
@@ -75,8 +86,18 @@ ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std:
       *message = "invalid boolean value \"" + value + "\" for -" + name + ": parse error\n" + Usage(program);
       return ParseOutcome::kError;
     }
-    options->*option->field = flag;
+    flags.*option->field = flag;
   }
+  if (int(flags.add_hosts) + int(flags.remove_hosts) + int(flags.update_service) > 1) {
+    *message =
+        "-add-hosts-entries, -remove-hosts-entries and -update-service exclude each other\n" + Usage(program);
+    return ParseOutcome::kError;
+  }
+  options->disable_update_check = flags.disable_update_check;
+  options->update_service = flags.update_service;
+  options->hosts_action = flags.add_hosts      ? HostsAction::kAdd
+                          : flags.remove_hosts ? HostsAction::kRemove
+                                               : HostsAction::kNone;
   return ParseOutcome::kRun;
 }
 

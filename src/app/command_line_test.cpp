@@ -49,6 +49,33 @@ TEST(CommandLineTest, UpdateServiceIsAnOptionOfItsOwn) {
   EXPECT_FALSE(options.disable_update_check);
   EXPECT_EQ(ParseOutcome::kHelp, ParseCommandLine("halvane", {"-h"}, &options, &message));
   EXPECT_NE(std::string::npos, message.find("-update-service")) << message;
+  EXPECT_EQ(ParseOutcome::kError,
+            ParseCommandLine("halvane", {"--update-service", "--add-hosts-entries"}, &options, &message));
+}
+
+TEST(CommandLineTest, InstallerHostsOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    ParseOutcome outcome;
+    HostsAction action;
+  } const kCases[] = {
+      {{}, ParseOutcome::kRun, HostsAction::kNone},
+      {{"--add-hosts-entries"}, ParseOutcome::kRun, HostsAction::kAdd},
+      {{"-remove-hosts-entries"}, ParseOutcome::kRun, HostsAction::kRemove},
+      {{"--add-hosts-entries=false"}, ParseOutcome::kRun, HostsAction::kNone},
+      {{"--add-hosts-entries", "--add-hosts-entries=0", "--remove-hosts-entries"},
+       ParseOutcome::kRun,
+       HostsAction::kRemove},
+      {{"--add-hosts-entries", "--remove-hosts-entries"}, ParseOutcome::kError, HostsAction::kNone},
+      {{"--remove-hosts-entries=later"}, ParseOutcome::kError, HostsAction::kNone},
+  };
+  for (const Case& c : kCases) {
+    Options options;
+    std::string message;
+    std::string shown = c.args.empty() ? "(none)" : c.args.back();
+    EXPECT_EQ(c.outcome, ParseCommandLine("halvane", c.args, &options, &message)) << shown;
+    EXPECT_EQ(c.action, options.hosts_action) << shown;
+  }
 }
 
 }  // namespace

@@ -13,7 +13,8 @@
 
 namespace halvane::app {
 
-base::Status RunUpdateService(const config::Settings& settings, const base::Status& settings_status) {
+base::Status RunUpdateService(const config::Settings& settings,
+                              const std::vector<base::Status>& settings_problems) {
   return platform::RunService(kUpdateServiceName, [&](platform::ServiceStop& stop) {
     net::HttpClient http(settings.ca_file);
     report::Reporter reporter(&http, settings.error_dsn);
@@ -25,7 +26,9 @@ base::Status RunUpdateService(const config::Settings& settings, const base::Stat
     } else {
       reporter.CaptureError(located);
     }
-    if (!settings_status.ok()) log.Warning({settings_status.text()});
+    for (const base::Status& problem : settings_problems) {
+      if (!problem.ok()) log.Warning({problem.text()});
+    }
     // The service keeps no ports and no user's settings: its configuration
     // has only the version and the central host the update address needs.
     config::Configuration configuration(HALVANE_VERSION, settings.central_host,

@@ -3,16 +3,22 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 
 #include "platform/environment.h"
 #include "platform/file_io.h"
 #include "platform/file_status.h"
+#include "platform/registry.h"
 #include "platform/user_dirs.h"
 
 namespace halvane::config {
 
 namespace {
+
+constexpr char kInstallerKey[] = "SOFTWARE\\halvane";
+constexpr char kPolicyKey[] = "SOFTWARE\\Policies\\halvane";
 
 enum class Kind { kText, kList, kInteger };
 
@@ -115,9 +121,12 @@ base::Status ApplyFile(const std::string& path, Settings* settings) {
   return base::Status::Ok();
 }
 
-void ApplyEnvironment(Settings* settings) {
+// Applies the values that `lookup` finds by field name: texts as they are,
+// lists split at commas, integers in decimal (a malformed one keeps the
+// earlier value).
+void ApplyTexts(const std::function<std::optional<std::string>(const char*)>& lookup, Settings* settings) {
   for (const Field& f : Fields()) {
-    auto value = platform::GetEnv(VariableName(f.name));
+    std::optional<std::string> value = lookup(f.name);
     if (!value) continue;
     switch (f.kind) {
       case Kind::kText:
@@ -137,11 +146,31 @@ void ApplyEnvironment(Settings* settings) {
   }
 }
 
+// `empty_is_unset`: the installer writes a property it was not given as an
+// empty value.
+void ApplyMachine(const std::map<std::string, std::string>& values, bool empty_is_unset, Settings* settings) {
+  ApplyTexts(
+      [&](const char* name) -> std::optional<std::string> {
+        auto it = values.find(name);
+        if (it == values.end() || (empty_is_unset && it->second.empty())) return std::nullopt;
+        return it->second;
+      },
+      settings);
+}
+
 }  // namespace
 
-base::Status LoadSettings(const std::string& file_path, Settings* settings) {
+base::Status ReadMachineSettings(MachineSettings* machine) {
+  base::Status installer = platform::ReadMachineTexts(kInstallerKey, &machine->installer);
+  base::Status policy = platform::ReadMachineTexts(kPolicyKey, &machine->policy);
+  return installer.ok() ? policy : installer;
+}
+
+base::Status LoadSettings(const std::string& file_path, const MachineSettings& machine, Settings* settings) {
+  ApplyMachine(machine.installer, /*empty_is_unset=*/true, settings);
   base::Status file_status = ApplyFile(file_path, settings);
-  ApplyEnvironment(settings);
+  ApplyTexts([](const char* name) { return platform::GetEnv(VariableName(name)); }, settings);
+  ApplyMachine(machine.policy, /*empty_is_unset=*/false, settings);
   return file_status;
 }
 

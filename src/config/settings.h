@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,7 @@
 namespace halvane::config {
 
 // Deployment values: host names, keys, the certificate. Read once at start,
-// read-only afterwards. Sources, later wins: built-in defaults, the settings
-// file (JSON), the environment (HALVANE_*).
+// read-only afterwards; LoadSettings says where they come from.
 struct Settings {
   std::string local_host = "local.halvane.example";
   std::string irisplus_host = "irisplus.halvane.example";
@@ -35,10 +35,25 @@ struct Settings {
   int64_t tcp_idle_timeout_seconds = 300;
 };
 
-// Builds the settings from the defaults, the settings file at `file_path`
-// (skipped when it does not exist) and the environment. A file that cannot be
-// read or parsed gives an error; the defaults and the environment still apply.
-base::Status LoadSettings(const std::string& file_path, Settings* settings);
+// Machine settings in the registry (Windows), by field name (the key of the
+// settings file): the values the installer wrote from its properties, and
+// those of group policy.
+struct MachineSettings {
+  std::map<std::string, std::string> installer;
+  std::map<std::string, std::string> policy;
+};
+
+// Reads HKLM\SOFTWARE\halvane (the installer's) and
+// HKLM\SOFTWARE\Policies\halvane (group policy's). A key that cannot be read
+// gives an error and no values; missing keys give none and no error.
+base::Status ReadMachineSettings(MachineSettings* machine);
+
+// Builds the settings from, later wins: the defaults, the installer's machine
+// values (an empty one means not set), the settings file at `file_path` (none
+// when it does not exist), the environment (HALVANE_*), group policy. Registry
+// texts and variables alike: lists split at commas. A file that cannot be
+// read or parsed gives an error; the other sources still apply.
+base::Status LoadSettings(const std::string& file_path, const MachineSettings& machine, Settings* settings);
 
 // The settings file: $HALVANE_SETTINGS, else "halvane-settings.json" beside
 // the executable.

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
+#include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <memory>
+#include <vector>
 
 #include "platform/program_defaults.h"
 #include "support/fake_program.h"
@@ -24,7 +29,7 @@ TEST_F(SettingsTest, EnvironmentWinsOverFileOverDefaults) {
   support::ScopedEnv central("HALVANE_CENTRAL_HOST", "env.test");
   support::ScopedEnv origins("HALVANE_ALLOWED_ORIGINS", "https://b.test, https://c.test");
   Settings s;
-  ASSERT_TRUE(LoadSettings(path_, &s).ok());
+  ASSERT_TRUE(LoadSettings(path_, {}, &s).ok());
   EXPECT_EQ("env.test", s.central_host);
   EXPECT_EQ("api.file.test", s.api_host);
   EXPECT_EQ((std::vector<std::string>{"https://b.test", "https://c.test"}), s.allowed_origins);
@@ -36,14 +41,14 @@ TEST_F(SettingsTest, BadFileIsAnErrorButEnvironmentStillApplies) {
   Write("{broken");
   support::ScopedEnv central("HALVANE_CENTRAL_HOST", "env.test");
   Settings s;
-  base::Status status = LoadSettings(path_, &s);
+  base::Status status = LoadSettings(path_, {}, &s);
   EXPECT_FALSE(status.ok());
   EXPECT_EQ("env.test", s.central_host);
   EXPECT_EQ("api.halvane.example", s.api_host);
 
   Write(R"({"api_host": 5, "fritzbox_host": "box.test"})");
   Settings typed;
-  EXPECT_FALSE(LoadSettings(path_, &typed).ok());
+  EXPECT_FALSE(LoadSettings(path_, {}, &typed).ok());
   EXPECT_EQ("box.test", typed.fritzbox_host);
 }
 
@@ -53,14 +58,61 @@ TEST_F(SettingsTest, ProgramsArePlatformDefaultsUntilSet) {
   EXPECT_EQ(platform::DefaultGalileoProgram(), defaults.galileo_program);
   Write(R"({"browser": "/usr/bin/firefox", "galileo_program": "D:\\gv\\viewpoint.exe"})");
   Settings s;
-  ASSERT_TRUE(LoadSettings(path_, &s).ok());
+  ASSERT_TRUE(LoadSettings(path_, {}, &s).ok());
   EXPECT_EQ("/usr/bin/firefox", s.browser);
   EXPECT_EQ(R"(D:\gv\viewpoint.exe)", s.galileo_program);
 }
 
+TEST_F(SettingsTest, GroupPolicyWinsOverEnvironmentOverFileOverInstaller) {
+  struct Case {
+    const char* name;
+    std::string Settings::*field;
+    const char* installer;  // nullptr: the source does not name it
+    const char* file;
+    const char* environment;
+    const char* policy;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"central_host", &Settings::central_host, "installer.test", nullptr, nullptr, nullptr, "installer.test"},
+      {"api_host", &Settings::api_host, "installer.test", "file.test", nullptr, nullptr, "file.test"},
+      {"website_host", &Settings::website_host, "installer.test", "file.test", "env.test", nullptr, "env.test"},
+      {"fritzbox_host", &Settings::fritzbox_host, "installer.test", "file.test", "env.test", "policy.test",
+       "policy.test"},
+      {"local_host", &Settings::local_host, nullptr, nullptr, "env.test", "policy.test", "policy.test"},
+      // An empty policy value is a value: it turns error reports off.
+      {"error_dsn", &Settings::error_dsn, "https://k@installer.test/1", nullptr, "https://k@env.test/1", "", ""},
+      // The installer writes a property it was not given as an empty value.
+      {"irisplus_host", &Settings::irisplus_host, "", nullptr, nullptr, nullptr, "irisplus.halvane.example"},
+  };
+  MachineSettings machine;
+  nlohmann::json file = nlohmann::json::object();
+  std::vector<std::unique_ptr<support::ScopedEnv>> environment;
+  for (const Case& c : kCases) {
+    if (c.installer) machine.installer[c.name] = c.installer;
+    if (c.file) file[c.name] = c.file;
+    if (c.environment) {
+      std::string variable = "HALVANE_" + std::string(c.name);
+      for (char& ch : variable) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      environment.push_back(std::make_unique<support::ScopedEnv>(variable, c.environment));
+    }
+    if (c.policy) machine.policy[c.name] = c.policy;
+  }
+  // Machine values are texts, as environment variables are.
+  machine.installer["allowed_origins"] = "https://a.test, https://b.test";
+  machine.policy["tcp_idle_timeout_seconds"] = "45";
+  Write(file.dump());
+
+  Settings s;
+  ASSERT_TRUE(LoadSettings(path_, machine, &s).ok());
+  for (const Case& c : kCases) EXPECT_EQ(c.want, s.*(c.field)) << c.name;
+  EXPECT_EQ((std::vector<std::string>{"https://a.test", "https://b.test"}), s.allowed_origins);
+  EXPECT_EQ(45, s.tcp_idle_timeout_seconds);
+}
+
 TEST_F(SettingsTest, MissingFileIsNoError) {
   Settings s;
-  EXPECT_TRUE(LoadSettings(path_ + ".absent", &s).ok());
+  EXPECT_TRUE(LoadSettings(path_ + ".absent", {}, &s).ok());
 }
 
 }  // namespace

@@ -89,6 +89,18 @@ base::Status HostsFile::Add(const std::string& address, const std::string& name)
   return base::Status::Ok();
 }
 
+bool HostsFile::Remove(std::string_view address, std::string_view name) {
+  bool removed = false;
+  for (Line& line : lines_) {
+    if (!line.entry || line.address != address) continue;
+    auto kept = std::remove(line.names.begin(), line.names.end(), name);
+    removed = removed || kept != line.names.end();
+    line.names.erase(kept, line.names.end());
+  }
+  std::erase_if(lines_, [](const Line& line) { return line.entry && line.names.empty(); });
+  return removed;
+}
+
 std::string HostsFile::Format() const {
   std::string out;
   for (const Line& line : lines_) {

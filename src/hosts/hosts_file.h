@@ -28,6 +28,10 @@ class HostsFile {
   // "#" or a line end, since it would not read back as one field.
   base::Status Add(const std::string& address, const std::string& name);
 
+  // Takes `name` off every entry line of `address` (byte for byte); a line
+  // left without names goes, with its comment. Tells whether any was taken.
+  bool Remove(std::string_view address, std::string_view name);
+
   // The whole file, every line followed by CR LF: entry lines as address,
   // one blank, the names separated by single blanks and, when the line had
   // a comment, one blank, "#" and the comment; all other lines as read. No

@@ -69,5 +69,25 @@ TEST(HostsFileTest, AddRefusesWhatWouldNotReadBackAsOneField) {
   EXPECT_EQ("invalid host name \"a b\"", file.Add("127.0.0.1", "a b").text());
 }
 
+TEST(HostsFileTest, RemoveTakesTheNameOffEveryLineOfTheAddressOnly) {
+  struct Case {
+    const char* in;
+    bool removed;
+    const char* want;
+  } const kCases[] = {
+      {"127.0.0.1 localhost a.test\n", true, "127.0.0.1 localhost\r\n"},
+      {"127.0.0.1 a.test # ours\n::1 localhost\n", true, "::1 localhost\r\n"},
+      {"127.0.0.1 a.test x\n127.0.0.1 a.test\n", true, "127.0.0.1 x\r\n"},
+      // Another address, a comment, another letter case: not ours to take.
+      {"10.0.0.1 a.test\n# 127.0.0.1 a.test\n127.0.0.1 A.test\n", false,
+       "10.0.0.1 a.test\r\n# 127.0.0.1 a.test\r\n127.0.0.1 A.test\r\n"},
+  };
+  for (const Case& c : kCases) {
+    HostsFile file = HostsFile::Parse(c.in);
+    EXPECT_EQ(c.removed, file.Remove("127.0.0.1", "a.test")) << c.in;
+    EXPECT_EQ(c.want, file.Format()) << c.in;
+  }
+}
+
 }  // namespace
 }  // namespace halvane::hosts

@@ -22,11 +22,12 @@ std::string Joined(const std::vector<std::string>& names) {
 
 }  // namespace
 
-LocalHostNames::LocalHostNames(const config::Services& services) : log_(services.log) {
-  for (const std::string& name : {services.settings.local_host, services.settings.irisplus_host}) {
-    table_.emplace_back(name, kLoopback);
-  }
+HostTable LocalHostTable(const config::Settings& settings) {
+  return {{settings.local_host, kLoopback}, {settings.irisplus_host, kLoopback}};
 }
+
+LocalHostNames::LocalHostNames(const config::Services& services)
+    : log_(services.log), table_(LocalHostTable(services.settings)) {}
 
 void LocalHostNames::Warn(const std::string& what, const base::Status& status) {
   log_.Warning({what, status.text()});

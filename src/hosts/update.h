@@ -9,6 +9,13 @@
 
 namespace halvane::hosts {
 
+// Host name -> address.
+using HostTable = std::vector<std::pair<std::string, std::string>>;
+
+// The names that must resolve to this workstation: the local alias host and
+// the Irisplus host, each to "127.0.0.1".
+HostTable LocalHostTable(const config::Settings& settings);
+
 // One host name the workstation needs, and whether the hosts file maps it.
 struct HostsEntry {
   std::string name;
@@ -47,8 +54,7 @@ class LocalHostNames {
 
   log::Log& log_;
   base::SharedRecord<std::string> update_problem_;
-  // Host name -> address.
-  std::vector<std::pair<std::string, std::string>> table_;
+  HostTable table_;
 };
 
 }  // namespace halvane::hosts
