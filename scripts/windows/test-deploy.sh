@@ -3,7 +3,8 @@
 # with settings as properties, then the package upgrading it without any. The
 # settings must land in HKLM\SOFTWARE\halvane and survive the upgrade; the
 # installer adds the host names the hosts file lacks and the uninstall removes
-# exactly those; a start of the program as the user reads the settings, finds
+# exactly those; the update service is registered, started and removed with
+# the package; a start of the program as the user reads the settings, finds
 # the hosts entries and writes none; group policy wins over the installer's
 # values and the environment; and the uninstall leaves none of it behind. With
 # a code-signing root as third argument, the installed program's signature
@@ -24,6 +25,8 @@ done
 source "$(dirname "$0")/msi-prefix.sh"
 
 program="$drive/Program Files/halvane/halvane.exe"
+service_key='HKLM\System\CurrentControlSet\Services\halvane-update'
+service_log="$drive/ProgramData/halvane/halvane-update.log"
 settings_key='HKLM\SOFTWARE\halvane'
 policy_key='HKLM\SOFTWARE\Policies\halvane'
 record="$drive/Program Files/halvane/hosts-entries.txt"
@@ -62,6 +65,22 @@ check_hosts_entries() {  # check_hosts_entries WHEN
     fail "$1: the record of added names is '$(cat "$record" 2>/dev/null)', not only $iris_host"
 }
 
+check_service() {  # check_service WHEN
+  local image start account
+  image=$(registry_value "$service_key" ImagePath)
+  start=$(registry_value "$service_key" Start)
+  account=$(registry_value "$service_key" ObjectName)
+  [[ $image == *halvane.exe*--update-service ]] || fail "$1: the update service runs '$image'"
+  [[ $start == 0x2 ]] || fail "$1: the update service's start type is '$start', not automatic (0x2)"
+  [[ $account == LocalSystem ]] || fail "$1: the update service runs as '$account', not LocalSystem"
+  local i
+  for ((i = 0; i < 60; i++)); do
+    grep -q 'update service started' "$service_log" 2>/dev/null && return 0
+    sleep 0.5
+  done
+  fail "$1: the service manager did not start the update service: $(cat "$service_log" 2>/dev/null)"
+}
+
 # Starts the installed program as the user with free ports, waits until both
 # listeners have been tried, ends it and prints its log. Extra arguments are
 # environment assignments.
@@ -90,11 +109,13 @@ msiexec /i "$earlier" CENTRAL_HOST="$central" LOCAL_HOST="$local_host" IRISPLUS_
   TLS_CERT_FILE="$cert" || fail "installing $earlier with properties"
 check_settings "after the install"
 check_hosts_entries "after the install"
+check_service "after the install"
 [[ -z $(registry_value "$settings_key" api_host) ]] || fail "a property not given was written with a value"
 
 msiexec /i "$msi" || fail "upgrading with $msi without properties"
 check_settings "after the upgrade"
 check_hosts_entries "after the upgrade"
+check_service "after the upgrade"
 
 log=$(run_program)
 grep -qF "GET https://$central" <<<"$log" || fail "the program did not ask the installer's central host: $log"
@@ -114,6 +135,7 @@ fi
 
 msiexec /x "$msi" || fail "uninstalling $msi"
 [[ ! -e "$drive/Program Files/halvane" ]] || fail "Program Files\\halvane is left after the uninstall"
+if wine reg query "$service_key" >/dev/null 2>&1; then fail "the update service is left after the uninstall"; fi
 if wine reg query "$settings_key" >/dev/null 2>&1; then
   fail "$settings_key is left after the uninstall: $(wine reg query "$settings_key" | tr -d '\r')"
 fi
@@ -121,4 +143,4 @@ want_hosts=$(printf '127.0.0.1 localhost %s\r\n::1 localhost\r\n' "$local_host")
 [[ "$(cat "$hosts_file")" == "$want_hosts" ]] ||
   fail "the uninstall did not take back exactly the added names: $(tr '\r\n' ' |' <"$hosts_file")"
 
-finish "ok: settings by property and by policy, hosts entries added and taken back, upgrade keeps the settings"
+finish "ok: settings by property and by policy, hosts entries added and taken back, upgrade keeps the settings, the update service registered, started and removed"
