@@ -61,9 +61,7 @@ TEST_F(StartAppTest, AnswersThePageBeforeTheStartEnds) {
   EXPECT_EQ(WaitForCalls(Bin("viewpoint"), 1).size(), 1u);
   EXPECT_FALSE(std::filesystem::exists(Bin("ended")));
   std::ofstream(Bin("release")) << "";
-  for (int i = 0; i < 1000 && !std::filesystem::exists(Bin("ended")); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(support::WaitUntil([this] { return std::filesystem::exists(Bin("ended")); }));
   EXPECT_NE(LogText().find("[INFO] [APP STARTER] incoming request: galileo \n"), std::string::npos);
 }
 

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "config/settings.h"
 #include "support/fake_program.h"
 #include "support/test_services.h"
+#include "support/wait_until.h"
 
 namespace halvane::app_starter {
 
@@ -47,9 +47,7 @@ class StarterTest : public ::testing::Test {
 
   // Waits generously for a program started by a background task.
   static std::vector<std::string> WaitForCalls(const std::string& program, size_t count) {
-    for (int i = 0; i < 1000 && support::FakeProgramCalls(program).size() < count; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    support::WaitUntil([&] { return support::FakeProgramCalls(program).size() >= count; });
     return support::FakeProgramCalls(program);
   }
 

@@ -8,6 +8,8 @@
 #include <system_error>
 #include <thread>
 
+#include "support/wait_until.h"
+
 namespace halvane::base {
 namespace {
 
@@ -134,8 +136,7 @@ TEST(BlockingPoolTest, IdleThreadsEndAfterTheirLifetime) {
     ASSERT_TRUE(pool.Post([&done] { done.set_value(); }).ok());
     done.get_future().wait();
   }
-  for (int i = 0; i < 300 && pool.ThreadCount() > 0; ++i) std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(0u, pool.ThreadCount());
+  EXPECT_TRUE(support::WaitUntil([&pool] { return pool.ThreadCount() == 0; }));
 
   std::promise<void> again;
   ASSERT_TRUE(pool.Post([&again] { again.set_value(); }).ok());

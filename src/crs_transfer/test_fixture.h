@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "config/settings.h"
 #include "crs_transfer/crs_transfer.h"
 #include "support/fake_program.h"
 #include "support/test_services.h"
+#include "support/wait_until.h"
 
 namespace halvane::crs_transfer {
 
@@ -54,7 +53,7 @@ class CrsTransferTest : public ::testing::Test {
 
   // Waits generously for a line that an event task writes.
   int WaitFor(const std::string& text) const {
-    for (int i = 0; i < 1000 && Find(text) < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    support::WaitUntil([&] { return Find(text) >= 0; });
     return Find(text);
   }
 

@@ -2,15 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "platform/file_io.h"
 #include "support/fake_program.h"
+#include "support/wait_until.h"
 
 namespace halvane::platform {
 namespace {
@@ -146,8 +148,16 @@ TEST(DirectoryWatcherTest, StampChangesWhenTheEntryIsRenamed) {
   auto first = StampOf(dir.File("a"));
   ASSERT_TRUE(first);
   EXPECT_EQ(first, StampOf(dir.File("a")));
-  // The change time advances with the system's coarse clock tick (at most 10 ms).
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The change time advances with the system's coarse clock tick: a file
+  // written after the tick shows a later one.
+  auto when = [](const std::optional<EntryStamp>& stamp) {
+    return std::pair(stamp->change_seconds, stamp->change_nanoseconds);
+  };
+  ASSERT_TRUE(support::WaitUntil([&] {
+    WriteFile(dir.File("tick"), "");
+    std::optional<EntryStamp> tick = StampOf(dir.File("tick"));
+    return tick && when(tick) > when(first);
+  }));
   std::filesystem::rename(dir.File("a"), dir.File("b"));
   std::filesystem::rename(dir.File("b"), dir.File("a"));
   EXPECT_NE(first, StampOf(dir.File("a")));

@@ -68,9 +68,18 @@ TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
 
 TEST(ErrorReportTest, MalformedDsnDropsReports) {
   net::HttpClient http;
-  Reporter reporter(&http, "not a dsn");
-  reporter.CaptureError(base::Status::Error(base::Code::kIo, "dropped"));
-  reporter.CaptureMessage("dropped too");
+  support::FakeHttpServer service;
+  const std::string at = "@127.0.0.1:" + std::to_string(service.Port()) + "/7";
+  // Without its secret, or without any key, the DSN still names the service:
+  // a report sent all the same would reach it.
+  for (const std::string& dsn : {"http://" + std::string(kPublic) + at, "http://" + at.substr(1)}) {
+    {
+      Reporter reporter(&http, dsn);
+      reporter.CaptureError(base::Status::Error(base::Code::kIo, "dropped"));
+      reporter.CaptureMessage("dropped too");
+    }  // joins whatever the reporter started
+    EXPECT_TRUE(service.Received().empty()) << dsn;
+  }
 }
 
 }  // namespace

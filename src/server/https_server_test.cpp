@@ -22,6 +22,7 @@
 #include "support/log_capture.h"
 #include "support/temp_dir.h"
 #include "support/test_certificate.h"
+#include "support/wait_until.h"
 
 namespace halvane::server {
 namespace {
@@ -179,8 +180,10 @@ class HttpsServerTest : public ::testing::Test {
 TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
+  Gate running(3);  // two handlers and the test
   Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}},
-         {"/slow", [released](const http::Request&, http::Response& r) {
+         {"/slow", [released, &running](const http::Request&, http::Response& r) {
+            running.ArriveAndWait();
             released.wait();
             r.body = "slow done";
           }}});
@@ -190,7 +193,7 @@ TEST_F(HttpsServerTest, BlockedHandlerDoesNotDelayPingOnOtherConnections) {
   for (int i = 0; i < 2; ++i) {
     slow.push_back(std::async(std::launch::async, [this] { return Client(port_).Get("/slow").body(); }));
   }
-  std::this_thread::sleep_for(200ms);
+  ASSERT_TRUE(running.ArriveAndWait());
 
   Client client(port_);
   for (int i = 0; i < 3; ++i) EXPECT_EQ("1.26", client.Get("/ping").body());
@@ -323,14 +326,12 @@ TEST_F(HttpsServerTest, FailedHandshakesAreLogged) {
   plain.read_some(asio::buffer(&byte, 1), ec);  // the server gives up on the connection
   plain.close();
 
-  bool logged = false;
-  for (int i = 0; i < 500 && !logged; ++i) {
+  EXPECT_TRUE(support::WaitUntil([this] {
     for (const std::string& line : log_.Lines()) {
-      logged = logged || line.starts_with("https: TLS handshake error from 127.0.0.1:");
+      if (line.starts_with("https: TLS handshake error from 127.0.0.1:")) return true;
     }
-    if (!logged) std::this_thread::sleep_for(10ms);
-  }
-  EXPECT_TRUE(logged);
+    return false;
+  }));
 }
 
 TEST_F(HttpsServerTest, WebSocketUpgradeOfWsGoesToTheUpgradeHandler) {
@@ -385,14 +386,18 @@ TEST_F(HttpsServerTest, IdleAndSlowPeersAreDropped) {
   EXPECT_TRUE(slow.ClosedWithin(200ms)) << "slow header";
 
   // A header in time is answered; the connection then waits for the next
-  // request only as long as the idle deadline.
-  options.deadlines.idle = 1500ms;
+  // request as long as the idle deadline, not the header's.
+  options.deadlines = {.handshake = 1s, .header = 100ms, .idle = 2s};
   server_.reset();
   Start({{"/ping", {HandlePing, Route::Runs::kAtOnce}}}, {}, options);
   Client in_time(port_);
   EXPECT_EQ("1.26", in_time.Get("/ping").body());
   Client idle(port_);
-  std::this_thread::sleep_for(500ms);
+  // A header begun after that answer is dropped at its deadline: by then
+  // in_time has waited longer than a header may take.
+  Client begun(port_);
+  asio::write(begun.Stream(), asio::buffer(std::string("G")));
+  EXPECT_TRUE(begun.ClosedWithin(5s)) << "header begun";
   EXPECT_EQ("1.26", in_time.Get("/ping").body()) << "closed before its idle time";
   EXPECT_TRUE(in_time.ClosedWithin(5s)) << "idle after an answer";
   EXPECT_TRUE(idle.ClosedWithin(5s)) << "idle after the handshake";

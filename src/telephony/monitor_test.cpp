@@ -13,6 +13,7 @@
 
 #include "support/log_capture.h"
 #include "support/loopback_listener.h"
+#include "support/wait_until.h"
 #include "telephony/test_network.h"
 
 namespace halvane::telephony {
@@ -106,11 +107,7 @@ class Chunks {
 };
 
 bool WaitForLine(const support::LogCapture& log, const std::string& line) {
-  for (int i = 0; i < 1000; ++i) {
-    if (log.Has(line)) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
+  return support::WaitUntil([&] { return log.Has(line); });
 }
 
 size_t CountLines(const support::LogCapture& log, const std::string& line) {
@@ -196,8 +193,12 @@ TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
   EXPECT_EQ(MonitorStatus::State::kReconnecting, away.state);
   EXPECT_TRUE(away.since);
   EXPECT_EQ(0u, away.last_error.find("error establishing connection to FRITZ!Box: ")) << away.last_error;
-  std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(away.since, state->Get().since);
+  // Each failed attempt writes its error again: cleared, it shows the next ones.
+  for (int i = 0; i < 3; ++i) {
+    state->Update([](MonitorStatus& status) { status.last_error.clear(); });
+    ASSERT_TRUE(support::WaitUntil([&] { return !state->Get().last_error.empty(); }));
+    EXPECT_EQ(away.since, state->Get().since);
+  }
   box.ComeBack();
   ASSERT_TRUE(box.Accept());
   box.Send("c;DISCONNECT;\r\n");
@@ -246,7 +247,7 @@ TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
   box.Send("a;RING;\r\n");
   ASSERT_TRUE(WaitForLine(log, dropped));
   box.Send("b;RING;\r\n");
-  for (int i = 0; i < 1000 && CountLines(log, dropped) < 2; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(support::WaitUntil([&] { return CountLines(log, dropped) >= 2; }));
   EXPECT_EQ(2u, CountLines(log, dropped));
 }
 

@@ -45,12 +45,12 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
 
   auto send = std::make_shared<SendQueue>(kSendQueueSize, [] {});
   hub.RegisterClient(send, nullptr);
-  ASSERT_TRUE(Eventually([&] { return hub.Registered() == 1; }));
+  ASSERT_TRUE(support::WaitUntil([&] { return hub.Registered() == 1; }));
   http::Response response;
   HandleWsTransfer(hub, NewRequest("GET", {{"payload", "hello"}}), response);
   EXPECT_EQ(response.status, 200);
   std::vector<Message> got;
-  ASSERT_TRUE(Eventually([&] {
+  ASSERT_TRUE(support::WaitUntil([&] {
     got = send->TakeAll().texts;
     return !got.empty();
   }));

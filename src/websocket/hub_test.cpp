@@ -19,13 +19,13 @@ std::shared_ptr<SendQueue> NewPage() {
 void RegisterPage(Hub& hub, const std::shared_ptr<SendQueue>& send) {
   const int before = hub.Registered();
   hub.RegisterClient(send, nullptr);
-  ASSERT_TRUE(Eventually([&] { return hub.Registered() == before + 1; }));
+  ASSERT_TRUE(support::WaitUntil([&] { return hub.Registered() == before + 1; }));
 }
 
 // Everything the page has been given so far; waits until there are `count`.
 std::vector<std::string> Received(SendQueue& send, size_t count) {
   std::vector<std::string> out;
-  Eventually([&] {
+  support::WaitUntil([&] {
     for (const Message& m : send.TakeAll().texts) out.push_back(*m);
     return out.size() >= count;
   });
@@ -66,7 +66,7 @@ TEST(HubTest, PageWithFullQueueIsDroppedWhileOthersKeepReceiving) {
     auto more = Received(*fast, 1);
     got.insert(got.end(), more.begin(), more.end());
   }
-  ASSERT_TRUE(Eventually([&] { return hub.Registered() == 1; }));
+  ASSERT_TRUE(support::WaitUntil([&] { return hub.Registered() == 1; }));
   // The pass that found the queue full still counted the slow page.
   EXPECT_TRUE(log.Has("[INFO] Reached 2 by broadcast "));
   EXPECT_EQ(got.size(), kSendQueueSize + 1);
@@ -85,7 +85,7 @@ TEST(HubTest, UnregisterClosesTheQueueOfARegisteredPageOnly) {
   RegisterPage(hub, known);
   hub.UnregisterClient(unknown, nullptr);
   hub.UnregisterClient(known, nullptr);
-  ASSERT_TRUE(Eventually([&] { return hub.Registered() == 0; }));
+  ASSERT_TRUE(support::WaitUntil([&] { return hub.Registered() == 0; }));
   EXPECT_TRUE(known->TakeAll().closed);
   EXPECT_FALSE(unknown->TakeAll().closed);
 }
@@ -129,7 +129,7 @@ TEST(HubTest, PageWithRoomForPartOfTheHeldRelaysGetsThatPartAndIsDropped) {
   ASSERT_TRUE(hub.Broadcast("first"));
   for (const char* m : {"x", "y", "z"}) hub.Relay(Text(m), nullptr);
   hub.Flush();
-  ASSERT_TRUE(Eventually([&] { return hub.Registered() == 1; }));
+  ASSERT_TRUE(support::WaitUntil([&] { return hub.Registered() == 1; }));
   SendQueue::Batch batch = small->TakeAll();
   std::vector<std::string> got;
   for (const Message& m : batch.texts) got.push_back(*m);

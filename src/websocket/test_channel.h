@@ -109,7 +109,7 @@ class TestChannel {
 
   ~TestChannel() {
     for (auto& page : pages_) page->Close();
-    Eventually([&] { return hub_.Registered() == 0; });
+    support::WaitUntil([&] { return hub_.Registered() == 0; });
     pages_.clear();
     boost::asio::post(ioc_, [this] { acceptor_.close(); });
     work_.reset();
@@ -130,7 +130,7 @@ class TestChannel {
   Page& Connect() {
     const int before = hub_.Registered();
     pages_.push_back(std::make_unique<Page>(Port()));
-    Eventually([&] { return hub_.Registered() == before + 1; });
+    support::WaitUntil([&] { return hub_.Registered() == before + 1; });
     return *pages_.back();
   }
 

@@ -1,9 +1,7 @@
 #pragma once
 
-#include <chrono>
-#include <thread>
-
 #include "support/test_services.h"
+#include "support/wait_until.h"
 #include "websocket/hub.h"
 
 namespace halvane::websocket {
@@ -16,16 +14,5 @@ struct TestHub {
   support::TestServices services;
   Hub hub;
 };
-
-// Polls `done` for up to ten seconds.
-template <typename Predicate>
-bool Eventually(Predicate done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 }  // namespace halvane::websocket

@@ -7,7 +7,6 @@ import os
 import pathlib
 import subprocess
 import threading
-import time
 import urllib.parse
 
 import pytest
@@ -112,8 +111,10 @@ def test_start_app_without_identifier_or_token_is_401(starters):
     for method, query, body in cases:
         a = s.start_app(query, body, method)
         assert (a.status, a.body) == (401, b""), (method, query, body)
-    time.sleep(0.5)
-    assert "[APP STARTER]" not in s.log()
+    # A start asked for after them is logged behind whatever they caused.
+    assert s.start("marker", "t").status == 200
+    assert s.h.wait_for_log("[INFO] [APP STARTER] incoming request: marker ")
+    assert [l for l in s.h.log_lines() if "[APP STARTER]" in l] == ["[INFO] [APP STARTER] incoming request: marker "]
     assert s.sign_on_requests() == []
 
 
@@ -151,8 +152,7 @@ def test_unknown_and_wrongly_cased_identifiers_start_nothing(starters):
     for identifier in ("Cosmo", "AMADEUS", "sabre_red", ""):
         a = s.start(identifier, "tok")
         assert (a.status, a.body) == (200, PAGE), identifier
-    assert s.h.wait_for_log("[APP STARTER] incoming request: ")
-    time.sleep(1)
+    assert harness.wait_until(lambda: len([line for line in s.h.log_lines() if "APP STARTER" in line]) >= 4)
     assert [line for line in s.h.log_lines() if "APP STARTER" in line] == [
         "[INFO] [APP STARTER] incoming request: Cosmo ",
         "[INFO] [APP STARTER] incoming request: AMADEUS ",
@@ -193,7 +193,7 @@ def test_cosmo_with_a_failed_sign_on_looks_at_nothing(starters):
     assert s.start("cosmo", "tok").status == 200
     line = s.h.wait_for_log("[COSMO] invalid token")
     assert line.startswith("[WARNING] [COSMO] invalid token ") and "parse error" in line
-    time.sleep(0.5)
+    # The warning is the start's last step.
     assert calls(s.xdg_open) == []
 
 

@@ -2,7 +2,7 @@
 size limit, joined frames, dropped pages and refused upgrades."""
 import contextlib
 import json
-import time
+import select
 
 import pytest
 
@@ -93,7 +93,8 @@ def test_messages_that_pile_up_arrive_in_one_frame(halvane):
     # while the next two wait in its queue.
     with contextlib.closing(p.connection()) as conn:
         assert transfer(p, "B" * BIG, conn) == (200, b"")
-        time.sleep(0.5)  # lets the writer start on the big message alone
+        # Its first bytes at the page show the writer on the big message alone.
+        assert select.select([page], [], [], 10)[0]
         assert transfer(p, "m1", conn) == (200, b"")
         assert transfer(p, "m2", conn) == (200, b"")
     while True:

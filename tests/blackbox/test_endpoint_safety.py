@@ -184,7 +184,6 @@ def test_page_asking_for_new_keys_in_the_middle_of_a_write_reads_an_intact_strea
                 assert transfer(p, page_message(i), conn) == (200, b"")
         # The page was counted each time: its writer waits, it was not dropped.
         assert broadcast_lines(p)[-PAGE_MESSAGES:] == ["[INFO] Reached 1 by broadcast "] * PAGE_MESSAGES
-        time.sleep(0.5)  # lets the writer fill the socket
         out, _ = client.communicate("go\n", timeout=90)
     finally:
         client.kill()
@@ -211,7 +210,7 @@ def test_failed_handshakes_add_a_bounded_number_of_log_lines(halvane):
         for done in [pool.submit(probe, 250) for _ in range(8)]:
             done.result()
     assert p.request("/ping").body == b"1.26"
-    time.sleep(1)  # the last probes' lines are written
+    # Each probe's line, when there is one, is written before its connection closes.
     lines = p.log_lines()[before:]
     # Ten lines of a kind a minute and a summary; the probes may span two minutes.
     assert 1 <= len(lines) <= 22, (len(lines), lines[:3])

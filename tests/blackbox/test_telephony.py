@@ -110,7 +110,8 @@ def test_overlapping_starts_open_one_monitor(phone):
         results = list(pool.map(lambda _: p.init(), range(4)))
     assert results == [(200, "")] * 4
     assert p.monitor.wait_connections(1)
-    time.sleep(0.5)
+    # Each answer comes after its start: a second monitor would have its line by now.
+    assert len([l for l in p.h.log_lines() if "FritzBox phone monitor started: " in l]) == 1
     assert p.monitor.count() == 1
     assert len(p.settings_requests()) == 1
 

@@ -4,8 +4,10 @@
 //   tls_page_client <port> <tls1.2|tls1.3> <count> <size>
 //
 // It joins "/ws" on 127.0.0.1:<port> with a small receive buffer, prints
-// "upgraded" and reads nothing until a line comes on standard input. Then it
-// asks for a key update (TLS 1.3) or a renegotiation (TLS 1.2), prints
+// "upgraded" and reads nothing until a line comes on standard input and the
+// server's next bytes have arrived (the server is then in the middle of a
+// write, since the test sends far more than the buffers take). Then it asks
+// for a key update (TLS 1.3) or a renegotiation (TLS 1.2), prints
 // "asked" and reads every frame, checking that messages 0 to count-1 (see
 // Expected) arrive in order and whole; "probe" messages are skipped. Its last
 // line says what it got and why it stopped. Exit status: 0 when everything
@@ -16,6 +18,7 @@
 #include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -200,6 +203,9 @@ int main(int argc, char** argv) {
 
   std::string line;
   std::getline(std::cin, line);
+  pollfd arrived{fd, POLLIN, 0};
+  if (poll(&arrived, 1, static_cast<int>(kReadWaitSeconds * 1000)) != 1)
+    return SetUpFailed("no bytes from the server");
   if (tls13) {
     // The key update goes out with the next record: an empty masked ping.
     const unsigned char ping[] = {0x89, 0x80, 0x12, 0x34, 0x56, 0x78};

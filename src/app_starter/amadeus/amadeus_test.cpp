@@ -1,6 +1,7 @@
 #include "app_starter/amadeus/amadeus.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "app_starter/test_fixture.h"
 
@@ -25,14 +26,13 @@ TEST_F(AmadeusTest, EachStartRunsTheBrowserWithOnlyTheBridgeAddress) {
 }
 
 TEST_F(AmadeusTest, FailingBrowserIsLoggedByTheTask) {
-  support::WriteFakeProgram(Bin("browser"), 3, {.sleep = std::chrono::milliseconds(200)});
+  support::WriteFakeProgram(Bin("browser"), 3, {.wait_for = Bin("release")});
   ASSERT_TRUE(Start(Services(), true).ok());
   // The call has returned while the browser still runs: nothing is logged yet.
+  EXPECT_EQ(WaitForCalls(Bin("browser"), 1).size(), 1u);
   EXPECT_EQ(LogText().find("[AMADEUS]"), std::string::npos);
-  WaitForCalls(Bin("browser"), 1);
-  for (int i = 0; i < 1000 && LogText().find("[AMADEUS]") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  std::ofstream(Bin("release")) << "";
+  EXPECT_TRUE(support::WaitUntil([this] { return LogText().find("[AMADEUS]") != std::string::npos; }));
   EXPECT_NE(LogText().find("[INFO] starting local amadeus bridge.. https://local.halvane.test:14999/"
                            "amadeus-bridge?port=14999&open=true \n"),
             std::string::npos);

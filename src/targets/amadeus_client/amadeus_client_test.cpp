@@ -28,7 +28,7 @@ class AmadeusClientTest : public ::testing::Test {
     auto page = std::make_shared<SendQueue>(websocket::kSendQueueSize, [] {});
     const int before = hub_.Registered();
     hub_.RegisterClient(page, nullptr);
-    EXPECT_TRUE(websocket::Eventually([&] { return hub_.Registered() == before + 1; }));
+    EXPECT_TRUE(support::WaitUntil([&] { return hub_.Registered() == before + 1; }));
     return page;
   }
 
@@ -48,7 +48,7 @@ TEST_F(AmadeusClientTest, ConnectedPageGetsTheDataWithoutAStart) {
   AmadeusClient target = NewTarget();
   EXPECT_FALSE(target.Handle("token", "<booking>\n</booking>"));
   EXPECT_TRUE(starts_.empty());
-  EXPECT_TRUE(websocket::Eventually([&] { return !page->TakeAll().texts.empty(); }));
+  EXPECT_TRUE(support::WaitUntil([&] { return !page->TakeAll().texts.empty(); }));
 }
 
 TEST_F(AmadeusClientTest, PageThatConnectsAfterTheStartGetsTheSecondBroadcast) {
@@ -63,7 +63,7 @@ TEST_F(AmadeusClientTest, PageThatConnectsAfterTheStartGetsTheSecondBroadcast) {
   EXPECT_FALSE(target.Handle("", "data"));
   EXPECT_EQ(starts_, std::vector<bool>{true});
   std::vector<std::string> got;
-  EXPECT_TRUE(websocket::Eventually([&] {
+  EXPECT_TRUE(support::WaitUntil([&] {
     got = Received(*page);
     return !got.empty();
   }));

@@ -47,7 +47,7 @@ TEST(TomaReaderTest, ReturnsTheFirstAnswerRelayedAndEndsItsConnection) {
   EXPECT_NE(logged.find("[INFO] [GET-TOMA] received message: "), std::string::npos) << logged;
   EXPECT_NE(logged.find("TOMA:line 1 line 2"), std::string::npos) << logged;
   // Only the bridge page is left once the call has returned.
-  EXPECT_TRUE(websocket::Eventually([&] { return channel.ServingHub().Registered() == 1; }));
+  EXPECT_TRUE(support::WaitUntil([&] { return channel.ServingHub().Registered() == 1; }));
   for (const std::string& line : log.Lines()) EXPECT_EQ(line.find("[WARNING]"), std::string::npos) << line;
 }
 
