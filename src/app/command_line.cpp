@@ -53,6 +53,10 @@ bool ParseBool(const std::string& word, bool* value) {
 
 }  // namespace
 
+// Kept for callers: the option forms and the error texts ("bad flag syntax: ",
+// "flag provided but not defined: -", "invalid boolean value ... parse error",
+// then the usage) are what deployment scripts and administrators have always
+// seen and match on. See README "Kept for callers".
 ParseOutcome ParseCommandLine(const std::string& program, const std::vector<std::string>& args, Options* options,
                               std::string* message) {
   Flags flags;

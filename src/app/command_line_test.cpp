@@ -41,6 +41,25 @@ TEST(CommandLineTest, OptionForms) {
   }
 }
 
+TEST(CommandLineTest, ErrorTextsKeepTheirWordsAndEndWithTheUsage) {
+  struct Case {
+    std::string arg, first_line;
+  } const kCases[] = {
+      {"-verbose", "flag provided but not defined: -verbose"},
+      {"--verbose=1", "flag provided but not defined: -verbose"},
+      {"-disable-update-check=maybe", "invalid boolean value \"maybe\" for -disable-update-check: parse error"},
+      {"-disable-update-check=", "invalid boolean value \"\" for -disable-update-check: parse error"},
+      {"---x", "bad flag syntax: ---x"},
+      {"-=1", "bad flag syntax: -=1"},
+  };
+  for (const Case& c : kCases) {
+    Options options;
+    std::string message;
+    EXPECT_EQ(ParseOutcome::kError, ParseCommandLine("halvane", {c.arg}, &options, &message)) << c.arg;
+    EXPECT_EQ(c.first_line + "\nUsage of halvane:\n", message.substr(0, c.first_line.size() + 19)) << c.arg;
+  }
+}
+
 TEST(CommandLineTest, UpdateServiceIsAnOptionOfItsOwn) {
   Options options;
   std::string message;

@@ -14,6 +14,7 @@ void HandleConfig(const config::Services& services, const http::Request&, http::
     response.body = status.text();
     return;
   }
+  // No type set: the JSON goes out as text/plain, kept for callers (README "Kept for callers").
   response.body = std::move(json);
 }
 

@@ -4,8 +4,12 @@
 
 namespace halvane::base {
 
-// Writes "<", ">" and "&" of a JSON text as \u003c, \u003e and \u0026, as the
-// configuration's JSON form does. Outside strings these characters cannot occur.
+// Writes "<", ">" and "&" of a JSON text as \u003c, \u003e and \u0026.
+// Outside strings these characters cannot occur.
+//
+// Kept for callers: the pages that read /config, readers of the status record
+// and of the log's JSON lines have always had these escapes, and some compare
+// the text as it is. See README "Kept for callers".
 inline std::string EscapeHtmlCharacters(const std::string& json) {
   std::string out;
   out.reserve(json.size());

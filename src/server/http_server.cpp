@@ -12,6 +12,8 @@ const http::Pairs& CrossOriginHeaders() {
       {"Access-Control-Allow-Headers",
        "Accept, Content-Type, Content-Length, Accept-Encoding, X-CSRF-Token, Authorization, Auth-Token, "
        "X-Requested-With"},
+      // Goes out named "P3p" (names are written canonical): kept for callers,
+      // see README "Kept for callers".
       {"P3P", "CP=\"CURa ADMa DEVa PSAo PSDo OUR BUS UNI PUR INT DEM STA PRE COM NAV OTC NOI DSP COR\""},
   };
   return kHeaders;

@@ -37,6 +37,10 @@ constexpr NameCase kNameCase = [] {
 // ("content-type" -> "Content-Type", "P3P" -> "P3p": the first letter and each
 // letter after a hyphen upper-case, the others lower-case), and a line break
 // inside the name or value becomes a space, so no text ends the line early.
+//
+// Kept for callers: names go out in this one form, so the privacy-policy
+// header goes out as "P3p"; browsers ignore the case, but callers that check
+// the answer's bytes have always seen this spelling. See README "Kept for callers".
 void AppendHeader(std::string_view name, std::string_view value, std::string* out) {
   const size_t start = out->size();
   out->resize(start + name.size() + value.size() + 4);
@@ -92,6 +96,10 @@ void ResponseWriter::Append(const http::Response& response, const Framing& frami
   const std::string_view body = bodiless ? std::string_view() : std::string_view(response.body);
   out->reserve(out->size() + head_.size() + 128 + body.size());
   out->append(head_);
+  // Kept for callers: an answer without a type gets the sniffed one, so the
+  // JSON of /config and the version answers goes out as "text/plain;
+  // charset=utf-8"; the pages read it as text and parse it themselves, and
+  // have always been answered so. See README "Kept for callers".
   if (!has_content_type_ && !body.empty()) AppendOwnHeader("Content-Type", DetectContentType(body), out);
   // HTTP/1.1 keeps a connection unless told; HTTP/1.0 closes it unless told.
   if (framing.version == 10 && framing.keep_alive) AppendOwnHeader("Connection", "keep-alive", out);

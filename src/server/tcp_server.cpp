@@ -17,6 +17,9 @@ namespace {
 // after a burst: a program delivers one at a time, 16 at once is a load.
 constexpr size_t kDrainedBurstConnections = 16;
 
+// Kept for callers: "listen tcp <address>: <reason>" follows "Error listening: "
+// on standard output and in the error report, where operators and their
+// monitoring have always matched it. See README "Kept for callers".
 base::Status ListenError(const std::string& address, const std::string& text) {
   return base::Status::Error(base::Code::kTcp, "listen tcp " + address + ": " + text);
 }

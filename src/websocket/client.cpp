@@ -207,7 +207,8 @@ class Client : public std::enable_shared_from_this<Client> {
       return;
     }
     if (batch.texts.empty()) return;  // the queue wakes us
-    // Texts that piled up go out together in one frame, joined by "\n".
+    // Texts that piled up go out together in one frame, joined by "\n" (kept
+    // for callers: see AppendJoined).
     asio::const_buffer frame;
     if (batch.texts.size() == 1) {
       in_flight_ = std::move(batch.texts.front());

@@ -14,6 +14,10 @@ using Message = std::shared_ptr<const std::string>;
 
 // Appends `texts` to `out` joined by "\n", the way one frame carries messages
 // that piled up.
+//
+// Kept for callers: the pages split each frame at "\n" into messages, and
+// have always done so; a relayed message has its line feeds made blanks
+// (RelayText) so that it stays one. See README "Kept for callers".
 void AppendJoined(const std::vector<Message>& texts, std::string* out);
 
 // The messages waiting for one page. Only the hub offers and closes; only the

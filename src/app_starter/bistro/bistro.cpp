@@ -64,6 +64,7 @@ void Bistro::HandleVersion(const http::Request&, http::Response& response) {
     response.body = s.text();
     return;
   }
+  // No type set: the JSON goes out as text/plain, kept for callers (README "Kept for callers").
   response.body = nlohmann::json{{"version", version.version}}.dump();
 }
 
