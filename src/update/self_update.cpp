@@ -116,7 +116,8 @@ base::Status SelfUpdate::CheckForUpdate() {
   services_.log.Info({"available update: ", update.update_binary});
   if (updater_ == Updater::kUserProgram && !FolderWritable()) {
     services_.log.Info({"the program's folder is not writable for this user: the update service applies updates"});
-    Record("update available; left to the update service, since this user may not write the program's folder", true);
+    Record("update available; left to the update service, since this user may not write the program's folder",
+           true);
     return base::Status::Ok();
   }
   // DoUpdate reports its own failures; the check itself has succeeded.
