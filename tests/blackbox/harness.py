@@ -8,6 +8,7 @@ started through program.Program.
 import http.server
 import json
 import os
+import random
 import socket
 import ssl
 import subprocess
@@ -53,10 +54,31 @@ def file_problem_lines(before, problem, after=" "):
     return [before + reason + after for reason in (windows if WINDOWS else (posix,))]
 
 
+def _ephemeral_ports():
+    try:
+        with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+            low, high = (int(v) for v in f.read().split())
+            return low, high
+    except (OSError, ValueError):
+        return 32768, 60999
+
+
 def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port free now, for a program to listen on later. It comes from below
+    the ephemeral range: a port the kernel hands out to a peer that binds port
+    0 (a fake service of a test running beside this one) could be taken in
+    between, and the program, whose HTTPS listener fails silently, would
+    leave the test talking to that peer."""
+    low, _ = _ephemeral_ports()
+    first = max(1024, low - 12000)
+    while True:
+        port = random.randrange(first, low)
+        with socket.socket() as s:
+            try:
+                s.bind(("127.0.0.1", port))
+            except OSError:
+                continue
+            return port
 
 
 def listening(port):
