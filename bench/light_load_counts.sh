@@ -66,11 +66,11 @@ for name in halvane nginx; do
   run_server "$name" valgrind --tool=callgrind --instr-atstart=no --callgrind-out-file="$work/cg.$name"
   for kind in keep-alive new-connections; do
     client "$kind"
-    callgrind_control -i on "$server_pid" >/dev/null
+    callgrind_control -i on "$server_pid" >/dev/null 2>&1
     finish_client
-    callgrind_control -d "$kind" "$server_pid" >/dev/null
-    callgrind_control -i off "$server_pid" >/dev/null
-    callgrind_control -z "$server_pid" >/dev/null
+    callgrind_control -d "$kind" "$server_pid" >/dev/null 2>&1
+    callgrind_control -i off "$server_pid" >/dev/null 2>&1
+    callgrind_control -z "$server_pid" >/dev/null 2>&1
     dump=$(ls -t "$work"/cg."$name".* | head -n 1)
     result[$name.$kind.ir]=$(( $(instructions "$dump") / count ))
   done
@@ -89,7 +89,7 @@ for name in halvane nginx; do
     calls=$(awk '$NF == "total" { print $4 }' "$work/strace.$name.$kind")
     result[$name.$kind.calls]=$(python3 -c "print(f'{$calls / $count:.1f}')")
     result[$name.$kind.list]=$(awk -v n="$count" 'NR > 2 && $NF != "total" && $1 !~ /^-/ {
-        printf "%s %.1f, ", $NF, $4 / n }' "$work/strace.$name.$kind" | sed 's/, $//')
+        if ($4 / n >= 0.05) printf "%s %.1f, ", $NF, $4 / n }' "$work/strace.$name.$kind" | sed 's/, $//')
   done
   kill "$server_pid"
   wait "$server_pid" 2>/dev/null || true
