@@ -11,28 +11,26 @@ keep-alive connection at 20/s, or one resumed connection per request at
 """
 import os
 import socket
-import ssl
 import sys
 import time
 
-REQUEST = b"GET /ping HTTP/1.1\r\nHost: localhost\r\n\r\n"
-REQUEST_AND_CLOSE = b"GET /ping HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n\r\n"
+from light_load import KEEP_ALIVE_RATE, NEW_CONNECTION_RATE, REQUEST, REQUEST_AND_CLOSE, tls_context
 
 
-def tls():
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
-    context.check_hostname = False
-    context.verify_mode = ssl.CERT_NONE
-    return context
-
-
-def until(path):
-    while not os.path.exists(path):
+def measured(one, warm_ups, count, rate, ready, go):
+    """Sends `warm_ups` requests, says READY, waits for GO, then sends `count` at `rate` per second."""
+    for _ in range(warm_ups):
+        one()
+    open(ready, "w").close()
+    while not os.path.exists(go):
         time.sleep(0.02)
+    for _ in range(count):
+        one()
+        time.sleep(1 / rate)
 
 
 def keep_alive(port, count, ready, go):
-    s = tls().wrap_socket(socket.create_connection(("127.0.0.1", port)), server_hostname="localhost")
+    s = tls_context().wrap_socket(socket.create_connection(("127.0.0.1", port)), server_hostname="localhost")
 
     def one():
         s.sendall(REQUEST)
@@ -40,18 +38,12 @@ def keep_alive(port, count, ready, go):
         while not answer.endswith(b"1.26"):
             answer += s.recv(4096)
 
-    for _ in range(5):
-        one()
-    open(ready, "w").close()
-    until(go)
-    for _ in range(count):
-        one()
-        time.sleep(1 / 20)
+    measured(one, 5, count, KEEP_ALIVE_RATE, ready, go)
     return s
 
 
 def new_connections(port, count, ready, go):
-    context, session = tls(), None
+    context, session = tls_context(), None
 
     def one():
         nonlocal session
@@ -62,13 +54,7 @@ def new_connections(port, count, ready, go):
                 pass
             session = s.session
 
-    for _ in range(3):
-        one()
-    open(ready, "w").close()
-    until(go)
-    for _ in range(count):
-        one()
-        time.sleep(1 / 5)
+    measured(one, 3, count, NEW_CONNECTION_RATE, ready, go)
 
 
 def main():

@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "hosts/installed_entries.h"
+#include "hosts/update.h"
 #include "platform/hosts_location.h"
 #include "platform/user_dirs.h"
 
 namespace halvane::app {
 
 namespace {
-
-std::string Joined(const std::vector<std::string>& names) {
-  std::string out;
-  for (const std::string& name : names) out += out.empty() ? name : ", " + name;
-  return out;
-}
 
 int Failed(const base::Status& status) {
   std::fprintf(stderr, "hosts file not changed: %s\n", status.text().c_str());
@@ -38,12 +33,12 @@ int RunHostsAction(HostsAction action, const config::Settings& settings) {
     base::Status added = hosts::AddRecordedEntries(hosts::LocalHostTable(settings), hosts, record, &names);
     if (!added.ok()) return Failed(added);
     std::printf("%s\n", names.empty() ? "hosts file holds every entry already"
-                                      : (Joined(names) + " added to hosts file").c_str());
+                                      : (hosts::JoinNames(names) + " added to hosts file").c_str());
   } else {
     base::Status removed = hosts::RemoveRecordedEntries(hosts, record, &names);
     if (!removed.ok()) return Failed(removed);
     std::printf("%s\n", names.empty() ? "no recorded entry in the hosts file"
-                                      : (Joined(names) + " removed from hosts file").c_str());
+                                      : (hosts::JoinNames(names) + " removed from hosts file").c_str());
   }
   return 0;
 }

@@ -14,13 +14,13 @@ namespace {
 
 constexpr char kLoopback[] = "127.0.0.1";
 
-std::string Joined(const std::vector<std::string>& names) {
+}  // namespace
+
+std::string JoinNames(const std::vector<std::string>& names) {
   std::string out;
   for (const std::string& name : names) out += out.empty() ? name : ", " + name;
   return out;
 }
-
-}  // namespace
 
 HostTable LocalHostTable(const config::Settings& settings) {
   return {{settings.local_host, kLoopback}, {settings.irisplus_host, kLoopback}};
@@ -62,7 +62,7 @@ void LocalHostNames::Update() {
     Warn("Cannot write entry to hosts file: ", written);
     return;
   }
-  log_.Info({Joined(added) + " added to hosts file"});
+  log_.Info({JoinNames(added) + " added to hosts file"});
 }
 
 HostsStatus LocalHostNames::Status() const {

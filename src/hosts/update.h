@@ -16,6 +16,9 @@ using HostTable = std::vector<std::pair<std::string, std::string>>;
 // the Irisplus host, each to "127.0.0.1".
 HostTable LocalHostTable(const config::Settings& settings);
 
+// "a, b": host names as lines and messages list them.
+std::string JoinNames(const std::vector<std::string>& names);
+
 // One host name the workstation needs, and whether the hosts file maps it.
 struct HostsEntry {
   std::string name;

@@ -50,7 +50,7 @@ std::optional<Expiry> ExpiryOf(ssl::context& context, system_clock::time_point n
   system_clock::time_point end_time = end_day + hours{end.tm_hour} + minutes{end.tm_min} + seconds{end.tm_sec};
   char date[32];
   std::snprintf(date, sizeof date, "%04d-%02d-%02d", end.tm_year + 1900, end.tm_mon + 1, end.tm_mday);
-  return Expiry{date, static_cast<int>((end_day - floor<days>(now)).count()), end_time < now};
+  return Expiry{end_time, date, static_cast<int>((end_day - floor<days>(now)).count()), end_time < now};
 }
 
 std::string DescribeExpiry(const Expiry& expiry) {

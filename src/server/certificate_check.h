@@ -16,6 +16,7 @@ inline constexpr int kExpiryWarningDays = 30;
 
 // When a certificate ends, seen from one moment.
 struct Expiry {
+  std::chrono::system_clock::time_point end;
   std::string date;   // the day it ends, in UTC: "2027-01-05"
   int days_left = 0;  // calendar days (UTC) from the moment to that day; negative once past
   bool expired = false;

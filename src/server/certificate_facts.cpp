@@ -1,7 +1,6 @@
 #include "server/certificate_facts.h"
 
 #include <cstdio>
-#include <ctime>
 #include <memory>
 #include <string>
 
@@ -61,15 +60,6 @@ std::vector<std::string> AlternativeNamesOf(X509* certificate) {
   return names;
 }
 
-std::string NotAfterOf(X509* certificate) {
-  std::tm end{};
-  if (ASN1_TIME_to_tm(X509_get0_notAfter(certificate), &end) != 1) return "";
-  using namespace std::chrono;
-  sys_days day = year{end.tm_year + 1900} / month{static_cast<unsigned>(end.tm_mon + 1)} /
-                 std::chrono::day{static_cast<unsigned>(end.tm_mday)};
-  return base::FormatUtc(day + hours{end.tm_hour} + minutes{end.tm_min} + seconds{end.tm_sec});
-}
-
 }  // namespace
 
 std::optional<CertificateFacts> FactsOf(boost::asio::ssl::context& context, const std::string& host,
@@ -80,7 +70,7 @@ std::optional<CertificateFacts> FactsOf(boost::asio::ssl::context& context, cons
   CertificateFacts facts;
   facts.subject = SubjectOf(certificate);
   facts.alternative_names = AlternativeNamesOf(certificate);
-  facts.not_after = NotAfterOf(certificate);
+  facts.not_after = base::FormatUtc(expiry->end);
   facts.expiry = *expiry;
   if (base::Status status = CheckHost(context, host); !status.ok()) facts.host_problem = status.text();
   return facts;
