@@ -44,11 +44,12 @@ ThreadStarter FailsWhile(const std::atomic<bool>* failing, std::atomic<int>* sta
 }
 
 TEST(BlockingPoolTest, BlockedTasksNeverHoldBackNewOnes) {
-  BlockingPool pool;
+  // The gate and the promise outlive the pool, whose end joins the tasks that use them.
   Gate gate;
+  std::promise<void> ran;
+  BlockingPool pool;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(pool.Post(gate.Task()).ok());
 
-  std::promise<void> ran;
   ASSERT_TRUE(pool.Post([&ran] { ran.set_value(); }).ok());
   EXPECT_EQ(std::future_status::ready, ran.get_future().wait_for(30s));
   EXPECT_EQ(6u, pool.ThreadCount());
@@ -94,6 +95,7 @@ TEST(BlockingPoolTest, FailedStartWithoutThreadsRefusesTheTaskAndUndoesItsCount)
   std::atomic<bool> failing{true};
   std::atomic<int> started{0};
   std::atomic<int> refused_ran{0};
+  std::promise<void> ran;
   {
     BlockingPool pool({4, 8, 30s, FailsWhile(&failing, &started)});
     for (int i = 0; i < 2; ++i) {
@@ -105,7 +107,6 @@ TEST(BlockingPoolTest, FailedStartWithoutThreadsRefusesTheTaskAndUndoesItsCount)
       EXPECT_EQ(0u, pool.ThreadCount());
     }
     failing = false;
-    std::promise<void> ran;
     ASSERT_TRUE(pool.Post([&ran] { ran.set_value(); }).ok());
     EXPECT_EQ(std::future_status::ready, ran.get_future().wait_for(30s));
   }  // returns: no thread is counted that never started
@@ -130,24 +131,24 @@ TEST(BlockingPoolTest, FailedStartBesideABusyThreadRefusesTheTask) {
 }
 
 TEST(BlockingPoolTest, IdleThreadsEndAfterTheirLifetime) {
+  std::atomic<int> done{0};
+  std::promise<void> again;
   BlockingPool pool({32, 8, 200ms, nullptr});
-  for (int i = 0; i < 20; ++i) {
-    std::promise<void> done;
-    ASSERT_TRUE(pool.Post([&done] { done.set_value(); }).ok());
-    done.get_future().wait();
+  for (int i = 1; i <= 20; ++i) {
+    ASSERT_TRUE(pool.Post([&done] { ++done; }).ok());
+    ASSERT_TRUE(support::WaitUntil([&done, i] { return done == i; }));
   }
   EXPECT_TRUE(support::WaitUntil([&pool] { return pool.ThreadCount() == 0; }));
 
-  std::promise<void> again;
   ASSERT_TRUE(pool.Post([&again] { again.set_value(); }).ok());
   EXPECT_EQ(std::future_status::ready, again.get_future().wait_for(30s));
 }
 
 TEST(BlockingPoolTest, DestructorWaitsForRunningTasks) {
   std::atomic<bool> finished{false};
+  std::promise<void> started;
   {
     BlockingPool pool;
-    std::promise<void> started;
     ASSERT_TRUE(pool.Post([&] {
                       started.set_value();
                       std::this_thread::sleep_for(100ms);
