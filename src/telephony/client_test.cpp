@@ -4,12 +4,14 @@
 
 #include <memory>
 
+#include "net/curl_http_client.h"
+
 namespace halvane::telephony {
 namespace {
 
 class TelephonyClientTest : public ::testing::Test {
  protected:
-  net::HttpClient http_;
+  net::CurlHttpClient http_;
 };
 
 constexpr char kHost[] = "fritz.box.test";

@@ -8,6 +8,7 @@
 #include "config/configuration.h"
 #include "config/services.h"
 #include "config/settings.h"
+#include "net/curl_http_client.h"
 #include "net/http_client.h"
 #include "report/error_report.h"
 #include "support/log_capture.h"
@@ -36,7 +37,7 @@ class TestServices {
 
  private:
   const config::Settings settings_;
-  net::HttpClient http_;
+  net::CurlHttpClient http_;
   report::Reporter reporter_;
   LogCapture log_;
   config::Configuration configuration_;
