@@ -4,14 +4,14 @@
 
 #include <memory>
 
-#include "net/curl_http_client.h"
+#include "support/fake_http_client.h"
 
 namespace halvane::telephony {
 namespace {
 
 class TelephonyClientTest : public ::testing::Test {
  protected:
-  net::CurlHttpClient http_;
+  support::FakeHttpClient http_;
 };
 
 constexpr char kHost[] = "fritz.box.test";
