@@ -21,7 +21,7 @@
 #include "crs_transfer/crs_transfer.h"
 #include "hosts/update.h"
 #include "log/log.h"
-#include "net/http_client.h"
+#include "net/curl_http_client.h"
 #include "platform/tray.h"
 #include "report/error_report.h"
 #include "server/http_server.h"
@@ -50,7 +50,7 @@ class App {
 
  private:
   const config::Settings settings_;
-  net::HttpClient http_;
+  net::CurlHttpClient http_;
   report::Reporter reporter_;
   log::Log log_;
   config::Configuration configuration_;

@@ -4,7 +4,7 @@
 #include "config/configuration.h"
 #include "config/services.h"
 #include "log/log.h"
-#include "net/http_client.h"
+#include "net/curl_http_client.h"
 #include "platform/environment.h"
 #include "platform/service.h"
 #include "report/error_report.h"
@@ -16,7 +16,7 @@ namespace halvane::app {
 base::Status RunUpdateService(const config::Settings& settings,
                               const std::vector<base::Status>& settings_problems) {
   return platform::RunService(kUpdateServiceName, [&](platform::ServiceStop& stop) {
-    net::HttpClient http(settings.ca_file);
+    net::CurlHttpClient http(settings.ca_file);
     report::Reporter reporter(&http, settings.error_dsn);
     log::Log log(&reporter);
     std::string folder;
