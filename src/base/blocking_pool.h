@@ -1,14 +1,13 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <list>
-#include <mutex>
 #include <thread>
 
+#include "base/mutex.h"
 #include "base/status.h"
 
 namespace halvane::base {
@@ -52,21 +51,21 @@ class BlockingPool {
 
  private:
   // Finds the new task, queued last, a thread; an error leaves it to the caller to take back.
-  Status Dispatch();     // REQUIRES: mutex_ held
-  Status StartThread();  // REQUIRES: mutex_ held
+  Status Dispatch() REQUIRES(mutex_);
+  Status StartThread() REQUIRES(mutex_);
   void Work();
 
   const BlockingPoolOptions options_;
-  mutable std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable ended_;
-  std::deque<std::function<void()>> tasks_;  // GUARDED_BY(mutex_)
-  size_t threads_ = 0;                       // GUARDED_BY(mutex_)
-  size_t starting_ = 0;                      // GUARDED_BY(mutex_); started, not yet in their loop
-  size_t idle_ = 0;                          // GUARDED_BY(mutex_)
-  bool stopping_ = false;                    // GUARDED_BY(mutex_)
-  std::list<std::thread> running_;           // GUARDED_BY(mutex_)
-  std::list<std::thread> ended_threads_;     // GUARDED_BY(mutex_); left their loop, not yet joined
+  mutable Mutex mutex_;
+  CondVar wake_;
+  CondVar ended_;
+  std::deque<std::function<void()>> tasks_ GUARDED_BY(mutex_);
+  size_t threads_ GUARDED_BY(mutex_) = 0;
+  size_t starting_ GUARDED_BY(mutex_) = 0;  // started, not yet in their loop
+  size_t idle_ GUARDED_BY(mutex_) = 0;
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  std::list<std::thread> running_ GUARDED_BY(mutex_);
+  std::list<std::thread> ended_threads_ GUARDED_BY(mutex_);  // left their loop, not yet joined
 };
 
 }  // namespace halvane::base
