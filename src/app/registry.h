@@ -42,7 +42,6 @@ class Transfer {
   amadeus_client::TomaReader& Toma() { return toma_; }
 
  private:
-  const config::Services& services_;
   websocket::Hub hub_;
   Targets targets_;
   amadeus_client::TomaReader toma_;
