@@ -70,7 +70,8 @@ class ConnectionLimit {
   void Unlink(Place& place) REQUIRES(mutex_);  // place linked
   // Tells the analysis that `place`, one of this limit's, is guarded by the
   // mutex_ the caller holds: it cannot follow `limit_` back to this limit.
-  void AssertOwn(const Place& place) const REQUIRES(mutex_) ASSERT_CAPABILITY(place.limit_->mutex_) {}
+  void AssertOwn([[maybe_unused]] const Place& place) const REQUIRES(mutex_)
+      ASSERT_CAPABILITY(place.limit_->mutex_) {}
 
   const size_t capacity_;
   const size_t burst_;
