@@ -1,0 +1,63 @@
+#include "base/pool_queue.h"
+
+#include <utility>
+
+namespace halvane::base {
+
+PoolQueue::PoolQueue(BlockingPool& pool, std::size_t max_tasks, std::size_t max_queued)
+    : pool_(pool), max_tasks_(max_tasks), max_queued_(max_queued) {}
+
+PoolQueue::~PoolQueue() {
+  std::deque<std::function<void()>> dropped;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stopping_ = true;
+    dropped.swap(jobs_);
+  }
+  // Dropped outside the lock, and before the wait: what they hold goes now.
+  dropped.clear();
+  std::unique_lock<std::mutex> lock(mutex_);
+  ended_.wait(lock, [this] { return tasks_ == 0; });
+}
+
+PoolQueue::Posted PoolQueue::Post(std::function<void()> job, Status* refusal) {
+  // Destroyed outside the lock: what a dropped job holds may post again as it goes.
+  std::function<void()> dropped;
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (stopping_) return Posted::kStopping;
+  if (jobs_.size() >= max_queued_) return Posted::kFull;
+  jobs_.push_back(std::move(job));
+  if (tasks_ >= max_tasks_) return Posted::kQueued;
+  // Posted under the lock, so that a task that has just found nothing to do
+  // and one that is about to start are never both missing from tasks_.
+  Status posted = pool_.Post([this] { Drain(); });
+  if (posted.ok()) {
+    ++tasks_;
+    return Posted::kQueued;
+  }
+  if (tasks_ > 0) return Posted::kQueued;
+  dropped = std::move(jobs_.back());
+  jobs_.pop_back();
+  if (refusal != nullptr) *refusal = std::move(posted);
+  return Posted::kRefused;
+}
+
+void PoolQueue::Drain() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  // A stopping pool waits for its tasks: this one lets the jobs that wait go
+  // with the queue, as its destructor would.
+  while (!stopping_ && !jobs_.empty() && !pool_.Stopping()) {
+    std::function<void()> job = std::move(jobs_.front());
+    jobs_.pop_front();
+    lock.unlock();
+    job();
+    job = nullptr;
+    lock.lock();
+  }
+  --tasks_;
+  // Notified under the lock: the destructor may return and free the queue
+  // as soon as it sees no task.
+  ended_.notify_all();
+}
+
+}  // namespace halvane::base
