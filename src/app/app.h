@@ -49,14 +49,24 @@ class App {
   void Run(const Options& options);
 
  private:
+  // Stops a pool when destroyed.
+  struct PoolStop {
+    base::BlockingPool& pool;
+    ~PoolStop() { pool.Stop(); }
+  };
+
   const config::Settings settings_;
+  // The two executors: network work runs on `network_`'s threads, work that
+  // may block for long on `blocking_`. The pool comes first, since the
+  // reporter delivers on it.
+  base::BlockingPool blocking_;
   net::HttpClient http_;
   report::Reporter reporter_;
   log::Log log_;
   config::Configuration configuration_;
-  // The two executors: network work runs on `network_`'s threads, work that
-  // may block for long on `blocking_`.
-  base::BlockingPool blocking_;
+  // The pool's tasks end here, once the components have gone and before the
+  // log, the reporter and the configuration that they use go.
+  PoolStop blocking_stop_{blocking_};
   // One thread runs it: a workstation's load is a handful of connections,
   // and one thread serves them without handing work from thread to thread.
   boost::asio::io_context network_{1};

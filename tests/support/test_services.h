@@ -23,9 +23,11 @@ class TestServices {
   explicit TestServices(config::Settings settings = {}, std::string ini_path = "")
       : settings_(std::move(settings)),
         http_(settings_.ca_file),
-        reporter_(&http_, settings_.error_dsn),
+        reporter_(&http_, blocking_, settings_.error_dsn),
         configuration_("1.26", settings_.central_host, std::move(ini_path)),
         services_{settings_, configuration_, log_.Log(), reporter_, http_, blocking_} {}
+  // The pool's tasks end before the log and the reporter they use go.
+  ~TestServices() { blocking_.Stop(); }
   TestServices(const TestServices&) = delete;
   TestServices& operator=(const TestServices&) = delete;
 
@@ -36,11 +38,11 @@ class TestServices {
 
  private:
   const config::Settings settings_;
+  base::BlockingPool blocking_;  // first: the reporter delivers on it
   net::HttpClient http_;
   report::Reporter reporter_;
   LogCapture log_;
   config::Configuration configuration_;
-  base::BlockingPool blocking_;
   const config::Services services_;
 };
 
