@@ -15,10 +15,14 @@ Hub::Hub(const config::Services& services, Executor network, Timing timing)
 Hub::~Hub() { Stop(); }
 
 void Hub::Stop() {
-  stopped_.store(true);
-  // A pass that began before the stop could be seen ends before any sender
-  // takes over; passes are short, the hub never waits in one.
-  while (on_strand_.load() != 0) std::this_thread::yield();
+  {
+    // Held while it waits: a sender that sees the stop takes over only once
+    // the strand's pass that began before it has ended. Passes are short;
+    // the hub never waits in one.
+    std::lock_guard<std::mutex> lock(stopped_mutex_);
+    stopped_.store(true);
+    while (on_strand_.load() != 0) std::this_thread::yield();
+  }
   { std::lock_guard<std::mutex> lock(taken_mutex_); }
   taken_cv_.notify_all();
 }
