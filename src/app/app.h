@@ -49,10 +49,14 @@ class App {
   void Run(const Options& options);
 
  private:
-  // Stops a pool when destroyed.
+  // Stops the reporter's deliveries and then the pool when destroyed.
   struct PoolStop {
+    report::Reporter& reporter;
     base::BlockingPool& pool;
-    ~PoolStop() { pool.Stop(); }
+    ~PoolStop() {
+      reporter.Stop();
+      pool.Stop();
+    }
   };
 
   const config::Settings settings_;
@@ -65,8 +69,9 @@ class App {
   log::Log log_;
   config::Configuration configuration_;
   // The pool's tasks end here, once the components have gone and before the
-  // log, the reporter and the configuration that they use go.
-  PoolStop blocking_stop_{blocking_};
+  // log, the reporter and the configuration that they use go; the reporter
+  // keeps a task, so its deliveries end first.
+  PoolStop blocking_stop_{reporter_, blocking_};
   // One thread runs it: a workstation's load is a handful of connections,
   // and one thread serves them without handing work from thread to thread.
   boost::asio::io_context network_{1};

@@ -7,17 +7,27 @@ namespace halvane::base {
 PoolQueue::PoolQueue(BlockingPool& pool, std::size_t max_tasks, std::size_t max_queued)
     : pool_(pool), max_tasks_(max_tasks), max_queued_(max_queued) {}
 
-PoolQueue::~PoolQueue() {
+PoolQueue::~PoolQueue() { Stop(); }
+
+void PoolQueue::Stop() {
   std::deque<std::function<void()>> dropped;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = true;
     dropped.swap(jobs_);
   }
+  arrived_.notify_all();
   // Dropped outside the lock, and before the wait: what they hold goes now.
   dropped.clear();
   std::unique_lock<std::mutex> lock(mutex_);
   ended_.wait(lock, [this] { return tasks_ == 0; });
+}
+
+Status PoolQueue::KeepTask() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  Status posted = pool_.Post([this] { Drain(true); });
+  if (posted.ok()) ++tasks_;
+  return posted;
 }
 
 PoolQueue::Posted PoolQueue::Post(std::function<void()> job, Status* refusal) {
@@ -27,10 +37,14 @@ PoolQueue::Posted PoolQueue::Post(std::function<void()> job, Status* refusal) {
   if (stopping_) return Posted::kStopping;
   if (jobs_.size() >= max_queued_) return Posted::kFull;
   jobs_.push_back(std::move(job));
+  if (waiting_tasks_ > 0) {
+    arrived_.notify_one();
+    return Posted::kQueued;
+  }
   if (tasks_ >= max_tasks_) return Posted::kQueued;
   // Posted under the lock, so that a task that has just found nothing to do
   // and one that is about to start are never both missing from tasks_.
-  Status posted = pool_.Post([this] { Drain(); });
+  Status posted = pool_.Post([this] { Drain(false); });
   if (posted.ok()) {
     ++tasks_;
     return Posted::kQueued;
@@ -42,11 +56,18 @@ PoolQueue::Posted PoolQueue::Post(std::function<void()> job, Status* refusal) {
   return Posted::kRefused;
 }
 
-void PoolQueue::Drain() {
+void PoolQueue::Drain(bool kept) {
   std::unique_lock<std::mutex> lock(mutex_);
-  // A stopping pool waits for its tasks: this one lets the jobs that wait go
-  // with the queue, as its destructor would.
-  while (!stopping_ && !jobs_.empty() && !pool_.Stopping()) {
+  while (!stopping_) {
+    // A stopping pool waits for its tasks: one that is not kept lets the
+    // jobs that wait go with the queue, as Stop would.
+    if (!kept && (jobs_.empty() || pool_.Stopping())) break;
+    if (jobs_.empty()) {
+      ++waiting_tasks_;
+      arrived_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+      --waiting_tasks_;
+      continue;
+    }
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
@@ -55,8 +76,8 @@ void PoolQueue::Drain() {
     lock.lock();
   }
   --tasks_;
-  // Notified under the lock: the destructor may return and free the queue
-  // as soon as it sees no task.
+  // Notified under the lock: Stop may return, and the queue go, as soon as
+  // it sees no task.
   ended_.notify_all();
 }
 

@@ -16,7 +16,8 @@ namespace halvane::base {
 // for one of those: its own bounds in front of the pool, so that one kind of
 // work neither takes every pool thread nor piles up. A task ends once no job
 // waits, so an idle queue holds no thread, and after its job once the pool
-// stops. The destructor drops the jobs that wait and waits for the running
+// stops; a kept task (KeepTask) waits for jobs until the queue stops. Stop,
+// or else the destructor, drops the jobs that wait and waits for the running
 // ones to end; the pool outlives the queue.
 class PoolQueue {
  public:
@@ -25,10 +26,16 @@ class PoolQueue {
   PoolQueue(const PoolQueue&) = delete;
   PoolQueue& operator=(const PoolQueue&) = delete;
 
+  // Starts a task that stays, one of the `max_tasks`, so that later jobs
+  // never need a thread to start: a report that no thread could start still
+  // goes out. A queue with a kept task is stopped before its pool is. An
+  // error, and no task stays, when the pool refuses it.
+  [[nodiscard]] Status KeepTask();
+
   enum class Posted {
     kQueued,    // the job will run
     kFull,      // dropped: `max_queued` jobs wait already
-    kStopping,  // dropped: the queue is being destroyed
+    kStopping,  // dropped: the queue is stopping
     kRefused,   // dropped: the pool refused a task while none of this queue's ran
   };
   // Queues `job`. When the pool refuses a new task while one of this queue's
@@ -36,17 +43,24 @@ class PoolQueue {
   // given) gets the pool's error.
   Posted Post(std::function<void()> job, Status* refusal = nullptr);
 
+  // Drops the jobs that wait and waits for the running ones and for the
+  // tasks to end; later jobs are dropped. A second call does nothing.
+  void Stop();
+
  private:
-  // A task on the pool: runs the waiting jobs one after another until none is left.
-  void Drain();
+  // A task on the pool: runs the waiting jobs one after another until none
+  // is left; a kept task then waits for more.
+  void Drain(bool kept);
 
   BlockingPool& pool_;
   const std::size_t max_tasks_;
   const std::size_t max_queued_;
   std::mutex mutex_;
+  std::condition_variable arrived_;  // a job for a kept task that waits
   std::condition_variable ended_;
   std::deque<std::function<void()>> jobs_;  // GUARDED_BY(mutex_)
   std::size_t tasks_ = 0;                   // GUARDED_BY(mutex_): posted to the pool, not yet ended
+  std::size_t waiting_tasks_ = 0;           // GUARDED_BY(mutex_): kept tasks waiting for a job
   bool stopping_ = false;                   // GUARDED_BY(mutex_)
 };
 

@@ -164,5 +164,20 @@ TEST(PoolQueueTest, AStoppingPoolEndsTheTaskAfterItsJob) {
   EXPECT_EQ(PoolQueue::Posted::kRefused, queue.Post([] { ADD_FAILURE(); }));
 }
 
+TEST(PoolQueueTest, AKeptTaskRunsJobsWhenNoThreadCanStartAndEndsWithTheQueue) {
+  BlockingPool pool({.start_thread = StartsOnly(1)});
+  PoolQueue queue(pool, 1, 8);
+  ASSERT_TRUE(queue.KeepTask().ok());
+  // It stays after each job, and needs no thread to start for the next.
+  for (int i = 0; i < 2; ++i) {
+    std::promise<void> ran;
+    ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post([&ran] { ran.set_value(); }));
+    EXPECT_EQ(std::future_status::ready, ran.get_future().wait_for(10s)) << i;
+  }
+  queue.Stop();
+  EXPECT_EQ(PoolQueue::Posted::kStopping, queue.Post([] { ADD_FAILURE(); }));
+  pool.Stop();  // returns: the kept task has ended
+}
+
 }  // namespace
 }  // namespace halvane::base

@@ -27,7 +27,13 @@ Event EventAt(std::source_location where) {
 
 Reporter::Reporter(const net::HttpClient* http, base::BlockingPool& pool, const std::string& dsn,
                    std::chrono::milliseconds send_timeout)
-    : http_(http), dsn_(ParseDsn(dsn)), send_timeout_(send_timeout), deliveries_(pool, 1, kMaxQueued) {}
+    : http_(http), dsn_(ParseDsn(dsn)), send_timeout_(send_timeout), deliveries_(pool, 1, kMaxQueued) {
+  // Without a thread of its own a report could not tell that none can start;
+  // when the pool has none to give now, deliveries start their task later.
+  if (dsn_ && http_ != nullptr) static_cast<void>(deliveries_.KeepTask());
+}
+
+void Reporter::Stop() { deliveries_.Stop(); }
 
 void Reporter::CaptureError(const base::Status& error, std::source_location where) {
   Event event = EventAt(where);

@@ -15,14 +15,16 @@
 namespace halvane::report {
 
 // Sends error reports to the error-report service named by a DSN
-// ("scheme://<public>:<secret>@host/<project>") one at a time on the blocking
-// pool, so that no caller waits for the service. With an empty or malformed
-// DSN every report is a silent no-op. The destructor drops what still waits
-// and waits for the delivery under way.
+// ("scheme://<public>:<secret>@host/<project>") one at a time on a task of
+// the blocking pool that it keeps for its life, so that no caller waits for
+// the service and a report that no thread could start still goes out. With
+// an empty or malformed DSN every report is a silent no-op. Stop, or else the
+// destructor, drops what still waits and waits for the delivery under way.
 class Reporter {
  public:
   // `send_timeout` limits each delivery, so that a service that accepts and
-  // never answers cannot hold the queue. `pool` outlives the reporter.
+  // never answers cannot hold the queue. `pool` outlives the reporter and is
+  // stopped after it.
   Reporter(const net::HttpClient* http, base::BlockingPool& pool, const std::string& dsn,
            std::chrono::milliseconds send_timeout = std::chrono::seconds(10));
   Reporter(const Reporter&) = delete;
@@ -34,6 +36,9 @@ class Reporter {
 
   // Queues a report of a message text. Returns at once.
   void CaptureMessage(const std::string& text, std::source_location where = std::source_location::current());
+
+  // Ends the deliveries, before the pool stops: later reports are dropped.
+  void Stop();
 
  private:
   void Enqueue(Event event);

@@ -26,8 +26,12 @@ class TestServices {
         reporter_(&http_, blocking_, settings_.error_dsn),
         configuration_("1.26", settings_.central_host, std::move(ini_path)),
         services_{settings_, configuration_, log_.Log(), reporter_, http_, blocking_} {}
-  // The pool's tasks end before the log and the reporter they use go.
-  ~TestServices() { blocking_.Stop(); }
+  // The pool's tasks end before the log and the reporter they use go; the
+  // reporter keeps a task, so its deliveries end first.
+  ~TestServices() {
+    reporter_.Stop();
+    blocking_.Stop();
+  }
   TestServices(const TestServices&) = delete;
   TestServices& operator=(const TestServices&) = delete;
 
