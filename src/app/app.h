@@ -21,7 +21,7 @@
 #include "crs_transfer/crs_transfer.h"
 #include "hosts/update.h"
 #include "log/log.h"
-#include "net/http_client.h"
+#include "net/curl_http_client.h"
 #include "platform/tray.h"
 #include "report/error_report.h"
 #include "server/http_server.h"
@@ -64,7 +64,7 @@ class App {
   // may block for long on `blocking_`. The pool comes first, since the
   // reporter delivers on it.
   base::BlockingPool blocking_;
-  net::HttpClient http_;
+  net::CurlHttpClient http_;
   report::Reporter reporter_;
   log::Log log_;
   config::Configuration configuration_;

@@ -4,7 +4,7 @@
 #include "config/configuration.h"
 #include "config/services.h"
 #include "log/log.h"
-#include "net/http_client.h"
+#include "net/curl_http_client.h"
 #include "platform/environment.h"
 #include "platform/service.h"
 #include "report/error_report.h"
@@ -17,7 +17,7 @@ base::Status RunUpdateService(const config::Settings& settings,
                               const std::vector<base::Status>& settings_problems) {
   return platform::RunService(kUpdateServiceName, [&](platform::ServiceStop& stop) {
     base::BlockingPool blocking;  // first: the reporter delivers on it
-    net::HttpClient http(settings.ca_file);
+    net::CurlHttpClient http(settings.ca_file);
     report::Reporter reporter(&http, blocking, settings.error_dsn);
     log::Log log(&reporter);
     std::string folder;

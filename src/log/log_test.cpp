@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "log/peer_limit.h"
-#include "net/http_client.h"
+#include "net/curl_http_client.h"
 #include "report/error_report.h"
 #include "support/fake_http_server.h"
 #include "support/log_capture.h"
@@ -62,7 +62,7 @@ TEST(LogTest, FileIsEmptiedAndLinesFromManyTasksStayWhole) {
 // An error-report service on loopback and a reporter that delivers to it.
 struct ReportService {
   support::FakeHttpServer service;
-  net::HttpClient http;
+  net::CurlHttpClient http;
   base::BlockingPool pool;
   report::Reporter reporter{&http, pool,
                             "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@"

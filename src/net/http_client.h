@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -14,7 +13,7 @@ namespace halvane::net {
 // One outgoing HTTP(S) exchange. The proxy comes from the environment
 // (http_proxy, https_proxy, all_proxy, no_proxy), else from the user's system
 // settings where the platform has them; TLS peers are checked against the
-// system's roots plus the extra roots given to HttpClient.
+// system's roots plus the extra roots given to CurlHttpClient.
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -44,28 +43,17 @@ struct HttpResponse {
   std::vector<std::pair<std::string, std::string>> headers;
 };
 
-// The outgoing HTTP(S) client of the program. It holds libcurl's global state
-// and one store of trusted roots (the system's plus the PEM certificates of an
-// extra file), which every exchange shares. Safe from any thread.
+// The outgoing HTTP(S) seam: every feature that talks to a peer sends through
+// one of these, the program's libcurl client (CurlHttpClient) or a test's fake.
+// Implementations are safe from any thread.
 class HttpClient {
  public:
-  // An empty `extra_ca_file` adds no roots.
-  explicit HttpClient(const std::string& extra_ca_file = "");
-  ~HttpClient();
-  HttpClient(const HttpClient&) = delete;
-  HttpClient& operator=(const HttpClient&) = delete;
+  virtual ~HttpClient() = default;
 
   // Sends the request and waits for the whole answer. An error means that no
   // answer arrived (refused header, connection, TLS, time-out); any status is
   // an answer. The path of the URL is sent as it is, never normalised.
-  base::Status Fetch(const HttpRequest& request, HttpResponse* response) const;
-
- private:
-  void* SharedRoots(void* curl) const;
-
-  const std::string extra_ca_pem_;
-  mutable std::mutex roots_mutex_;
-  mutable void* roots_ = nullptr;  // GUARDED_BY(roots_mutex_); an X509_STORE, built on first use
+  virtual base::Status Fetch(const HttpRequest& request, HttpResponse* response) const = 0;
 };
 
 // "a=1&b=2" from pairs, each name and value form-encoded

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "net/curl_http_client.h"
 #include "report/sentry_envelope.h"
 #include "support/fake_http_server.h"
 
@@ -28,7 +29,7 @@ TEST(ErrorReportTest, DsnForms) {
 }
 
 TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
-  net::HttpClient http;
+  net::CurlHttpClient http;
   support::FakeHttpServer service;
   service.SetHang(true);
   base::BlockingPool pool;
@@ -68,7 +69,7 @@ TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
 }
 
 TEST(ErrorReportTest, MalformedDsnDropsReports) {
-  net::HttpClient http;
+  net::CurlHttpClient http;
   base::BlockingPool pool;
   support::FakeHttpServer service;
   const std::string at = "@127.0.0.1:" + std::to_string(service.Port()) + "/7";

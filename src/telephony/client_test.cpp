@@ -4,12 +4,14 @@
 
 #include <memory>
 
+#include "support/fake_http_client.h"
+
 namespace halvane::telephony {
 namespace {
 
 class TelephonyClientTest : public ::testing::Test {
  protected:
-  net::HttpClient http_;
+  support::FakeHttpClient http_;
 };
 
 constexpr char kHost[] = "fritz.box.test";

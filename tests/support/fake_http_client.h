@@ -1,22 +1,20 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <memory>
+#include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "targets/http_client.h"
+#include "net/http_client.h"
 
 namespace halvane::support {
 
-// Outgoing HTTP of a transfer target, faked: records every request and
-// answers by the start of its URL; a URL without an answer fails as a
-// refused connection would. Factory() counts the clients it makes.
-class FakeHttp {
+// Outgoing HTTP, faked: records every request and answers by the start of its
+// URL (of prefixes that match, the one given first); a URL without an answer
+// fails as a refused connection would. Safe from any thread.
+class FakeHttpClient : public net::HttpClient {
  public:
   struct Reply {
     long status = 200;
@@ -28,39 +26,26 @@ class FakeHttp {
     replies_.emplace_back(std::move(url_prefix), std::move(reply));
   }
 
-  // Makes each client slowly, so that first uses on several threads overlap.
-  void SetMakeDelay(std::chrono::milliseconds delay) { make_delay_ = delay; }
-
-  targets::HttpClientFactory Factory() {
-    return [this]() -> std::unique_ptr<targets::HttpClient> {
-      std::this_thread::sleep_for(make_delay_);
-      ++made_;
-      return std::make_unique<Client>(this);
-    };
+  // Holds every answer until `count` requests have arrived in all, so that a test
+  // knows that many calls were inside the client at once. A request still
+  // held after a while fails, which ends a test whose calls never overlap.
+  void AnswerTogether(size_t count) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    together_ = count;
   }
 
-  int Made() const { return made_; }
-
-  std::vector<net::HttpRequest> Requests() {
+  std::vector<net::HttpRequest> Requests() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return requests_;
   }
 
- private:
-  class Client : public targets::HttpClient {
-   public:
-    explicit Client(FakeHttp* owner) : owner_(owner) {}
-    base::Status Do(const net::HttpRequest& request, net::HttpResponse* response) override {
-      return owner_->Serve(request, response);
-    }
-
-   private:
-    FakeHttp* owner_;
-  };
-
-  base::Status Serve(const net::HttpRequest& request, net::HttpResponse* response) {
-    std::lock_guard<std::mutex> lock(mutex_);
+  base::Status Fetch(const net::HttpRequest& request, net::HttpResponse* response) const override {
+    std::unique_lock<std::mutex> lock(mutex_);
     requests_.push_back(request);
+    arrived_.notify_all();
+    if (!arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return requests_.size() >= together_; })) {
+      return base::Status::Error(base::Code::kHttp, "requests did not arrive together");
+    }
     for (const auto& [prefix, reply] : replies_) {
       if (request.url.rfind(prefix, 0) == 0) {
         response->status = reply.status;
@@ -71,11 +56,12 @@ class FakeHttp {
     return base::Status::Error(base::Code::kHttp, "Connection refused");
   }
 
-  std::mutex mutex_;
+ private:
+  mutable std::mutex mutex_;
+  mutable std::condition_variable arrived_;
   std::vector<std::pair<std::string, Reply>> replies_;  // GUARDED_BY(mutex_)
-  std::vector<net::HttpRequest> requests_;              // GUARDED_BY(mutex_)
-  std::chrono::milliseconds make_delay_{0};
-  std::atomic<int> made_{0};
+  mutable std::vector<net::HttpRequest> requests_;      // GUARDED_BY(mutex_)
+  size_t together_ = 0;                                 // GUARDED_BY(mutex_)
 };
 
 }  // namespace halvane::support

@@ -26,11 +26,8 @@ std::string IrisPlusUrl(const std::string& scheme, const std::string& host, int 
 
 }  // namespace
 
-IrisPlusClient::IrisPlusClient(const config::Services& services, targets::HttpClientFactory make_client,
-                               int compatibility_port)
-    : services_(services),
-      http_client_(targets::FactoryOr(std::move(make_client), services.http)),
-      compatibility_port_(compatibility_port) {}
+IrisPlusClient::IrisPlusClient(const config::Services& services, int compatibility_port)
+    : services_(services), compatibility_port_(compatibility_port) {}
 
 std::optional<targets::Error> IrisPlusClient::CompatibilityHandle(const std::string&, const std::string& data) {
   services_.log.Info({"IRIS.plus", "compatibility for tcp/13000"});
@@ -44,7 +41,7 @@ std::optional<targets::Error> IrisPlusClient::Handle(const std::string& token, c
   // Taken on the TCP port: no conversion and no HTTP attempt.
   if (!CompatibilityHandle(token, data).has_value()) return std::nullopt;
 
-  targets::HttpClient& http = http_client_.Get();
+  const net::HttpClient& http = services_.http;
   std::string payload = data;
   if (data.find("<GATE2MX") != std::string::npos) {
     net::HttpRequest convert;
@@ -54,7 +51,7 @@ std::optional<targets::Error> IrisPlusClient::Handle(const std::string& token, c
     convert.body = net::FormEncode({{"data", data}, {"target", "irisplus"}});
     services_.log.Info({convert.body});
     net::HttpResponse converted;
-    base::Status status = http.Do(convert, &converted);
+    base::Status status = http.Fetch(convert, &converted);
     if (!status.ok()) {
       services_.log.Warning({"[IRISplus] Unable to connect to converter", status.text()});
       return targets::Error{base::Status::Error(base::Code::kNet, "Unable to connect to converter"), 404};
@@ -78,7 +75,7 @@ std::optional<targets::Error> IrisPlusClient::Handle(const std::string& token, c
     net::HttpRequest request;
     request.url = attempt.url;
     net::HttpResponse response;
-    base::Status status = http.Do(request, &response);
+    base::Status status = http.Fetch(request, &response);
     if (status.ok()) {
       services_.log.Info({"transmitted successfully"});
       return std::nullopt;

@@ -1,12 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "config/services.h"
 #include "targets/error.h"
-#include "targets/http_client.h"
 
 namespace halvane::irisplus_client {
 
@@ -17,14 +15,12 @@ namespace halvane::irisplus_client {
 // the IRIS.plus host name), then 5322 (plain HTTP on localhost). The first
 // attempt that gets an answer, of any status, ends the chain. Nothing is
 // reported to the error-report service; failures are logged. Safe for
-// concurrent calls; the HTTP client is made once, when first needed.
+// concurrent calls, which share the program's outgoing client, services.http.
 class IrisPlusClient : public targets::Interface {
  public:
   static constexpr int kCompatibilityPort = 13000;
 
-  // Without `make_client` the requests go out over services.http.
-  explicit IrisPlusClient(const config::Services& services, targets::HttpClientFactory make_client = nullptr,
-                          int compatibility_port = kCompatibilityPort);
+  explicit IrisPlusClient(const config::Services& services, int compatibility_port = kCompatibilityPort);
 
   // The token is not used. 404 "Unable to connect to converter" or 404
   // "Unable to connect to IRIS.plus" when the data could not be delivered.
@@ -34,7 +30,6 @@ class IrisPlusClient : public targets::Interface {
   std::optional<targets::Error> CompatibilityHandle(const std::string& token, const std::string& data);
 
   const config::Services& services_;
-  targets::LazyHttpClient http_client_;
   const int compatibility_port_;
 };
 

@@ -14,8 +14,6 @@
 namespace halvane::irisplus_client {
 namespace {
 
-using support::FakeHttp;
-
 const std::string kCompat = "[INFO] IRIS.plus compatibility for tcp/13000 ";
 const std::string kFirst = "https://irisplus.test:13001/?request=";
 const std::string kDefault = "https://irisplus.test:4747/?request=";
@@ -31,12 +29,14 @@ class IrisPlusClientTest : public testing::Test {
     return settings;
   }
 
-  void SetUp() override {
-    ts_.Configuration().Update([](config::ConfigValues& v) { v.destination_ports["irisPlus"] = 13001; });
+  static void SetIrisPlusPort(support::TestServices& ts) {
+    ts.Configuration().Update([](config::ConfigValues& v) { v.destination_ports["irisPlus"] = 13001; });
   }
 
+  void SetUp() override { SetIrisPlusPort(ts_); }
+
   // A target whose TCP port refuses, so that every call takes the HTTP way.
-  IrisPlusClient OverHttp() { return IrisPlusClient(ts_.Services(), http_.Factory(), refusing_.Port()); }
+  IrisPlusClient OverHttp() { return IrisPlusClient(ts_.Services(), refusing_.Port()); }
 
   std::vector<std::string> Urls() {
     std::vector<std::string> out;
@@ -44,22 +44,22 @@ class IrisPlusClientTest : public testing::Test {
     return out;
   }
 
-  support::TestServices ts_{TestSettings()};
+  support::FakeHttpClient http_;
+  support::TestServices ts_{http_, TestSettings()};
   support::LogCapture& log_ = ts_.Log();
   support::RefusingPort refusing_;
-  FakeHttp http_;
 };
 
 TEST_F(IrisPlusClientTest, TcpPortTakesDataUnconvertedWithLineFeedAndEndsTheCall) {
   support::TcpSink iris;
-  IrisPlusClient target(ts_.Services(), http_.Factory(), iris.Port());
+  IrisPlusClient target(ts_.Services(), iris.Port());
   const std::string data = "<GATE2MX a='b c'>\n</GATE2MX>";
 
   EXPECT_FALSE(target.Handle("token", data));
 
   ASSERT_TRUE(iris.WaitForDeliveries(1, 10));
   EXPECT_EQ(std::vector<std::string>{data + "\n"}, iris.Deliveries());
-  EXPECT_EQ(0, http_.Made());
+  EXPECT_TRUE(http_.Requests().empty());
   EXPECT_EQ(std::vector<std::string>{kCompat}, log_.Lines());
 }
 
@@ -85,10 +85,11 @@ TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
         "[WARNING] Unable to connect to UAP IRIS.plus: Connection refused "}},
   };
   for (const Case& c : cases) {
-    FakeHttp http;
+    support::FakeHttpClient http;
     if (!c.answering.empty()) http.Answer(c.answering, {500, "error page"});
-    IrisPlusClient target(ts_.Services(), http.Factory(), refusing_.Port());
-    const size_t before = log_.Lines().size();
+    support::TestServices ts(http, TestSettings());
+    SetIrisPlusPort(ts);
+    IrisPlusClient target(ts.Services(), refusing_.Port());
 
     std::optional<targets::Error> error = target.Handle("", "x");
 
@@ -108,9 +109,7 @@ TEST_F(IrisPlusClientTest, FirstAnsweringAddressEndsTheChainWhateverItsStatus) {
     std::vector<std::string> want_log = {kCompat, "[INFO] CONVERTER RESPONSE: x ",
                                          "[INFO] ENCODED: " + kFirst + "x "};
     want_log.insert(want_log.end(), c.want_log_tail.begin(), c.want_log_tail.end());
-    const std::vector<std::string> lines = log_.Lines();
-    EXPECT_EQ(want_log, std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()))
-        << c.answering;
+    EXPECT_EQ(want_log, ts.Log().Lines()) << c.answering;
   }
 }
 

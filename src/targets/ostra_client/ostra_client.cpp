@@ -49,8 +49,7 @@ std::string RewriteApplication(const std::string& data) {
   return out;
 }
 
-OstraClient::OstraClient(const config::Services& services, targets::HttpClientFactory make_client)
-    : services_(services), http_client_(targets::FactoryOr(std::move(make_client), services.http)) {}
+OstraClient::OstraClient(const config::Services& services) : services_(services) {}
 
 std::optional<targets::Error> OstraClient::Handle(const std::string& token, const std::string& data) {
   if (token.empty()) return targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401};
@@ -62,7 +61,7 @@ std::optional<targets::Error> OstraClient::Handle(const std::string& token, cons
   request.body = net::FormEncode({{"token", token}, {"xml", RewriteApplication(data)}});
 
   net::HttpResponse response;
-  base::Status status = http_client_.Get().Do(request, &response);
+  base::Status status = services_.http.Fetch(request, &response);
   if (!status.ok()) {
     services_.reporter.CaptureError(status);
     return Unreachable();

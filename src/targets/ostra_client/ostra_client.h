@@ -1,23 +1,20 @@
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "config/services.h"
 #include "targets/error.h"
-#include "targets/http_client.h"
 
 namespace halvane::ostra_client {
 
 // Hands booking data to the Ostra import of the central services: one POST
 // over HTTPS of the form "token", "xml" to "/ostra/import/". Any answer counts
-// as delivered and its body is logged. Safe for concurrent calls; the HTTP
-// client is made on the first call and shared by all later ones.
+// as delivered and its body is logged. Safe for concurrent calls, which share
+// the program's outgoing client, services.http.
 class OstraClient : public targets::Interface {
  public:
-  // Without `make_client` the requests go out over services.http.
-  explicit OstraClient(const config::Services& services, targets::HttpClientFactory make_client = nullptr);
+  explicit OstraClient(const config::Services& services);
 
   // 401 "Unauthorized" for an empty token (nothing sent); 404 "Unable to
   // connect to local Ostra" (and an error report) when no answer arrives.
@@ -25,7 +22,6 @@ class OstraClient : public targets::Interface {
 
  private:
   const config::Services& services_;
-  targets::LazyHttpClient http_client_;
 };
 
 // Sets every application attribute with a value of ASCII letters in either

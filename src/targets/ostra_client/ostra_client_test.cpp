@@ -15,8 +15,6 @@
 namespace halvane::ostra_client {
 namespace {
 
-using support::FakeHttp;
-
 TEST(RewriteApplicationTest, RewritesOnlyLetterValuesInQuotes) {
   struct Case {
     const char* in;
@@ -53,27 +51,26 @@ class OstraClientTest : public testing::Test {
     return settings;
   }
 
-  support::TestServices ts_{TestSettings()};
+  support::FakeHttpClient http_;
+  support::TestServices ts_{http_, TestSettings()};
   support::LogCapture& log_ = ts_.Log();
-  FakeHttp http_;
 };
 
 TEST_F(OstraClientTest, EmptyTokenIsUnauthorizedAndSendsNothing) {
-  OstraClient target(ts_.Services(), http_.Factory());
+  OstraClient target(ts_.Services());
   for (const char* data : {"<b application='x'/>", ""}) {
     std::optional<targets::Error> error = target.Handle("", data);
     ASSERT_TRUE(error) << data;
     EXPECT_EQ(401, error->http_code);
     EXPECT_EQ("Unauthorized", error->status.text());
   }
-  EXPECT_EQ(0, http_.Made());
   EXPECT_TRUE(http_.Requests().empty());
   EXPECT_TRUE(log_.Lines().empty());
 }
 
 TEST_F(OstraClientTest, PostsSortedFormToImportAndLogsAnswerOfAnyStatus) {
   http_.Answer("https://central.test:8443/ostra/import/", {500, "import failed"});
-  OstraClient target(ts_.Services(), http_.Factory());
+  OstraClient target(ts_.Services());
 
   EXPECT_FALSE(target.Handle("to ken&=", "<b application='x'> a&b"));
   EXPECT_FALSE(target.Handle("t", ""));
@@ -87,14 +84,13 @@ TEST_F(OstraClientTest, PostsSortedFormToImportAndLogsAnswerOfAnyStatus) {
             sent[0].headers);
   EXPECT_EQ("token=to+ken%26%3D&xml=%3Cb+application%3D%22ostra%22%3E+a%26b", sent[0].body);
   EXPECT_EQ("token=t&xml=", sent[1].body);
-  EXPECT_EQ(1, http_.Made());
   EXPECT_EQ((std::vector<std::string>{"[INFO] OSTRA responded: import failed ",
                                       "[INFO] OSTRA responded: import failed "}),
             log_.Lines());
 }
 
 TEST_F(OstraClientTest, NoAnswerIsNotFoundWithoutLogLine) {
-  OstraClient target(ts_.Services(), http_.Factory());
+  OstraClient target(ts_.Services());
   std::optional<targets::Error> error = target.Handle("token", "<x/>");
   ASSERT_TRUE(error);
   EXPECT_EQ(404, error->http_code);
@@ -103,11 +99,12 @@ TEST_F(OstraClientTest, NoAnswerIsNotFoundWithoutLogLine) {
   EXPECT_TRUE(log_.Lines().empty());
 }
 
-TEST_F(OstraClientTest, CoincidingFirstCallsMakeOneHttpClient) {
-  http_.Answer("https://", {200, ""});
-  http_.SetMakeDelay(std::chrono::milliseconds(50));
-  OstraClient target(ts_.Services(), http_.Factory());
+TEST_F(OstraClientTest, CoincidingCallsAllGoOutThroughTheSharedClient) {
   constexpr int kCalls = 8;
+  http_.Answer("https://", {200, ""});
+  // No call is answered before all of them are inside the client.
+  http_.AnswerTogether(kCalls);
+  OstraClient target(ts_.Services());
   std::latch start(kCalls);
   std::vector<std::thread> callers;
   for (int i = 0; i < kCalls; ++i) {
@@ -117,7 +114,6 @@ TEST_F(OstraClientTest, CoincidingFirstCallsMakeOneHttpClient) {
     });
   }
   for (std::thread& t : callers) t.join();
-  EXPECT_EQ(1, http_.Made());
   EXPECT_EQ(static_cast<size_t>(kCalls), http_.Requests().size());
 }
 

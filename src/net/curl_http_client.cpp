@@ -1,4 +1,4 @@
-#include "net/http_client.h"
+#include "net/curl_http_client.h"
 
 #include <curl/curl.h>
 #include <openssl/err.h>
@@ -152,11 +152,11 @@ std::string ReadPem(const std::string& path) {
 
 }  // namespace
 
-HttpClient::HttpClient(const std::string& extra_ca_file) : extra_ca_pem_(ReadPem(extra_ca_file)) {
+CurlHttpClient::CurlHttpClient(const std::string& extra_ca_file) : extra_ca_pem_(ReadPem(extra_ca_file)) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
-HttpClient::~HttpClient() {
+CurlHttpClient::~CurlHttpClient() {
   X509_STORE_free(static_cast<X509_STORE*>(roots_));
   curl_global_cleanup();
 }
@@ -164,14 +164,14 @@ HttpClient::~HttpClient() {
 // Every exchange shares one store: parsing the system's bundle anew costs
 // milliseconds of CPU per exchange, and with many exchanges at once their
 // connect time. Returns a reference the caller frees.
-void* HttpClient::SharedRoots(void* curl) const {
+void* CurlHttpClient::SharedRoots(void* curl) const {
   std::lock_guard<std::mutex> lock(roots_mutex_);
   if (roots_ == nullptr) roots_ = BuildRoots(static_cast<CURL*>(curl), extra_ca_pem_);
   if (roots_ != nullptr) X509_STORE_up_ref(static_cast<X509_STORE*>(roots_));
   return roots_;
 }
 
-base::Status HttpClient::Fetch(const HttpRequest& request, HttpResponse* response) const {
+base::Status CurlHttpClient::Fetch(const HttpRequest& request, HttpResponse* response) const {
   if (base::Status s = CheckHeaders(request.headers); !s.ok()) {
     return base::Status::Error(s.code(), request.method + " " + OriginOf(request.url) + ": " + s.text());
   }

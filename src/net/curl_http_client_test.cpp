@@ -1,4 +1,4 @@
-#include "net/http_client.h"
+#include "net/curl_http_client.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,8 @@ using support::StallingPeer;
 
 std::string UrlOf(int port, const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
 
-TEST(HttpClientTest, StalledExchangesEndAtTheirLimit) {
-  HttpClient client;
+TEST(CurlHttpClientTest, StalledExchangesEndAtTheirLimit) {
+  CurlHttpClient client;
   const struct {
     const char* name;
     StallingPeer::Step step;
@@ -59,8 +59,8 @@ TEST(HttpClientTest, StalledExchangesEndAtTheirLimit) {
   }
 }
 
-TEST(HttpClientTest, ABodyThatKeepsMovingOutlastsTheIdleLimit) {
-  HttpClient client;
+TEST(CurlHttpClientTest, ABodyThatKeepsMovingOutlastsTheIdleLimit) {
+  CurlHttpClient client;
   StallingPeer peer(StallingPeer::Step::kTrickle);
   HttpRequest request;
   request.url = peer.Url("/slow");
@@ -71,8 +71,8 @@ TEST(HttpClientTest, ABodyThatKeepsMovingOutlastsTheIdleLimit) {
   EXPECT_EQ("xxxxxxxxxx", response.body);
 }
 
-TEST(HttpClientTest, HeadersWithLineBreaksOrNulAreRefusedBeforeConnecting) {
-  HttpClient client;
+TEST(CurlHttpClientTest, HeadersWithLineBreaksOrNulAreRefusedBeforeConnecting) {
+  CurlHttpClient client;
   const struct {
     std::string name;
     std::string value;
@@ -94,8 +94,8 @@ TEST(HttpClientTest, HeadersWithLineBreaksOrNulAreRefusedBeforeConnecting) {
   EXPECT_EQ(0u, peer.AcceptPending());
 }
 
-TEST(HttpClientTest, EmptyHeaderValueIsSentAndContentTypeOnlyLeftOutWhenAsked) {
-  HttpClient client;
+TEST(CurlHttpClientTest, EmptyHeaderValueIsSentAndContentTypeOnlyLeftOutWhenAsked) {
+  CurlHttpClient client;
   support::TempDir dir;
   std::ofstream(dir.File("crs.txt")) << "raw bytes";
   support::FakeHttpServer peer;
@@ -123,8 +123,8 @@ TEST(HttpClientTest, EmptyHeaderValueIsSentAndContentTypeOnlyLeftOutWhenAsked) {
   EXPECT_EQ(1u, received[1].headers.count("content-type"));
 }
 
-TEST(HttpClientTest, PathIsSentAsGivenWithoutDotSegmentsRemoved) {
-  HttpClient client;
+TEST(CurlHttpClientTest, PathIsSentAsGivenWithoutDotSegmentsRemoved) {
+  CurlHttpClient client;
   support::FakeHttpServer peer;
   const struct {
     std::string path;
