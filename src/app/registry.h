@@ -26,7 +26,7 @@ namespace halvane::app {
 // Transfer targets by lower-case key.
 using Targets = std::map<std::string, std::unique_ptr<targets::Interface>>;
 
-// The hub of the browser channel, its task running, and the registry of
+// The hub of the browser channel, on a strand of `network`, and the registry of
 // transfer targets: "ostra", "shopholidays", "irisplus" and "amadeus", one
 // instance each, never changed after it is made. Safe from any task; it
 // neither logs nor reads the configuration while it is made.

@@ -5,19 +5,25 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace halvane::base {
 
 namespace {
 
-Status PoolError(const std::string& text) { return Status::Error(Code::kPool, "blocking pool: " + text); }
+constexpr std::string_view kPrefix = "blocking pool: ";
+constexpr std::string_view kNoThread = "cannot start a thread: ";
+
+Status PoolError(std::string_view text) { return Status::Error(Code::kPool, std::string(kPrefix).append(text)); }
 
 }  // namespace
 
 BlockingPool::BlockingPool(BlockingPoolOptions options) : options_(std::move(options)) {}
 
-BlockingPool::~BlockingPool() {
+BlockingPool::~BlockingPool() { Stop(); }
+
+void BlockingPool::Stop() {
   std::list<std::thread> ended;
   {
     MutexLock lock(&mutex_);
@@ -84,11 +90,23 @@ Status BlockingPool::StartThread() {
     // The new thread looks itself up in `running_` under the lock held here.
     running_.splice(running_.end(), thread);
   } catch (const std::exception& e) {
-    return PoolError(std::string("cannot start a thread: ") + e.what());
+    return PoolError(std::string(kNoThread) + e.what());
   }
   ++threads_;
   ++starting_;
   return Status::Ok();
+}
+
+std::string BlockingPool::RefusalCause(const Status& refusal) {
+  std::string_view cause = refusal.text();
+  if (cause.starts_with(kPrefix)) cause.remove_prefix(kPrefix.size());
+  if (cause.starts_with(kNoThread)) cause.remove_prefix(kNoThread.size());
+  return std::string(cause);
+}
+
+bool BlockingPool::Stopping() const {
+  MutexLock lock(&mutex_);
+  return stopping_;
 }
 
 size_t BlockingPool::ThreadCount() const {

@@ -20,7 +20,7 @@ base::Status Telephony::StartLocked(const FritzboxConfig& config) {
   if (started_) return base::Status::Ok();
   const config::Services& services = services_;
   auto monitor = std::make_unique<PhoneMonitor>(
-      network_, services_.log, config.host + ":" + config.monitor_port,
+      network_, services_.blocking, services_.log, config.host + ":" + config.monitor_port,
       [&services, token = config.token](const std::string& text) { ForwardChunk(services, token, text); },
       monitor_options_, monitor_state_);
   base::Status status = monitor->Start();
