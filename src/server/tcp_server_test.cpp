@@ -236,11 +236,12 @@ TEST_F(TcpServerTest, AFewHandOversRunAtOnceAndTheRestWaitWithTheirConnectionsOp
 
 TEST_F(TcpServerTest, AtCapacityTheConnectionIdleLongestMakesRoom) {
   Start(Limits{}, IntakeCapacity{2, 4});
+  // `silent` sends nothing: it is idle longest whenever the intake reads
+  // `slow`, so the test need not wait for that read.
   Peer silent(Port());
-  ASSERT_TRUE(silent.Send("silent"));
   Peer slow(Port());
   ASSERT_TRUE(slow.Send("slow"));
-  ASSERT_TRUE(slow.StillOpen());  // read: now more recently active than `silent`
+  ASSERT_TRUE(slow.StillOpen());
   Peer third(Port());
   ASSERT_TRUE(third.Deliver("third"));
   EXPECT_EQ("", silent.WaitForClose()) << "the longest idle makes room";
