@@ -18,7 +18,7 @@ using Starter = std::function<void(bool open)>;
 }  // namespace halvane::amadeus_client
 
 namespace halvane::server {
-class HttpServer;
+class Router;
 }
 
 namespace halvane::app {
@@ -35,7 +35,7 @@ class Transfer {
   Transfer(const config::Services& services, boost::asio::io_context& network);
 
   // Hands the WebSocket upgrades of "/ws" on `server` to the hub.
-  void ServeUpgrades(server::HttpServer& server);
+  void ServeUpgrades(server::Router& server);
 
   websocket::Hub& BrowserHub() { return hub_; }
   const Targets& Registry() const { return targets_; }
