@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "app/listeners.h"
-#include "app/registry.h"
 #include "app/routes.h"
+#include "app/transfer.h"
 #include "app_starter/amadeus/amadeus.h"
 #include "config/config_sources.h"
 #include "config/configuration.h"

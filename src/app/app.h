@@ -10,9 +10,9 @@
 
 #include "app/command_line.h"
 #include "app/listeners.h"
-#include "app/registry.h"
 #include "app/running_listeners.h"
 #include "app/status_page.h"
+#include "app/transfer.h"
 #include "app_starter/start_app.h"
 #include "base/blocking_pool.h"
 #include "config/configuration.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/registry.h"
 #include "app/status_page.h"
+#include "app/transfer.h"
 #include "app_starter/start_app.h"
 #include "config/services.h"
 #include "crs_transfer/crs_transfer.h"

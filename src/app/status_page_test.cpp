@@ -6,7 +6,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "app/registry.h"
+#include "app/transfer.h"
 #include "server/tls_context.h"
 #include "support/fake_program.h"
 #include "support/temp_dir.h"

@@ -1,4 +1,4 @@
-#include "app/registry.h"
+#include "app/transfer.h"
 
 #include <utility>
 
