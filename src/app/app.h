@@ -19,7 +19,7 @@
 #include "config/services.h"
 #include "config/settings.h"
 #include "crs_transfer/crs_transfer.h"
-#include "hosts/update.h"
+#include "hosts/local_host_names.h"
 #include "log/log.h"
 #include "net/curl_http_client.h"
 #include "platform/tray.h"
