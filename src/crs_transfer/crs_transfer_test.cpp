@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "crs_transfer/test_fixture.h"
+#include "crs_transfer/test_crs_directories.h"
 
 namespace halvane::crs_transfer {
 namespace {
