@@ -16,11 +16,11 @@ char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 IntakeTargets DefaultIntakeTargets(const config::Services& services) {
   return IntakeTargets{[&services] {
-                         return std::unique_ptr<targets::Interface>(
+                         return std::unique_ptr<targets::Target>(
                              std::make_unique<irisplus_client::IrisPlusClient>(services));
                        },
                        [&services] {
-                         return std::unique_ptr<targets::Interface>(
+                         return std::unique_ptr<targets::Target>(
                              std::make_unique<ostra_client::OstraClient>(services));
                        }};
 }

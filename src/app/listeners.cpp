@@ -37,7 +37,7 @@ std::unique_ptr<server::TcpServer> StartIntake(const config::Services& services,
 
 std::shared_ptr<server::TlsContextSlot> LoadTls(const config::Services& services) {
   base::Status status;
-  auto tls = server::NewTlsContext(services.settings.tls_cert_file, services.settings.tls_key_file, &status);
+  auto tls = server::MakeTlsContext(services.settings.tls_cert_file, services.settings.tls_key_file, &status);
   if (!status.ok()) services.log.Problem(status, {status.text()});
   return std::make_shared<server::TlsContextSlot>(std::move(tls));
 }

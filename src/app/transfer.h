@@ -9,7 +9,7 @@
 
 #include "config/services.h"
 #include "targets/amadeus_client/toma_reader.h"
-#include "targets/error.h"
+#include "targets/target.h"
 #include "websocket/hub.h"
 
 namespace halvane::amadeus_client {
@@ -24,7 +24,7 @@ class Router;
 namespace halvane::app {
 
 // Transfer targets by lower-case key.
-using Targets = std::map<std::string, std::unique_ptr<targets::Interface>>;
+using Targets = std::map<std::string, std::unique_ptr<targets::Target>>;
 
 // The hub of the browser channel, its task running, and the registry of
 // transfer targets: "ostra", "shopholidays", "irisplus" and "amadeus", one

@@ -156,7 +156,7 @@ class HttpsServerTest : public ::testing::Test {
     auto handler = std::make_shared<Router>(std::move(routes), Origins());
     handler->SetUpgradeHandler(std::move(upgrade));
     base::Status status;
-    auto tls = NewTlsContext((dir_ / "cert.pem").string(), (dir_ / "key.pem").string(), &status);
+    auto tls = MakeTlsContext((dir_ / "cert.pem").string(), (dir_ / "key.pem").string(), &status);
     ASSERT_TRUE(status.ok()) << status.text();
     server_ = std::make_unique<HttpsServer>(io_.Io(), pool_, log_.Log(), handler,
                                             std::make_shared<TlsContextSlot>(std::move(tls)), options);
