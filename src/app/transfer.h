@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,7 +13,6 @@
 
 namespace halvane::amadeus_client {
 class AmadeusClient;
-using Starter = std::function<void(bool open)>;
 }  // namespace halvane::amadeus_client
 
 namespace halvane::server {
