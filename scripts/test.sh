@@ -4,7 +4,8 @@
 #   scripts/test.sh --sanitizers  the suite under AddressSanitizer and
 #                                 UndefinedBehaviorSanitizer (build-asan/), then
 #                                 the concurrent parts under ThreadSanitizer (build-tsan/),
-#                                 then short libFuzzer runs (build-fuzz/)
+#                                 then clang's lock analysis over the program and the
+#                                 test fakes and short libFuzzer runs (build-fuzz/)
 #   scripts/test.sh --windows     the Windows build (build-win/): the libraries it links,
 #                                 cross-built once into ~/.cache; the unit tests, the
 #                                 black-box core and the installer under Wine
@@ -41,8 +42,12 @@ if [[ "${1:-}" == "--sanitizers" ]]; then
   cmake --build build-tsan -j "$jobs" --target concurrent_tests
   TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
     ctest --test-dir build-tsan --output-on-failure -j "$jobs" -L concurrent
-  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHALVANE_FUZZ=ON -DHALVANE_CURL_PREFIX="$curl_prefix" >/dev/null
-  cmake --build build-fuzz -j "$jobs" --target fuzzers
+  # The clang build compiles every file that holds a lock (the program, the desktop
+  # tray module it depends on, the test fakes) with the lock analysis, whose
+  # findings fail the build; the fuzzers come from the same build.
+  cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DHALVANE_FUZZ=ON -DHALVANE_CURL_PREFIX="$curl_prefix" \
+    -DCMAKE_CXX_FLAGS="-Wthread-safety -Werror" >/dev/null
+  cmake --build build-fuzz -j "$jobs" --target fuzzers halvane halvane_test_support
   for fuzzer in build-fuzz/*_fuzz; do
     log="$fuzzer.log"
     "$fuzzer" -max_total_time=20 -artifact_prefix=build-fuzz/ 2>"$log" || { tail -n 40 "$log"; exit 1; }

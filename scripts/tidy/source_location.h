@@ -1,6 +1,7 @@
-// Forced into every file clang-tidy parses (scripts/check_style.sh). Clang 14
-// lacks the builtin that libstdc++'s <source_location> needs, so that header
-// declares nothing there and every user of std::source_location fails to parse.
+// Forced into every file clang-tidy parses (scripts/check_style.sh) and every
+// file clang 14 compiles (CMakeLists.txt). Clang 14 lacks the builtin that
+// libstdc++'s <source_location> needs, so that header declares nothing there
+// and every user of std::source_location fails to parse.
 #pragma once
 
 #include <source_location>

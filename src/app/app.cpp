@@ -18,7 +18,7 @@ namespace halvane::app {
 App::App(config::Settings settings, const std::vector<base::Status>& settings_problems, platform::Tray& tray)
     : settings_(std::move(settings)),
       http_(settings_.ca_file),
-      reporter_(&http_, settings_.error_dsn),
+      reporter_(&http_, blocking_, settings_.error_dsn),
       log_(&reporter_),
       configuration_(HALVANE_VERSION, settings_.central_host,
                      platform::JoinPath(report::HomeDir(reporter_), "halvane.ini")),
@@ -58,6 +58,9 @@ App::~App() {
   network_work_.reset();
   network_.stop();
   network_thread_.join();
+  // Nothing runs the hub's strand now: a broadcast of a request still under
+  // way is taken on its own thread instead of waiting for it.
+  transfer_.BrowserHub().Stop();
 }
 
 void App::Run(const Options& options) {

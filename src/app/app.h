@@ -49,14 +49,29 @@ class App {
   void Run(const Options& options);
 
  private:
+  // Stops the reporter's deliveries and then the pool when destroyed.
+  struct PoolStop {
+    report::Reporter& reporter;
+    base::BlockingPool& pool;
+    ~PoolStop() {
+      reporter.Stop();
+      pool.Stop();
+    }
+  };
+
   const config::Settings settings_;
+  // The two executors: network work runs on `network_`'s threads, work that
+  // may block for long on `blocking_`. The pool comes first, since the
+  // reporter delivers on it.
+  base::BlockingPool blocking_;
   net::CurlHttpClient http_;
   report::Reporter reporter_;
   log::Log log_;
   config::Configuration configuration_;
-  // The two executors: network work runs on `network_`'s threads, work that
-  // may block for long on `blocking_`.
-  base::BlockingPool blocking_;
+  // The pool's tasks end here, once the components have gone and before the
+  // log, the reporter and the configuration that they use go; the reporter
+  // keeps a task, so its deliveries end first.
+  PoolStop blocking_stop_{reporter_, blocking_};
   // One thread runs it: a workstation's load is a handful of connections,
   // and one thread serves them without handing work from thread to thread.
   boost::asio::io_context network_{1};

@@ -6,14 +6,14 @@ namespace halvane::app {
 
 void RunningListeners::Publish(const server::HttpsServer* https, const server::TcpServer* intake,
                                std::shared_ptr<const server::TlsContextSlot> tls) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   https_ = https;
   intake_ = intake;
   tls_ = std::move(tls);
 }
 
 RunningListeners::View RunningListeners::Read() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   View view;
   view.https_open = https_ != nullptr;
   view.https_connections = https_ != nullptr ? https_->Connections() : 0;

@@ -2,8 +2,8 @@
 
 #include <cstddef>
 #include <memory>
-#include <mutex>
 
+#include "base/mutex.h"
 #include "server/https_server.h"
 #include "server/tcp_server.h"
 #include "server/tls_context.h"
@@ -30,10 +30,10 @@ class RunningListeners {
   View Read() const;
 
  private:
-  mutable std::mutex mutex_;
-  const server::HttpsServer* https_ = nullptr;         // GUARDED_BY(mutex_)
-  const server::TcpServer* intake_ = nullptr;          // GUARDED_BY(mutex_)
-  std::shared_ptr<const server::TlsContextSlot> tls_;  // GUARDED_BY(mutex_)
+  mutable base::Mutex mutex_;
+  const server::HttpsServer* https_ GUARDED_BY(mutex_) = nullptr;
+  const server::TcpServer* intake_ GUARDED_BY(mutex_) = nullptr;
+  std::shared_ptr<const server::TlsContextSlot> tls_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvane::app

@@ -13,7 +13,7 @@
 namespace halvane::app {
 
 Transfer::Transfer(const config::Services& services, boost::asio::io_context& network)
-    : services_(services), hub_(services), toma_(services, network, hub_) {
+    : hub_(services, network.get_executor()), toma_(services, network, hub_) {
   // The starter always answers ok at once; its browser task logs its own failures.
   auto start_bridge = [&services](bool open) { static_cast<void>(amadeus::Start(services, open)); };
   // One line per target: key, instance.

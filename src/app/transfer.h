@@ -24,7 +24,7 @@ namespace halvane::app {
 // Transfer targets by lower-case key.
 using Targets = std::map<std::string, std::unique_ptr<targets::Target>>;
 
-// The hub of the browser channel, its task running, and the registry of
+// The hub of the browser channel, on a strand of `network`, and the registry of
 // transfer targets: "ostra", "shopholidays", "irisplus" and "amadeus", one
 // instance each, never changed after it is made. Safe from any task; it
 // neither logs nor reads the configuration while it is made.
@@ -40,7 +40,6 @@ class Transfer {
   amadeus_client::TomaReader& Toma() { return toma_; }
 
  private:
-  const config::Services& services_;
   websocket::Hub hub_;
   Targets targets_;
   amadeus_client::TomaReader toma_;

@@ -16,8 +16,9 @@ namespace halvane::app {
 base::Status RunUpdateService(const config::Settings& settings,
                               const std::vector<base::Status>& settings_problems) {
   return platform::RunService(kUpdateServiceName, [&](platform::ServiceStop& stop) {
+    base::BlockingPool blocking;  // first: the reporter delivers on it
     net::CurlHttpClient http(settings.ca_file);
-    report::Reporter reporter(&http, settings.error_dsn);
+    report::Reporter reporter(&http, blocking, settings.error_dsn);
     log::Log log(&reporter);
     std::string folder;
     base::Status located = platform::MachineDataDir(&folder);
@@ -33,7 +34,6 @@ base::Status RunUpdateService(const config::Settings& settings,
     // has only the version and the central host the update address needs.
     config::Configuration configuration(HALVANE_VERSION, settings.central_host,
                                         platform::JoinPath(folder, "halvane.ini"));
-    base::BlockingPool blocking;
     const config::Services services{settings, configuration, log, reporter, http, blocking};
     update::SelfUpdate update(services, update::Updater::kMachineService);
     log.Info({"update service started, version", HALVANE_VERSION});

@@ -10,8 +10,8 @@ AppStarter::AppStarter(const config::Services& services)
     : services_(services), bistro_(services), sabre_red_(services) {}
 
 AppStarter::~AppStarter() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  ended_.wait(lock, [this] { return running_ == 0; });
+  base::MutexLock lock(&mutex_);
+  while (running_ != 0) ended_.Wait(&mutex_);
 }
 
 base::Status AppStarter::Run(const std::string& identifier, const std::string& token) {
@@ -32,22 +32,22 @@ void AppStarter::HandleStartApp(const http::Request& request, http::Response& re
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     ++running_;
   }
   // The starters log their own failures; the result has nobody to go to.
   base::Status posted = services_.blocking.Post([this, identifier = *identifier, token = *token] {
     static_cast<void>(Run(identifier, token));
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     --running_;
-    ended_.notify_all();
+    ended_.SignalAll();
   });
   if (!posted.ok()) {
     // The page is answered all the same: it never tells how the start went.
     services_.log.Problem(posted, {"[APP STARTER] unable to start", *identifier + ":", posted.text()});
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     --running_;
-    ended_.notify_all();
+    ended_.SignalAll();
   }
   response.SetHeader("Content-Type", "text/html; charset=utf-8");
   response.body = "<html><body>Anwendung gestartet</body></html>";

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <mutex>
 #include <string>
 
 #include "app_starter/bistro/bistro.h"
 #include "app_starter/sabre_red/sabre_red.h"
+#include "base/mutex.h"
 #include "base/status.h"
 #include "config/services.h"
 #include "http/request.h"
@@ -41,9 +40,9 @@ class AppStarter {
   const config::Services& services_;
   bistro::Bistro bistro_;
   sabre_red::SabreRed sabre_red_;
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  size_t running_ = 0;  // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  base::CondVar ended_;
+  size_t running_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace halvane::app_starter

@@ -1,28 +1,35 @@
 #include "base/blocking_pool.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <new>
 #include <string>
+#include <string_view>
 #include <utility>
 
 namespace halvane::base {
 
 namespace {
 
-Status PoolError(const std::string& text) { return Status::Error(Code::kPool, "blocking pool: " + text); }
+constexpr std::string_view kPrefix = "blocking pool: ";
+constexpr std::string_view kNoThread = "cannot start a thread: ";
+
+Status PoolError(std::string_view text) { return Status::Error(Code::kPool, std::string(kPrefix).append(text)); }
 
 }  // namespace
 
 BlockingPool::BlockingPool(BlockingPoolOptions options) : options_(std::move(options)) {}
 
-BlockingPool::~BlockingPool() {
+BlockingPool::~BlockingPool() { Stop(); }
+
+void BlockingPool::Stop() {
   std::list<std::thread> ended;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     stopping_ = true;
-    wake_.notify_all();
-    ended_.wait(lock, [this] { return threads_ == 0; });
+    wake_.SignalAll();
+    while (threads_ != 0) ended_.Wait(&mutex_);
     ended.swap(ended_threads_);
   }
   for (std::thread& thread : ended) thread.join();
@@ -34,7 +41,7 @@ Status BlockingPool::Post(std::function<void()> task) {
   std::function<void()> refused;
   Status status;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     ended.swap(ended_threads_);
     if (stopping_) {
       status = PoolError("stopping");
@@ -62,7 +69,7 @@ Status BlockingPool::Dispatch() {
   size_t takers = idle_ + starting_;
   size_t uncovered = tasks_.size() > takers ? tasks_.size() - takers : 0;
   if (uncovered == 0) {
-    wake_.notify_one();
+    wake_.Signal();
     return Status::Ok();
   }
   // Below the bound a task never waits: the running threads may be held for
@@ -83,34 +90,50 @@ Status BlockingPool::StartThread() {
     // The new thread looks itself up in `running_` under the lock held here.
     running_.splice(running_.end(), thread);
   } catch (const std::exception& e) {
-    return PoolError(std::string("cannot start a thread: ") + e.what());
+    return PoolError(std::string(kNoThread) + e.what());
   }
   ++threads_;
   ++starting_;
   return Status::Ok();
 }
 
+std::string BlockingPool::RefusalCause(const Status& refusal) {
+  std::string_view cause = refusal.text();
+  if (cause.starts_with(kPrefix)) cause.remove_prefix(kPrefix.size());
+  if (cause.starts_with(kNoThread)) cause.remove_prefix(kNoThread.size());
+  return std::string(cause);
+}
+
+bool BlockingPool::Stopping() const {
+  MutexLock lock(&mutex_);
+  return stopping_;
+}
+
 size_t BlockingPool::ThreadCount() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   return threads_;
 }
 
 void BlockingPool::Work() {
-  std::unique_lock<std::mutex> lock(mutex_);
+  MutexLock lock(&mutex_);
   --starting_;
   for (;;) {
     if (!tasks_.empty()) {
       std::function<void()> task = std::move(tasks_.front());
       tasks_.pop_front();
-      lock.unlock();
+      lock.Unlock();
       task();
       task = nullptr;
-      lock.lock();
+      lock.Lock();
       continue;
     }
     if (stopping_) break;
     ++idle_;
-    bool woken = wake_.wait_for(lock, options_.idle_lifetime, [this] { return stopping_ || !tasks_.empty(); });
+    const auto idle_until = std::chrono::steady_clock::now() + options_.idle_lifetime;
+    while (!stopping_ && tasks_.empty()) {
+      if (!wake_.WaitUntil(&mutex_, idle_until)) break;
+    }
+    bool woken = stopping_ || !tasks_.empty();
     --idle_;
     if (!woken) break;
   }
@@ -121,7 +144,7 @@ void BlockingPool::Work() {
   ended_threads_.splice(ended_threads_.end(), running_, self);
   // Notified under the lock: the destructor may return and free the pool
   // as soon as it sees zero threads.
-  ended_.notify_all();
+  ended_.SignalAll();
 }
 
 }  // namespace halvane::base

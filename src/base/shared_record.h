@@ -1,7 +1,8 @@
 #pragma once
 
-#include <mutex>
 #include <utility>
+
+#include "base/mutex.h"
 
 namespace halvane::base {
 
@@ -17,25 +18,25 @@ class SharedRecord {
 
   // A copy of the record as it is now.
   T Get() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     return value_;
   }
 
   void Set(T value) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     value_ = std::move(value);
   }
 
   // Changes the record under its lock; `change` must not call back into it.
   template <typename Change>
   void Update(Change change) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    MutexLock lock(&mutex_);
     change(value_);
   }
 
  private:
-  mutable std::mutex mutex_;
-  T value_;  // GUARDED_BY(mutex_)
+  mutable Mutex mutex_;
+  T value_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvane::base

@@ -16,42 +16,42 @@ Configuration::Configuration(std::string version, std::string central_host, std:
 }
 
 ConfigValues Configuration::Snapshot() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return values_;
 }
 
 void Configuration::Update(const std::function<void(ConfigValues&)>& change) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   change(values_);
 }
 
 std::string Configuration::GetVersion() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return values_.version;
 }
 int32_t Configuration::TcpPort() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return values_.tcp_port;
 }
 int32_t Configuration::HttpsPort() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return values_.https_port;
 }
 int32_t Configuration::DestinationPort(const std::string& name) const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   auto it = values_.destination_ports.find(name);
   return it == values_.destination_ports.end() ? 0 : it->second;
 }
 std::string Configuration::Token() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return values_.token;
 }
 void Configuration::SetToken(std::string token) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   values_.token = std::move(token);
 }
 bool Configuration::StartAmadeusOnDemand() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return values_.start_amadeus_on_demand;
 }
 
@@ -69,7 +69,7 @@ base::Status Configuration::ToJson(std::string* json, bool hide_token) const {
   doc["token"] = hide_token ? std::string() : v.token;
   std::function<CrsTransferView()> source;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     source = crs_transfer_source_;
   }
   CrsTransferView crs = source ? source() : CrsTransferView();
@@ -93,7 +93,7 @@ base::Status Configuration::ToJson(std::string* json, bool hide_token) const {
 }
 
 void Configuration::SetCrsTransferSource(std::function<CrsTransferView()> source) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   crs_transfer_source_ = std::move(source);
 }
 

@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/shared_record.h"
 #include "base/status.h"
 #include "log/log.h"
@@ -91,9 +91,9 @@ class Configuration {
  private:
   const std::string central_host_;
   const std::string ini_path_;
-  mutable std::mutex mutex_;
-  ConfigValues values_;                                   // GUARDED_BY(mutex_)
-  std::function<CrsTransferView()> crs_transfer_source_;  // GUARDED_BY(mutex_)
+  mutable base::Mutex mutex_;
+  ConfigValues values_ GUARDED_BY(mutex_);
+  std::function<CrsTransferView()> crs_transfer_source_ GUARDED_BY(mutex_);
   base::SharedRecord<CentralLoad> central_load_;
 };
 

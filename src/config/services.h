@@ -18,7 +18,7 @@ struct Services {
   report::Reporter& reporter;
   const net::HttpClient& http;
   // Where work that may block for long runs: hand-overs, program starts,
-  // call-monitor chunks, opening the browser.
+  // call-monitor chunks, error reports, opening the browser.
   base::BlockingPool& blocking;
 };
 

@@ -41,12 +41,12 @@ CrsTransfer::CrsTransfer(const config::Services& services)
 
 CrsTransfer::~CrsTransfer() {
   services_.configuration.SetCrsTransferSource(nullptr);
-  std::lock_guard<std::mutex> lock(setup_mutex_);
+  base::MutexLock lock(&setup_mutex_);
   watch_.reset();
 }
 
 void CrsTransfer::Init(int32_t agent_id, const std::string& paths) {
-  std::lock_guard<std::mutex> lock(setup_mutex_);
+  base::MutexLock lock(&setup_mutex_);
   // The earlier watcher ends before the new set is published: none of its
   // files is handed over beside the new listing or matched against the new list.
   watch_.reset();

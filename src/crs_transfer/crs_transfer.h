@@ -2,10 +2,10 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/status.h"
 #include "config/services.h"
 #include "crs_transfer/crs_transfer_set.h"
@@ -53,8 +53,8 @@ class CrsTransfer {
   const config::Services& services_;
   // Shared with the configuration's form, which may read it while this ends.
   const std::shared_ptr<PublishedCrsTransferSet> published_;
-  std::mutex setup_mutex_;
-  std::unique_ptr<Watch> watch_;  // GUARDED_BY(setup_mutex_): the watching of the set in force
+  base::Mutex setup_mutex_;
+  std::unique_ptr<Watch> watch_ GUARDED_BY(setup_mutex_);  // the watching of the set in force
 };
 
 }  // namespace halvane::crs_transfer

@@ -3,12 +3,12 @@
 namespace halvane::crs_transfer {
 
 std::shared_ptr<const CrsTransferSet> PublishedCrsTransferSet::Current() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return current_;
 }
 
 void PublishedCrsTransferSet::Publish(std::shared_ptr<const CrsTransferSet> set) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   current_ = std::move(set);
 }
 

@@ -3,10 +3,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace halvane::crs_transfer {
 
@@ -28,28 +29,28 @@ class CrsTransferDirectory {
   const std::string directory;
 
   std::string State() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     return state_;
   }
   void SetState(std::string state) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     state_ = std::move(state);
   }
 
   // The last upload from this directory; none before the first.
   std::optional<Upload> LastUpload() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     return last_upload_;
   }
   void RecordUpload(Upload upload) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     last_upload_ = std::move(upload);
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::string state_;                  // GUARDED_BY(mutex_)
-  std::optional<Upload> last_upload_;  // GUARDED_BY(mutex_)
+  mutable base::Mutex mutex_;
+  std::string state_ GUARDED_BY(mutex_);
+  std::optional<Upload> last_upload_ GUARDED_BY(mutex_);
 };
 
 // The agent id and directory list, published together as one value.
@@ -66,8 +67,8 @@ class PublishedCrsTransferSet {
   void Publish(std::shared_ptr<const CrsTransferSet> set);
 
  private:
-  mutable std::mutex mutex_;
-  std::shared_ptr<const CrsTransferSet> current_;  // GUARDED_BY(mutex_)
+  mutable base::Mutex mutex_;
+  std::shared_ptr<const CrsTransferSet> current_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvane::crs_transfer

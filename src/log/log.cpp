@@ -4,7 +4,6 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -57,7 +56,7 @@ void Log::Open(const std::string& path) {
   // Everybody may read and write the log, whatever the umask says.
   static_cast<void>(platform::MakeWritableByAll(path));
   auto copy = std::make_unique<platform::StandardOutput>();
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (file_ != nullptr) std::fclose(file_);
   file_ = file;
   stdout_ = std::move(copy);
@@ -85,20 +84,20 @@ void Log::Problem(const base::Status& error, std::initializer_list<std::string_v
 }
 
 void Log::Send(std::string_view message) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   WriteEndedMinutes();
   WriteLine(message);
 }
 
 void Log::SendFromPeer(std::string_view kind, std::string_view message) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (peer_limit_.Admit(kind, WriteEndedMinutes())) WriteLine(message);
 }
 
 void Log::ProblemFromPeer(std::string_view kind, const base::Status& error,
                           std::initializer_list<std::string_view> parts, std::source_location where) {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     if (!peer_limit_.Admit(kind, WriteEndedMinutes())) return;
   }
   Problem(error, parts, where);

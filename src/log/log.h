@@ -6,12 +6,12 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
-#include <mutex>
 #include <source_location>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/mutex.h"
 #include "base/status.h"
 #include "log/peer_limit.h"
 #include "log/recent_lines.h"
@@ -79,23 +79,22 @@ class Log {
   std::vector<std::string> RecentWarnings() const { return recent_warnings_.Lines(); }
 
  private:
-  // REQUIRES: mutex_ is held. Writes the summaries of the peer minutes that
-  // have passed and returns the time the clock gave.
-  PeerLimit::TimePoint WriteEndedMinutes();
-  // REQUIRES: mutex_ is held.
-  void WriteLine(std::string_view message);
+  // Writes the summaries of the peer minutes that have passed and returns the
+  // time the clock gave.
+  PeerLimit::TimePoint WriteEndedMinutes() REQUIRES(mutex_);
+  void WriteLine(std::string_view message) REQUIRES(mutex_);
 
   report::Reporter* const reporter_;
   const std::uint64_t file_limit_;
   const Clock now_;
   const std::string full_message_;
-  std::mutex mutex_;
-  std::FILE* file_ = nullptr;  // GUARDED_BY(mutex_)
-  std::uint64_t written_ = 0;  // GUARDED_BY(mutex_): bytes in file_
-  bool full_ = false;          // GUARDED_BY(mutex_): file_ took its last line
-  PeerLimit peer_limit_;       // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  std::FILE* file_ GUARDED_BY(mutex_) = nullptr;
+  std::uint64_t written_ GUARDED_BY(mutex_) = 0;  // bytes in file_
+  bool full_ GUARDED_BY(mutex_) = false;          // file_ took its last line
+  PeerLimit peer_limit_ GUARDED_BY(mutex_);
   // The copy must never hold a logging thread: a reader that stops reading loses lines instead.
-  std::unique_ptr<platform::StandardOutput> stdout_;  // GUARDED_BY(mutex_); set with file_
+  std::unique_ptr<platform::StandardOutput> stdout_ GUARDED_BY(mutex_);  // set with file_
   RecentLines recent_warnings_{kRecentWarnings};
 };
 

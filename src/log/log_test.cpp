@@ -63,7 +63,8 @@ TEST(LogTest, FileIsEmptiedAndLinesFromManyTasksStayWhole) {
 struct ReportService {
   support::FakeHttpServer service;
   net::CurlHttpClient http;
-  report::Reporter reporter{&http,
+  base::BlockingPool pool;
+  report::Reporter reporter{&http, pool,
                             "http://0123456789abcdef0123456789abcdef:fedcba9876543210fedcba9876543210@"
                             "127.0.0.1:" +
                                 std::to_string(service.Port()) + "/7"};

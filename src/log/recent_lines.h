@@ -2,9 +2,10 @@
 
 #include <cstddef>
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace halvane::log {
 
@@ -22,8 +23,8 @@ class RecentLines {
 
  private:
   const size_t capacity_;
-  mutable std::mutex mutex_;
-  std::deque<std::string> lines_;  // GUARDED_BY(mutex_)
+  mutable base::Mutex mutex_;
+  std::deque<std::string> lines_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvane::log

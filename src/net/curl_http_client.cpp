@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include "platform/environment.h"
 #include "platform/file_io.h"
@@ -165,7 +164,7 @@ CurlHttpClient::~CurlHttpClient() {
 // milliseconds of CPU per exchange, and with many exchanges at once their
 // connect time. Returns a reference the caller frees.
 void* CurlHttpClient::SharedRoots(void* curl) const {
-  std::lock_guard<std::mutex> lock(roots_mutex_);
+  base::MutexLock lock(&roots_mutex_);
   if (roots_ == nullptr) roots_ = BuildRoots(static_cast<CURL*>(curl), extra_ca_pem_);
   if (roots_ != nullptr) X509_STORE_up_ref(static_cast<X509_STORE*>(roots_));
   return roots_;

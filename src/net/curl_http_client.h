@@ -1,8 +1,8 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "base/status.h"
 #include "net/http_client.h"
 
@@ -26,8 +26,8 @@ class CurlHttpClient : public HttpClient {
   void* SharedRoots(void* curl) const;
 
   const std::string extra_ca_pem_;
-  mutable std::mutex roots_mutex_;
-  mutable void* roots_ = nullptr;  // GUARDED_BY(roots_mutex_); an X509_STORE, built on first use
+  mutable base::Mutex roots_mutex_;
+  mutable void* roots_ GUARDED_BY(roots_mutex_) = nullptr;  // an X509_STORE, built on first use
 };
 
 }  // namespace halvane::net

@@ -1,8 +1,9 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <utility>
+
+#include "base/mutex.h"
 
 namespace halvane::platform {
 
@@ -14,7 +15,7 @@ class CloseRequest {
   void SetHandler(std::function<void()> on_close) {
     bool pending;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::MutexLock lock(&mutex_);
       handler_ = on_close;
       pending = std::exchange(pending_, false);
     }
@@ -23,15 +24,15 @@ class CloseRequest {
 
   // The handler for a request arriving now; empty, and the request kept, while none is set.
   std::function<void()> Take() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     if (!handler_) pending_ = true;
     return handler_;
   }
 
  private:
-  std::mutex mutex_;
-  std::function<void()> handler_;  // GUARDED_BY(mutex_)
-  bool pending_ = false;           // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  std::function<void()> handler_ GUARDED_BY(mutex_);
+  bool pending_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace halvane::platform

@@ -8,10 +8,10 @@
 
 #include <atomic>
 #include <cerrno>
-#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "base/mutex.h"
 #include "platform/environment.h"
 #include "platform/posix_error.h"
 
@@ -36,8 +36,8 @@ struct DirectoryWatcher::Impl {
   int wake_fd = -1;
   std::atomic<bool> closed{false};
 
-  std::mutex mutex;
-  std::unordered_map<int, std::string> directories;  // GUARDED_BY(mutex): watch descriptor -> directory
+  base::Mutex mutex;
+  std::unordered_map<int, std::string> directories GUARDED_BY(mutex);  // watch descriptor -> directory
 
   // Used only by the task in Next.
   alignas(struct inotify_event) char buffer[64 * 1024];
@@ -52,7 +52,7 @@ struct DirectoryWatcher::Impl {
   }
 
   std::string DirectoryOf(const struct inotify_event& e) {
-    std::lock_guard<std::mutex> lock(mutex);
+    base::MutexLock lock(&mutex);
     auto it = directories.find(e.wd);
     if (it == directories.end()) return {};
     std::string directory = it->second;
@@ -142,7 +142,7 @@ base::Status MakeDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher) {
 base::Status DirectoryWatcher::Add(const std::string& directory) {
   int wd = inotify_add_watch(impl_->inotify_fd, directory.c_str(), kWatchMask);
   if (wd < 0) return PosixError("watch " + directory, errno);
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  base::MutexLock lock(&impl_->mutex);
   // A directory added twice under two names keeps the first name.
   impl_->directories.emplace(wd, directory);
   return base::Status::Ok();

@@ -5,10 +5,10 @@
 #include <atomic>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <set>
 #include <utility>
 
+#include "base/mutex.h"
 #include "platform/environment.h"
 #include "platform/win32_error.h"
 #include "platform/win32_text.h"
@@ -84,9 +84,9 @@ struct DirectoryWatcher::Impl {
   HANDLE port = nullptr;
   std::atomic<bool> closed{false};
 
-  std::mutex mutex;
-  std::map<ULONG_PTR, std::unique_ptr<Watch>> watches;  // GUARDED_BY(mutex)
-  ULONG_PTR last_key = kWakeKey;                        // GUARDED_BY(mutex)
+  base::Mutex mutex;
+  std::map<ULONG_PTR, std::unique_ptr<Watch>> watches GUARDED_BY(mutex);
+  ULONG_PTR last_key GUARDED_BY(mutex) = kWakeKey;
 
   // Used only by the task in Next.
   std::deque<DirectoryEvent> ready;
@@ -173,7 +173,7 @@ struct DirectoryWatcher::Impl {
     }
     Watch* watch;
     {
-      std::lock_guard<std::mutex> lock(mutex);
+      base::MutexLock lock(&mutex);
       auto it = watches.find(key);
       if (it == watches.end()) return true;
       watch = it->second.get();
@@ -240,7 +240,7 @@ base::Status DirectoryWatcher::Add(const std::string& directory) {
   watch->volume = info.dwVolumeSerialNumber;
   watch->index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
 
-  std::lock_guard<std::mutex> lock(impl_->mutex);
+  base::MutexLock lock(&impl_->mutex);
   for (const auto& [key, other] : impl_->watches) {
     // A directory added twice under two names keeps the first name.
     if (other->volume == watch->volume && other->index == watch->index) {

@@ -5,10 +5,10 @@
 #include <io.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "base/mutex.h"
 
 namespace halvane::platform {
 
@@ -42,14 +42,16 @@ class StandardOutput::Stream {
 
  private:
   void Run();
+  // Waits until the writer has ended or `deadline` has passed; true when it has ended.
+  bool WaitDone(std::chrono::steady_clock::time_point deadline) REQUIRES(mutex_);
 
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::string pending_;             // guarded by mutex_
-  bool stopping_ = false;           // guarded by mutex_
-  bool done_ = false;               // guarded by mutex_
-  HANDLE writer_handle_ = nullptr;  // guarded by mutex_; the writer's own, to cancel its write
+  base::Mutex mutex_;
+  base::CondVar wake_;
+  std::string pending_ GUARDED_BY(mutex_);
+  bool stopping_ GUARDED_BY(mutex_) = false;
+  bool done_ GUARDED_BY(mutex_) = false;
+  HANDLE writer_handle_ GUARDED_BY(mutex_) = nullptr;  // the writer's own, to cancel its write
   std::thread writer_;
 };
 
@@ -70,15 +72,15 @@ StandardOutput::Stream::Stream(int fd) {
 StandardOutput::Stream::~Stream() {
   if (!writer_.joinable()) return;
   {
-    std::unique_lock<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     stopping_ = true;
-    wake_.notify_all();
-    if (!wake_.wait_for(lock, kFlushGrace, [this] { return done_; })) {
+    wake_.SignalAll();
+    if (!WaitDone(std::chrono::steady_clock::now() + kFlushGrace)) {
       // A reader that does not read holds the write: cancel it until the
       // writer has seen the end (a cancel may come before its next write).
       while (!done_) {
         if (writer_handle_ != nullptr) CancelSynchronousIo(writer_handle_);
-        wake_.wait_for(lock, std::chrono::milliseconds(10), [this] { return done_; });
+        WaitDone(std::chrono::steady_clock::now() + std::chrono::milliseconds(10));
       }
     }
   }
@@ -92,33 +94,40 @@ void StandardOutput::Stream::Write(std::string_view text) {
     WriteAll(handle_, text);
     return;
   }
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   // A text that does not fit is dropped whole, so that no line arrives cut.
   if (pending_.size() + text.size() > kQueueLimit) return;
   pending_.append(text);
-  wake_.notify_all();
+  wake_.SignalAll();
 }
 
 void StandardOutput::Stream::Run() {
   HANDLE self = nullptr;
   DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
                   DUPLICATE_SAME_ACCESS);
-  std::unique_lock<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   writer_handle_ = self;
   std::string chunk;
   for (;;) {
-    wake_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+    while (!stopping_ && pending_.empty()) wake_.Wait(&mutex_);
     if (pending_.empty()) break;
     chunk.swap(pending_);
     pending_.clear();
-    lock.unlock();
+    lock.Unlock();
     bool written = WriteAll(handle_, chunk);
-    lock.lock();
+    lock.Lock();
     // A cancelled write at the end: what is left is not waited for.
     if (!written && stopping_) break;
   }
   done_ = true;
-  wake_.notify_all();
+  wake_.SignalAll();
+}
+
+bool StandardOutput::Stream::WaitDone(std::chrono::steady_clock::time_point deadline) {
+  while (!done_) {
+    if (!wake_.WaitUntil(&mutex_, deadline)) break;
+  }
+  return done_;
 }
 
 }  // namespace halvane::platform

@@ -8,11 +8,11 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/close_request.h"
 #include "platform/tray.h"
 
@@ -53,7 +53,7 @@ class DesktopTray : public Tray {
   ~DesktopTray() override {
     std::vector<std::thread> threads;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::MutexLock lock(&mutex_);
       threads.swap(threads_);
     }
     for (std::thread& thread : threads) thread.join();
@@ -66,7 +66,7 @@ class DesktopTray : public Tray {
   void SetIcon(const std::vector<uint8_t>& ico) override {
     std::string path;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::MutexLock lock(&mutex_);
       if (icon_dir_.empty()) {
         gchar* dir = g_dir_make_tmp("halvane-tray-XXXXXX", nullptr);
         if (dir == nullptr) return;
@@ -89,7 +89,7 @@ class DesktopTray : public Tray {
   int AddMenuItem(const std::string& title, const std::string& tooltip, std::function<void()> on_click) override {
     int id;
     {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::MutexLock lock(&mutex_);
       id = ++last_id_;
       clicks_[id] = std::move(on_click);
     }
@@ -126,12 +126,12 @@ class DesktopTray : public Tray {
   // Runs `work` on a thread of the tray's own, so the GTK loop never waits
   // for a handler; the destructor joins it.
   void Spawn(std::function<void()> work) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     threads_.emplace_back(std::move(work));
   }
 
   void RemoveIconFile() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     if (icon_dir_.empty()) return;
     g_remove((icon_dir_ + "/halvane.ico").c_str());
     g_rmdir(icon_dir_.c_str());
@@ -142,7 +142,7 @@ class DesktopTray : public Tray {
     auto* self = static_cast<DesktopTray*>(g_object_get_data(G_OBJECT(widget), "tray"));
     std::function<void()> click;
     {
-      std::lock_guard<std::mutex> lock(self->mutex_);
+      base::MutexLock lock(&self->mutex_);
       click = self->clicks_[GPOINTER_TO_INT(id)];
     }
     if (click) self->Spawn(std::move(click));
@@ -158,12 +158,12 @@ class DesktopTray : public Tray {
   AppIndicator* indicator_;
   GtkWidget* menu_;
   std::map<int, GtkWidget*> items_;  // GTK thread only
-  std::mutex mutex_;
-  int last_id_ = 0;                              // GUARDED_BY(mutex_)
-  std::map<int, std::function<void()>> clicks_;  // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  int last_id_ GUARDED_BY(mutex_) = 0;
+  std::map<int, std::function<void()>> clicks_ GUARDED_BY(mutex_);
   CloseRequest close_;
-  std::vector<std::thread> threads_;  // GUARDED_BY(mutex_)
-  std::string icon_dir_;              // GUARDED_BY(mutex_); empty until an icon is set
+  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+  std::string icon_dir_ GUARDED_BY(mutex_);  // empty until an icon is set
 };
 
 }  // namespace

@@ -86,7 +86,7 @@ WindowTray::~WindowTray() {
   if (window_alive_) DestroyWindow(window_);
   std::vector<std::thread> threads;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     threads.swap(threads_);
   }
   for (std::thread& thread : threads) thread.join();
@@ -117,7 +117,7 @@ void WindowTray::SetIcon(const std::vector<uint8_t>& ico) {
   if (icon == nullptr) return;
   HICON old;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     old = std::exchange(icon_, icon);
     UpdateIcon();
   }
@@ -125,21 +125,21 @@ void WindowTray::SetIcon(const std::vector<uint8_t>& ico) {
 }
 
 void WindowTray::SetTooltip(const std::string& text) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   tooltip_ = Widen(text).substr(0, kTipLength);
   UpdateIcon();
 }
 
 int WindowTray::AddMenuItem(const std::string& title, const std::string&, std::function<void()> on_click) {
   // A popup menu of the notification area shows no tooltips.
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   int id = ++last_item_;
   items_[id] = Item{MenuText(title), std::move(on_click)};
   return id;
 }
 
 void WindowTray::DisableMenuItem(int item) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (auto it = items_.find(item); it != items_.end()) it->second.enabled = false;
 }
 
@@ -148,7 +148,7 @@ void WindowTray::OnCloseRequest(std::function<void()> on_close) { close_.SetHand
 void WindowTray::Quit() {
   // Now, not on the window's thread: the close entry ends the process right after.
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     quitting_ = true;
   }
   RemoveIcon();
@@ -160,7 +160,7 @@ void WindowTray::Quit() {
 }
 
 bool WindowTray::IconShown() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return shown_;
 }
 
@@ -212,7 +212,7 @@ void WindowTray::ShowMenu() {
   HMENU menu = CreatePopupMenu();
   if (menu == nullptr) return;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     for (const auto& [id, item] : items_) {
       AppendMenuW(menu, MF_STRING | (item.enabled ? MF_ENABLED : MF_GRAYED), static_cast<UINT_PTR>(id),
                   item.title.c_str());
@@ -230,7 +230,7 @@ void WindowTray::ShowMenu() {
 void WindowTray::OnCommand(int item) {
   std::function<void()> click;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     auto it = items_.find(item);
     if (it == items_.end() || !it->second.enabled) return;
     click = it->second.on_click;
@@ -241,14 +241,13 @@ void WindowTray::OnCommand(int item) {
 void WindowTray::OnClose() {
   {
     // The end of a session asks twice, and the console may ask again.
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     if (std::exchange(close_requested_, true)) return;
   }
   // A close request before the menu exists is kept until it does.
   if (std::function<void()> on_close = close_.Take()) Spawn(std::move(on_close));
 }
 
-// REQUIRES: mutex_ is held.
 NOTIFYICONDATAW WindowTray::IconData() {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
@@ -263,14 +262,13 @@ NOTIFYICONDATAW WindowTray::IconData() {
 }
 
 void WindowTray::AddIcon() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (!notify_ || window_ == nullptr || quitting_) return;
   NOTIFYICONDATAW data = IconData();
   // Without a shell (a session without desktop) the program runs on without icon.
   shown_ = notify_(NIM_ADD, &data) || notify_(NIM_MODIFY, &data);
 }
 
-// REQUIRES: mutex_ is held.
 void WindowTray::UpdateIcon() {
   if (!shown_ || quitting_) return;
   NOTIFYICONDATAW data = IconData();
@@ -278,7 +276,7 @@ void WindowTray::UpdateIcon() {
 }
 
 void WindowTray::RemoveIcon() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (!shown_) return;
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
@@ -289,7 +287,7 @@ void WindowTray::RemoveIcon() {
 }
 
 void WindowTray::Spawn(std::function<void()> work) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   threads_.emplace_back(std::move(work));
 }
 

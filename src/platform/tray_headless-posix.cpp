@@ -2,9 +2,9 @@
 
 #include <unistd.h>
 #include <cstdlib>
-#include <mutex>
 #include <thread>
 
+#include "base/mutex.h"
 #include "platform/close_request.h"
 #include "platform/tray.h"
 
@@ -34,14 +34,14 @@ class HeadlessTray : public Tray {
       int received = 0;
       sigwait(&signals_, &received);
       {
-        std::lock_guard<std::mutex> lock(mutex_);
+        base::MutexLock lock(&mutex_);
         if (quit_) return;
       }
       // A close request before the menu exists is kept until it does.
       std::function<void()> on_close = close_.Take();
       if (!on_close) continue;
       on_close();
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::MutexLock lock(&mutex_);
       if (quit_) return;
     }
   }
@@ -49,7 +49,7 @@ class HeadlessTray : public Tray {
   void SetIcon(const std::vector<uint8_t>&) override {}
   void SetTooltip(const std::string&) override {}
   int AddMenuItem(const std::string&, const std::string&, std::function<void()>) override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     return ++items_;
   }
   void DisableMenuItem(int) override {}
@@ -57,17 +57,17 @@ class HeadlessTray : public Tray {
   void OnCloseRequest(std::function<void()> on_close) override { close_.SetHandler(std::move(on_close)); }
 
   void Quit() override {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     quit_ = true;
     kill(getpid(), SIGTERM);
   }
 
  private:
   sigset_t signals_;
-  std::mutex mutex_;
+  base::Mutex mutex_;
   CloseRequest close_;
-  bool quit_ = false;  // GUARDED_BY(mutex_)
-  int items_ = 0;      // GUARDED_BY(mutex_)
+  bool quit_ GUARDED_BY(mutex_) = false;
+  int items_ GUARDED_BY(mutex_) = 0;
   std::thread ready_;  // runs on_ready; joined by the destructor
 };
 

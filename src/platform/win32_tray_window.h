@@ -9,11 +9,11 @@
 
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/close_request.h"
 #include "platform/tray.h"
 
@@ -59,9 +59,9 @@ class WindowTray : public Tray {
   void OnCommand(int item);
   void OnClose();
   void AddIcon();
-  void UpdateIcon();
+  void UpdateIcon() REQUIRES(mutex_);
   void RemoveIcon();
-  NOTIFYICONDATAW IconData();
+  NOTIFYICONDATAW IconData() REQUIRES(mutex_);
   // Runs `work` on a thread of the tray's own, so the message loop never
   // waits for a handler; the destructor joins it.
   void Spawn(std::function<void()> work);
@@ -74,15 +74,15 @@ class WindowTray : public Tray {
   UINT taskbar_created_ = 0;
   CloseRequest close_;
 
-  std::mutex mutex_;
-  std::map<int, Item> items_;         // GUARDED_BY(mutex_)
-  int last_item_ = 0;                 // GUARDED_BY(mutex_)
-  HICON icon_ = nullptr;              // GUARDED_BY(mutex_)
-  std::wstring tooltip_;              // GUARDED_BY(mutex_)
-  bool shown_ = false;                // GUARDED_BY(mutex_)
-  bool quitting_ = false;             // GUARDED_BY(mutex_): no icon comes back after Quit
-  bool close_requested_ = false;      // GUARDED_BY(mutex_)
-  std::vector<std::thread> threads_;  // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  std::map<int, Item> items_ GUARDED_BY(mutex_);
+  int last_item_ GUARDED_BY(mutex_) = 0;
+  HICON icon_ GUARDED_BY(mutex_) = nullptr;
+  std::wstring tooltip_ GUARDED_BY(mutex_);
+  bool shown_ GUARDED_BY(mutex_) = false;
+  bool quitting_ GUARDED_BY(mutex_) = false;  // no icon comes back after Quit
+  bool close_requested_ GUARDED_BY(mutex_) = false;
+  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvane::platform

@@ -1,12 +1,9 @@
 #include "report/error_report.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <optional>
 #include <random>
-#include <thread>
+#include <utility>
 
 #include "net/http_client.h"
 #include "report/sentry_envelope.h"
@@ -28,19 +25,15 @@ Event EventAt(std::source_location where) {
 
 }  // namespace
 
-Reporter::Reporter(const net::HttpClient* http, const std::string& dsn, std::chrono::milliseconds send_timeout)
-    : http_(http), dsn_(ParseDsn(dsn)), send_timeout_(send_timeout) {
-  if (dsn_ && http_ != nullptr) worker_ = std::thread([this] { Run(); });
+Reporter::Reporter(const net::HttpClient* http, base::BlockingPool& pool, const std::string& dsn,
+                   std::chrono::milliseconds send_timeout)
+    : http_(http), dsn_(ParseDsn(dsn)), send_timeout_(send_timeout), deliveries_(pool, 1, kMaxQueued) {
+  // Without a thread of its own a report could not tell that none can start;
+  // when the pool has none to give now, deliveries start their task later.
+  if (dsn_ && http_ != nullptr) static_cast<void>(deliveries_.KeepTask());
 }
 
-Reporter::~Reporter() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
-  }
-  wake_.notify_one();
-  if (worker_.joinable()) worker_.join();
-}
+void Reporter::Stop() { deliveries_.Stop(); }
 
 void Reporter::CaptureError(const base::Status& error, std::source_location where) {
   Event event = EventAt(where);
@@ -58,25 +51,9 @@ void Reporter::CaptureMessage(const std::string& text, std::source_location wher
 }
 
 void Reporter::Enqueue(Event event) {
-  if (!worker_.joinable()) return;
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (queue_.size() >= kMaxQueued) return;
-  queue_.push_back(std::move(event));
-  wake_.notify_one();
-}
-
-void Reporter::Run() {
-  for (;;) {
-    Event event;
-    {
-      std::unique_lock<std::mutex> lock(mutex_);
-      wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-      if (stopping_) return;
-      event = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    Deliver(event);
-  }
+  if (!dsn_ || http_ == nullptr) return;
+  // A report that finds the queue full, or no thread for its delivery, is dropped.
+  static_cast<void>(deliveries_.Post([this, event = std::move(event)] { Deliver(event); }));
 }
 
 void Reporter::Deliver(const Event& event) {

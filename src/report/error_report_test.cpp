@@ -32,7 +32,8 @@ TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
   net::CurlHttpClient http;
   support::FakeHttpServer service;
   service.SetHang(true);
-  Reporter reporter(&http, DsnFor(service.Port()), std::chrono::milliseconds(500));
+  base::BlockingPool pool;
+  Reporter reporter(&http, pool, DsnFor(service.Port()), std::chrono::milliseconds(500));
 
   reporter.CaptureError(base::Status::Error(base::Code::kIo, "first"));
   ASSERT_TRUE(service.WaitForRequests(1, 10));
@@ -45,7 +46,7 @@ TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
   ASSERT_TRUE(service.WaitForRequests(3, 30));
 
   support::FakeHttpServer working;
-  Reporter second(&http, DsnFor(working.Port()));
+  Reporter second(&http, pool, DsnFor(working.Port()));
   const unsigned line = __LINE__ + 1;
   second.CaptureError(base::Status::Error(base::Code::kJson, "unexpected end of input"));
   ASSERT_TRUE(working.WaitForRequests(1, 30));
@@ -69,16 +70,17 @@ TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
 
 TEST(ErrorReportTest, MalformedDsnDropsReports) {
   net::CurlHttpClient http;
+  base::BlockingPool pool;
   support::FakeHttpServer service;
   const std::string at = "@127.0.0.1:" + std::to_string(service.Port()) + "/7";
   // Without its secret, or without any key, the DSN still names the service:
   // a report sent all the same would reach it.
   for (const std::string& dsn : {"http://" + std::string(kPublic) + at, "http://" + at.substr(1)}) {
     {
-      Reporter reporter(&http, dsn);
+      Reporter reporter(&http, pool, dsn);
       reporter.CaptureError(base::Status::Error(base::Code::kIo, "dropped"));
       reporter.CaptureMessage("dropped too");
-    }  // joins whatever the reporter started
+    }  // waits for whatever the reporter started
     EXPECT_TRUE(service.Received().empty()) << dsn;
   }
 }

@@ -9,14 +9,14 @@ void Activity::Entry::Leave() {
   if (activity_ == nullptr) return;
   Activity* activity = std::exchange(activity_, nullptr);
   {
-    std::lock_guard<std::mutex> lock(activity->mutex_);
+    base::MutexLock lock(&activity->mutex_);
     activity->closers_.erase(closer_);
   }
   activity->Release();
 }
 
 bool Activity::Join(Entry& entry, std::function<void()> close) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (stopping_) return false;
   entry.activity_ = this;
   entry.closer_ = closers_.insert(closers_.end(), std::move(close));
@@ -26,7 +26,7 @@ bool Activity::Join(Entry& entry, std::function<void()> close) {
 
 std::shared_ptr<void> Activity::Hold() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     ++running_;
   }
   // The deleter runs for the null pointer too, when the last copy goes.
@@ -34,23 +34,23 @@ std::shared_ptr<void> Activity::Hold() {
 }
 
 void Activity::Release() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  if (--running_ == 0) ended_.notify_all();
+  base::MutexLock lock(&mutex_);
+  if (--running_ == 0) ended_.SignalAll();
 }
 
 void Activity::Stop() {
   std::vector<std::function<void()>> closers;
-  std::unique_lock<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (!stopping_) {
     stopping_ = true;
     // Called outside the lock: a member may leave from within its close.
     // The list's nodes stay, each entry erases its own.
     for (std::function<void()>& close : closers_) closers.push_back(std::exchange(close, nullptr));
   }
-  lock.unlock();
+  lock.Unlock();
   for (std::function<void()>& close : closers) close();
-  lock.lock();
-  ended_.wait(lock, [this] { return running_ == 0; });
+  lock.Lock();
+  while (running_ != 0) ended_.Wait(&mutex_);
 }
 
 }  // namespace halvane::server

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <list>
 #include <memory>
-#include <mutex>
+
+#include "base/mutex.h"
 
 namespace halvane::server {
 
@@ -51,11 +51,11 @@ class Activity {
  private:
   void Release();
 
-  std::mutex mutex_;
-  std::condition_variable ended_;
-  std::list<std::function<void()>> closers_;  // GUARDED_BY(mutex_)
-  size_t running_ = 0;                        // GUARDED_BY(mutex_)
-  bool stopping_ = false;                     // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  base::CondVar ended_;
+  std::list<std::function<void()>> closers_ GUARDED_BY(mutex_);
+  size_t running_ GUARDED_BY(mutex_) = 0;
+  bool stopping_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace halvane::server

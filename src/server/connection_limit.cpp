@@ -15,16 +15,18 @@ ConnectionLimit::ConnectionLimit(size_t capacity, size_t burst, std::function<vo
 bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
   std::function<void()> evicted;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     if (count_ >= capacity_) {
       if (oldest_ == nullptr) return false;
       Place& victim = *oldest_;
+      AssertOwn(victim);
       Unlink(victim);
       victim.held_ = false;
       evicted = std::move(victim.evict_);
       --count_;
     }
     place.limit_ = this;
+    AssertOwn(place);
     place.held_ = true;
     place.evict_ = std::move(evict);
     Link(place);
@@ -38,38 +40,42 @@ bool ConnectionLimit::Admit(Place& place, std::function<void()> evict) {
 }
 
 bool ConnectionLimit::Rebind(Place& place, std::function<void()> evict) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
+  AssertOwn(place);
   if (!place.held_) return false;
   place.evict_ = std::move(evict);
   return true;
 }
 
 void ConnectionLimit::Busy(Place& place) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
+  AssertOwn(place);
   if (place.held_ && place.idle_) Unlink(place);
 }
 
 void ConnectionLimit::Idle(Place& place) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
+  AssertOwn(place);
   if (!place.held_) return;
   if (place.idle_) Unlink(place);
   Link(place);
 }
 
 size_t ConnectionLimit::Count() const {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return count_;
 }
 
 size_t ConnectionLimit::TakePeak() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return std::exchange(peak_, count_);
 }
 
 void ConnectionLimit::Release(Place& place) {
   bool drained = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
+    AssertOwn(place);
     if (!place.held_) return;  // evicted before
     if (place.idle_) Unlink(place);
     place.held_ = false;
@@ -83,9 +89,11 @@ void ConnectionLimit::Release(Place& place) {
 }
 
 void ConnectionLimit::Link(Place& place) {
+  AssertOwn(place);
   place.prev_ = newest_;
   place.next_ = nullptr;
   if (newest_ != nullptr) {
+    AssertOwn(*newest_);
     newest_->next_ = &place;
   } else {
     oldest_ = &place;
@@ -95,12 +103,15 @@ void ConnectionLimit::Link(Place& place) {
 }
 
 void ConnectionLimit::Unlink(Place& place) {
+  AssertOwn(place);
   if (place.prev_ != nullptr) {
+    AssertOwn(*place.prev_);
     place.prev_->next_ = place.next_;
   } else {
     oldest_ = place.next_;
   }
   if (place.next_ != nullptr) {
+    AssertOwn(*place.next_);
     place.next_->prev_ = place.prev_;
   } else {
     newest_ = place.prev_;

@@ -2,7 +2,8 @@
 
 #include <cstddef>
 #include <functional>
-#include <mutex>
+
+#include "base/mutex.h"
 
 namespace halvane::server {
 
@@ -24,11 +25,11 @@ class ConnectionLimit {
    private:
     friend class ConnectionLimit;
     ConnectionLimit* limit_ = nullptr;  // set once by a successful Admit
-    bool held_ = false;                 // GUARDED_BY(limit_->mutex_)
-    bool idle_ = false;                 // GUARDED_BY(limit_->mutex_)
-    Place* prev_ = nullptr;             // GUARDED_BY(limit_->mutex_)
-    Place* next_ = nullptr;             // GUARDED_BY(limit_->mutex_)
-    std::function<void()> evict_;       // GUARDED_BY(limit_->mutex_)
+    bool held_ GUARDED_BY(limit_->mutex_) = false;
+    bool idle_ GUARDED_BY(limit_->mutex_) = false;
+    Place* prev_ GUARDED_BY(limit_->mutex_) = nullptr;
+    Place* next_ GUARDED_BY(limit_->mutex_) = nullptr;
+    std::function<void()> evict_ GUARDED_BY(limit_->mutex_);
   };
 
   // `drained`, when set, is called outside the lock when the last place is
@@ -65,18 +66,22 @@ class ConnectionLimit {
 
  private:
   void Release(Place& place);
-  void Link(Place& place);    // REQUIRES: mutex_ held, place not linked
-  void Unlink(Place& place);  // REQUIRES: mutex_ held, place linked
+  void Link(Place& place) REQUIRES(mutex_);    // place not linked
+  void Unlink(Place& place) REQUIRES(mutex_);  // place linked
+  // Tells the analysis that `place`, one of this limit's, is guarded by the
+  // mutex_ the caller holds: it cannot follow `limit_` back to this limit.
+  void AssertOwn([[maybe_unused]] const Place& place) const REQUIRES(mutex_)
+      ASSERT_CAPABILITY(place.limit_->mutex_) {}
 
   const size_t capacity_;
   const size_t burst_;
   const std::function<void()> drained_;
-  mutable std::mutex mutex_;
-  size_t count_ = 0;         // GUARDED_BY(mutex_)
-  size_t peak_ = 0;          // GUARDED_BY(mutex_)
-  size_t burst_peak_ = 0;    // GUARDED_BY(mutex_): since `drained_` last ran
-  Place* oldest_ = nullptr;  // GUARDED_BY(mutex_): head of the idle list
-  Place* newest_ = nullptr;  // GUARDED_BY(mutex_): its tail
+  mutable base::Mutex mutex_;
+  size_t count_ GUARDED_BY(mutex_) = 0;
+  size_t peak_ GUARDED_BY(mutex_) = 0;
+  size_t burst_peak_ GUARDED_BY(mutex_) = 0;    // since `drained_` last ran
+  Place* oldest_ GUARDED_BY(mutex_) = nullptr;  // head of the idle list
+  Place* newest_ GUARDED_BY(mutex_) = nullptr;  // its tail
 };
 
 }  // namespace halvane::server

@@ -11,7 +11,7 @@ TcpHandOvers::TcpHandOvers(base::BlockingPool& pool, size_t max_running)
 base::Status TcpHandOvers::Add(std::function<void()> hand_over) {
   // Posted under the lock, so nothing waits while fewer than max_running_
   // tasks run, even for a moment: a refused task leaves none behind.
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (stopped_) return base::Status::Ok();
   if (running_ >= max_running_) {
     waiting_.push_back(std::move(hand_over));
@@ -28,7 +28,7 @@ base::Status TcpHandOvers::Add(std::function<void()> hand_over) {
 void TcpHandOvers::Stop() {
   std::deque<std::function<void()>> dropped;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     stopped_ = true;
     dropped.swap(waiting_);
   }
@@ -36,7 +36,7 @@ void TcpHandOvers::Stop() {
 }
 
 std::function<void()> TcpHandOvers::TakeNext() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   if (stopped_ || waiting_.empty()) {
     --running_;
     return nullptr;

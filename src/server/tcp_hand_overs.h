@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
-#include <mutex>
 
 #include "base/blocking_pool.h"
+#include "base/mutex.h"
 #include "base/status.h"
 
 namespace halvane::server {
@@ -36,10 +36,10 @@ class TcpHandOvers {
 
   base::BlockingPool& pool_;
   const size_t max_running_;
-  std::mutex mutex_;
-  std::deque<std::function<void()>> waiting_;  // GUARDED_BY(mutex_)
-  size_t running_ = 0;                         // GUARDED_BY(mutex_); pool tasks posted and not yet ended
-  bool stopped_ = false;                       // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  std::deque<std::function<void()>> waiting_ GUARDED_BY(mutex_);
+  size_t running_ GUARDED_BY(mutex_) = 0;  // pool tasks posted and not yet ended
+  bool stopped_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace halvane::server

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include <boost/asio/ssl/context.hpp>
 
+#include "base/mutex.h"
 #include "base/status.h"
 
 namespace halvane::server {
@@ -32,18 +32,18 @@ class TlsContextSlot {
   TlsContextSlot& operator=(const TlsContextSlot&) = delete;
 
   std::shared_ptr<boost::asio::ssl::context> Get() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     return context_;
   }
 
   void Set(std::shared_ptr<boost::asio::ssl::context> context) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     context_ = std::move(context);
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::shared_ptr<boost::asio::ssl::context> context_;  // GUARDED_BY(mutex_)
+  mutable base::Mutex mutex_;
+  std::shared_ptr<boost::asio::ssl::context> context_ GUARDED_BY(mutex_);
 };
 
 }  // namespace halvane::server

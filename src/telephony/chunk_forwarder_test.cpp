@@ -59,7 +59,7 @@ struct OpenAtEnd {
 
 // Starts real threads for the first `working` tasks, then fails as a system
 // out of threads does.
-ThreadStarter StartsOnly(int working, int* started) {
+base::ThreadStarter StartsOnly(int working, int* started) {
   return [working, started](std::function<void()> task) {
     if (*started >= working)
       throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
@@ -71,7 +71,8 @@ ThreadStarter StartsOnly(int working, int* started) {
 TEST(ChunkForwarder, RunsExchangesSideBySideUpToTheLimitAndQueuesTheRest) {
   HeldWebhook webhook;
   int started = 0;
-  ChunkForwarder forwarder(webhook.Forward(), {2, 8, StartsOnly(100, &started)});
+  base::BlockingPool pool({.start_thread = StartsOnly(100, &started)});
+  ChunkForwarder forwarder(webhook.Forward(), pool, {2, 8});
   OpenAtEnd at_end{webhook};
   for (const char* chunk : {"a;", "b;", "c;"}) ASSERT_TRUE(forwarder.Post(chunk).ok());
   ASSERT_TRUE(webhook.WaitRunning(2));
@@ -82,7 +83,8 @@ TEST(ChunkForwarder, RunsExchangesSideBySideUpToTheLimitAndQueuesTheRest) {
 
 TEST(ChunkForwarder, DropsAChunkWhenTheQueueIsFull) {
   HeldWebhook webhook;
-  ChunkForwarder forwarder(webhook.Forward(), {1, 1, nullptr});
+  base::BlockingPool pool;
+  ChunkForwarder forwarder(webhook.Forward(), pool, {1, 1});
   OpenAtEnd at_end{webhook};
   ASSERT_TRUE(forwarder.Post("a;").ok());
   ASSERT_TRUE(webhook.WaitRunning(1));
@@ -98,7 +100,8 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
   {
     HeldWebhook webhook;
     int started = 0;
-    ChunkForwarder forwarder(webhook.Forward(), {4, 8, StartsOnly(0, &started)});
+    base::BlockingPool pool({.start_thread = StartsOnly(0, &started)});
+    ChunkForwarder forwarder(webhook.Forward(), pool, {4, 8});
     base::Status none = forwarder.Post("a;");
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(
@@ -110,7 +113,8 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
   {
     HeldWebhook webhook;
     int started = 0;
-    ChunkForwarder forwarder(webhook.Forward(), {4, 8, StartsOnly(1, &started)});
+    base::BlockingPool pool({.start_thread = StartsOnly(1, &started)});
+    ChunkForwarder forwarder(webhook.Forward(), pool, {4, 8});
     OpenAtEnd at_end{webhook};
     ASSERT_TRUE(forwarder.Post("a;").ok());
     ASSERT_TRUE(webhook.WaitRunning(1));

@@ -222,11 +222,11 @@ void PhoneMonitor::Loop::Halt() {
   }
 }
 
-PhoneMonitor::PhoneMonitor(asio::io_context& network, log::Log& log, std::string address,
-                           std::function<void(const std::string&)> forward, MonitorOptions options,
-                           std::shared_ptr<MonitorState> state)
+PhoneMonitor::PhoneMonitor(asio::io_context& network, base::BlockingPool& blocking, log::Log& log,
+                           std::string address, std::function<void(const std::string&)> forward,
+                           MonitorOptions options, std::shared_ptr<MonitorState> state)
     : loop_(std::make_shared<Loop>(network, log, std::move(address), options, std::move(state))),
-      forwarder_(std::move(forward), options.forwarding) {
+      forwarder_(std::move(forward), blocking, options.forwarding) {
   loop_->forwarder = &forwarder_;
 }
 

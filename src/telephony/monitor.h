@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "base/blocking_pool.h"
 #include "base/shared_record.h"
 #include "base/status.h"
 #include "log/log.h"
@@ -39,13 +40,13 @@ struct MonitorStatus {
 using MonitorState = base::SharedRecord<MonitorStatus>;
 
 // The FRITZ!Box call monitor at "host:port", kept connected: every chunk read
-// is handed to `forward` on a forwarding task; when the connection ends, a
+// is handed to `forward` on a forwarding task of the blocking pool; when the connection ends, a
 // warning is logged and the monitor reconnects with a back-off until it is
 // stopped. Its reading loop runs on a strand of the network context.
 class PhoneMonitor {
  public:
   // `state`, when given, follows the connection from the first connect on.
-  PhoneMonitor(boost::asio::io_context& network, log::Log& log, std::string address,
+  PhoneMonitor(boost::asio::io_context& network, base::BlockingPool& blocking, log::Log& log, std::string address,
                std::function<void(const std::string&)> forward, MonitorOptions options = {},
                std::shared_ptr<MonitorState> state = nullptr);
   // Stops the monitor, then waits for the webhook exchanges under way (each
@@ -70,8 +71,8 @@ class PhoneMonitor {
   // Shared with the handlers under way, which may outlive the monitor in the
   // network context; they find the loop stopped and do nothing.
   std::shared_ptr<Loop> loop_;
-  // Destroyed, joining its tasks, after the destructor's Stop: no handler
-  // posts to it any more.
+  // Destroyed, waiting for its exchanges under way, after the destructor's
+  // Stop: no handler posts to it any more.
   ChunkForwarder forwarder_;
 };
 

@@ -126,7 +126,7 @@ MonitorOptions ShortTimers() {
 TEST(Monitor, ReportsWhetherTheConnectionStands) {
   support::LogCapture log;
   TestNetwork network;
-  PhoneMonitor refused(network.Context(), log.Log(),
+  PhoneMonitor refused(network.Context(), network.Pool(), log.Log(),
                        "127.0.0.1:" + std::to_string(support::LoopbackListener::ClosedPort()),
                        [](const std::string&) {});
   base::Status status = refused.Start();
@@ -134,8 +134,8 @@ TEST(Monitor, ReportsWhetherTheConnectionStands) {
   EXPECT_EQ("error establishing connection to FRITZ!Box: Connection refused", status.text());
 
   support::LoopbackListener fritzbox;
-  PhoneMonitor monitor(network.Context(), log.Log(), "127.0.0.1:" + std::to_string(fritzbox.Port()),
-                       [](const std::string&) {});
+  PhoneMonitor monitor(network.Context(), network.Pool(), log.Log(),
+                       "127.0.0.1:" + std::to_string(fritzbox.Port()), [](const std::string&) {});
   EXPECT_TRUE(monitor.Start().ok());
   EXPECT_EQ(1u, fritzbox.AcceptPending());
 }
@@ -155,8 +155,8 @@ TEST(Monitor, GivesUpAConnectThatTheBoxSwallows) {
   MonitorOptions options = ShortTimers();
   options.connect_timeout = 200ms;
   PhoneMonitor monitor(
-      network.Context(), log.Log(), "127.0.0.1:" + std::to_string(listener.local_endpoint().port()),
-      [](const std::string&) {}, options);
+      network.Context(), network.Pool(), log.Log(),
+      "127.0.0.1:" + std::to_string(listener.local_endpoint().port()), [](const std::string&) {}, options);
   base::Status status = monitor.Start();
   ASSERT_FALSE(status.ok());
   // The system's reason follows our prefix; its wording differs per platform.
@@ -171,7 +171,8 @@ TEST(Monitor, ReconnectsAfterDropsAndWhileTheBoxIsAwayThenForwardsAgain) {
   FakeBox box;
   Chunks chunks;
   auto state = std::make_shared<MonitorState>();
-  PhoneMonitor monitor(network.Context(), log.Log(), box.Address(), chunks.Sink(), ShortTimers(), state);
+  PhoneMonitor monitor(network.Context(), network.Pool(), log.Log(), box.Address(), chunks.Sink(), ShortTimers(),
+                       state);
   ASSERT_TRUE(monitor.Start().ok());
   EXPECT_EQ(MonitorStatus::State::kConnected, state->Get().state);
   ASSERT_TRUE(box.Accept());
@@ -219,7 +220,7 @@ TEST(Monitor, StopEndsTheWaitForAnAbsentBox) {
   MonitorOptions options = ShortTimers();
   options.first_retry = options.longest_retry = 1h;
   PhoneMonitor monitor(
-      network.Context(), log.Log(), box.Address(), [](const std::string&) {}, options);
+      network.Context(), network.Pool(), log.Log(), box.Address(), [](const std::string&) {}, options);
   ASSERT_TRUE(monitor.Start().ok());
   ASSERT_TRUE(box.Accept());
   box.GoAway();
@@ -232,13 +233,13 @@ TEST(Monitor, AChunkWithoutATaskIsDroppedWithAWarningAndReadingGoesOn) {
   support::LogCapture log;
   TestNetwork network;
   FakeBox box;
-  MonitorOptions options = ShortTimers();
-  options.forwarding.start_thread = [](std::function<void()>) -> std::thread {
-    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-  };
+  base::BlockingPool no_threads({4, 8, 30s, [](std::function<void()>) -> std::thread {
+                                   throw std::system_error(
+                                       std::make_error_code(std::errc::resource_unavailable_try_again));
+                                 }});
   PhoneMonitor monitor(
-      network.Context(), log.Log(), box.Address(), [](const std::string&) { ADD_FAILURE() << "no task may run"; },
-      options);
+      network.Context(), no_threads, log.Log(), box.Address(),
+      [](const std::string&) { ADD_FAILURE() << "no task may run"; }, ShortTimers());
   ASSERT_TRUE(monitor.Start().ok());
   ASSERT_TRUE(box.Accept());
   const std::string dropped =
@@ -258,7 +259,8 @@ TEST(Monitor, NeitherStartNorStopWaitsForAStoppedNetwork) {
   asio::io_context stopped;
   stopped.stop();
   support::LoopbackListener fritzbox;
-  PhoneMonitor monitor(stopped, log.Log(), "127.0.0.1:" + std::to_string(fritzbox.Port()),
+  base::BlockingPool pool;
+  PhoneMonitor monitor(stopped, pool, log.Log(), "127.0.0.1:" + std::to_string(fritzbox.Port()),
                        [](const std::string&) {});
   base::Status status = monitor.Start();
   ASSERT_FALSE(status.ok());

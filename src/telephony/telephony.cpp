@@ -20,7 +20,7 @@ base::Status Telephony::StartLocked(const FritzboxConfig& config) {
   if (started_) return base::Status::Ok();
   const config::Services& services = services_;
   auto monitor = std::make_unique<PhoneMonitor>(
-      network_, services_.log, config.host + ":" + config.monitor_port,
+      network_, services_.blocking, services_.log, config.host + ":" + config.monitor_port,
       [&services, token = config.token](const std::string& text) { ForwardChunk(services, token, text); },
       monitor_options_, monitor_state_);
   base::Status status = monitor->Start();
@@ -31,7 +31,7 @@ base::Status Telephony::StartLocked(const FritzboxConfig& config) {
   }
   monitor_ = std::move(monitor);
   {
-    std::lock_guard<std::mutex> lock(client_mutex_);
+    base::MutexLock lock(&client_mutex_);
     client_ = std::make_shared<const TelephonyClient>(services_.http, config);
   }
   services_.log.Info({"FritzBox phone monitor started: ", LoggableJson(config)});
@@ -52,7 +52,7 @@ base::Status Telephony::StartFromHttpRequest(const http::Request& request) {
   std::optional<std::string> token = request.FormValue("token");
   if (!token) return base::Status::Error(base::Code::kRequest, "Missing api token.");
 
-  std::lock_guard<std::mutex> lock(start_mutex_);
+  base::MutexLock lock(&start_mutex_);
   if (started_) return base::Status::Ok();
   FritzboxConfig config;
   base::Status status = FetchFritzboxConfig(services_, *token, &config);
@@ -61,17 +61,17 @@ base::Status Telephony::StartFromHttpRequest(const http::Request& request) {
 }
 
 base::Status Telephony::Start(const FritzboxConfig& config) {
-  std::lock_guard<std::mutex> lock(start_mutex_);
+  base::MutexLock lock(&start_mutex_);
   return StartLocked(config);
 }
 
 void Telephony::StopMonitor() {
-  std::lock_guard<std::mutex> lock(start_mutex_);
+  base::MutexLock lock(&start_mutex_);
   monitor_.reset();
 }
 
 std::shared_ptr<const TelephonyClient> Telephony::CurrentClient() const {
-  std::lock_guard<std::mutex> lock(client_mutex_);
+  base::MutexLock lock(&client_mutex_);
   return client_;
 }
 

@@ -3,9 +3,9 @@
 #include <atomic>
 #include <boost/asio/io_context.hpp>
 #include <memory>
-#include <mutex>
 #include <string>
 
+#include "base/mutex.h"
 #include "base/status.h"
 #include "config/services.h"
 #include "http/request.h"
@@ -60,8 +60,7 @@ class Telephony {
   void Call(const std::string& number);
 
  private:
-  // REQUIRES: start_mutex_ is held.
-  base::Status StartLocked(const FritzboxConfig& config);
+  base::Status StartLocked(const FritzboxConfig& config) REQUIRES(start_mutex_);
 
   const config::Services& services_;
   boost::asio::io_context& network_;
@@ -71,14 +70,14 @@ class Telephony {
 
   // Held for a whole start attempt: a request that overlaps a running start
   // waits for it and then finds the started flag set.
-  std::mutex start_mutex_;
+  base::Mutex start_mutex_;
   std::atomic<bool> started_{false};  // set once, after client_ is published
   // The running call monitor; the started flag is never cleared, so a later
   // start never replaces it.
-  std::unique_ptr<PhoneMonitor> monitor_;  // GUARDED_BY(start_mutex_)
+  std::unique_ptr<PhoneMonitor> monitor_ GUARDED_BY(start_mutex_);
 
-  mutable std::mutex client_mutex_;
-  std::shared_ptr<const TelephonyClient> client_;  // GUARDED_BY(client_mutex_); written once
+  mutable base::Mutex client_mutex_;
+  std::shared_ptr<const TelephonyClient> client_ GUARDED_BY(client_mutex_);  // written once
 };
 
 }  // namespace halvane::telephony

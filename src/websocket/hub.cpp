@@ -1,51 +1,57 @@
 #include "websocket/hub.h"
 
+#include <thread>
 #include <utility>
+
+#include <boost/asio/dispatch.hpp>
 
 #include "log/log.h"
 
 namespace halvane::websocket {
 
-Hub::Hub(const config::Services& services, Timing timing)
-    : log_(services.log), timing_(timing), task_([this] { Run(); }) {}
+Hub::Hub(const config::Services& services, Executor network, Timing timing)
+    : log_(services.log), timing_(timing), strand_(network) {}
 
 Hub::~Hub() { Stop(); }
 
 void Hub::Stop() {
   {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stopping_ = true;
+    // Held while it waits: a sender that sees the stop takes over only once
+    // the strand's pass that began before it has ended. Passes are short;
+    // the hub never waits in one.
+    base::MutexLock lock(&stopped_mutex_);
+    stopped_.store(true);
+    while (on_strand_.load() != 0) std::this_thread::yield();
   }
-  arrived_.notify_all();
-  if (task_.joinable()) task_.join();
+  { base::MutexLock lock(&taken_mutex_); }
+  taken_cv_.SignalAll();
 }
 
-void Hub::Run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    arrived_.wait(lock, [this] { return stopping_ || (!pending_.empty() && !draining_); });
-    if (stopping_) return;
-    Drain(lock);
-  }
+void Hub::HandOver(Item item) {
+  if (stopped_.load()) return TakeStopped(item);
+  // On a connection's thread an idle strand runs the item right here: waking
+  // another thread for every relayed message would cost more than the relay.
+  boost::asio::dispatch(strand_, [this, item = std::move(item)]() mutable { OnStrand(item); });
 }
 
-void Hub::Drain(std::unique_lock<std::mutex>& lock) {
-  draining_ = true;
-  while (!pending_.empty()) {
-    Item item = std::move(pending_.front());
-    pending_.pop_front();
-    ++taken_;
-    const bool notify = blocked_senders_ > 0;
-    lock.unlock();
-    if (notify) taken_cv_.notify_all();
-    if (item.taken) item.taken();
-    Act(item);
-    lock.lock();
+void Hub::OnStrand(Item& item) {
+  on_strand_.fetch_add(1);
+  if (!stopped_.load()) {
+    Take(item);
+    on_strand_.fetch_sub(1);
+    return;
   }
-  draining_ = false;
+  on_strand_.fetch_sub(1);
+  TakeStopped(item);
 }
 
-void Hub::Act(Item& item) {
+void Hub::TakeStopped(Item& item) {
+  base::MutexLock lock(&stopped_mutex_);
+  Take(item);
+}
+
+void Hub::Take(Item& item) {
+  if (item.taken) item.taken();
   // Held relays came first, so they go out before anything else changes.
   if (item.kind != Kind::kRelay) ReleaseHeld();
   switch (item.kind) {
@@ -94,25 +100,6 @@ bool Hub::OfferUntilFull(SendQueue& send, const std::vector<Message>& messages) 
   return true;
 }
 
-void Hub::HandOver(Item item, bool wait) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  const uint64_t ticket = ++queued_;
-  pending_.push_back(std::move(item));
-  if (wait && !stopping_) {
-    arrived_.notify_one();
-  } else if (!draining_) {
-    // An idle hub takes a connection's request on the sender's thread at
-    // once: waking the hub task for every relayed message would cost more
-    // than the relay itself. A hub that is busy takes it in its current
-    // pass. A stopped hub has no task, so its senders take their own.
-    Drain(lock);
-  }
-  if (!wait) return;
-  ++blocked_senders_;
-  taken_cv_.wait(lock, [&] { return taken_ >= ticket; });
-  --blocked_senders_;
-}
-
 bool Hub::Broadcast(const std::string& text) {
   const int count = registered_.load();
   if (count == 0) {
@@ -120,22 +107,38 @@ bool Hub::Broadcast(const std::string& text) {
     return false;
   }
   log_.Info({"Reached", std::to_string(count), "by broadcast"});
-  HandOver({Kind::kBroadcast, nullptr, std::make_shared<const std::string>(text), nullptr}, true);
+  Message message = std::make_shared<const std::string>(text);
+  if (stopped_.load() || strand_.get_inner_executor().running_in_this_thread()) {
+    HandOver({Kind::kBroadcast, nullptr, std::move(message), nullptr});
+    return true;
+  }
+  // Shared with the strand, which may take the text only after a Stop has
+  // let this sender go.
+  auto taken = std::make_shared<bool>(false);  // read and written under taken_mutex_
+  HandOver({Kind::kBroadcast, nullptr, std::move(message), [this, taken] {
+              {
+                base::MutexLock lock(&taken_mutex_);
+                *taken = true;
+              }
+              taken_cv_.SignalAll();
+            }});
+  base::MutexLock lock(&taken_mutex_);
+  while (!*taken && !stopped_.load()) taken_cv_.Wait(&taken_mutex_);
   return true;
 }
 
 void Hub::RegisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken) {
-  HandOver({Kind::kRegister, std::move(send), nullptr, std::move(taken)}, false);
+  HandOver({Kind::kRegister, std::move(send), nullptr, std::move(taken)});
 }
 
 void Hub::UnregisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken) {
-  HandOver({Kind::kUnregister, std::move(send), nullptr, std::move(taken)}, false);
+  HandOver({Kind::kUnregister, std::move(send), nullptr, std::move(taken)});
 }
 
 void Hub::Relay(Message message, std::function<void()> taken) {
-  HandOver({Kind::kRelay, nullptr, std::move(message), std::move(taken)}, false);
+  HandOver({Kind::kRelay, nullptr, std::move(message), std::move(taken)});
 }
 
-void Hub::Flush() { HandOver({Kind::kFlush, nullptr, nullptr, nullptr}, false); }
+void Hub::Flush() { HandOver({Kind::kFlush, nullptr, nullptr, nullptr}); }
 
 }  // namespace halvane::websocket

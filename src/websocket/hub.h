@@ -1,16 +1,16 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_set>
+#include <vector>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/strand.hpp>
+
+#include "base/mutex.h"
 #include "config/services.h"
 #include "websocket/relay_batch.h"
 #include "websocket/send_queue.h"
@@ -24,20 +24,25 @@ namespace halvane::websocket {
 // hub has taken the request (never when pages have received anything). The
 // hub never waits on a page: a page whose send queue is full is dropped.
 //
-// The hub's work is done by its own task thread, which serves the senders
-// that wait (Broadcast), or, when the hub is idle, right away on the thread
-// of a connection that hands something over. The thread starts with the hub
-// and is ended and joined by Stop or the destructor.
+// The hub is state served on a strand of the network context: the strand
+// takes the requests, so nothing else guards the set of pages. A connection
+// hands over from a thread of that context, where an idle hub acts at once,
+// before the hand-over returns.
 class Hub {
  public:
-  // `timing` holds the timers of the pages the hub serves.
-  explicit Hub(const config::Services& services, Timing timing = Timing{});
+  using Executor = boost::asio::io_context::executor_type;
+
+  // `network` runs the hub's strand; `timing` holds the timers of the pages
+  // the hub serves.
+  Hub(const config::Services& services, Executor network, Timing timing = Timing{});
   ~Hub();
   Hub(const Hub&) = delete;
   Hub& operator=(const Hub&) = delete;
 
-  // Ends the task thread and joins it. Hand-overs after it are taken on the
-  // sender's thread. A second call does nothing.
+  // Hands the hub's work from the strand to the senders: hand-overs after it
+  // are taken on the sender's thread, one at a time, and broadcasts that wait
+  // return. For the end of the program, when the network context no longer
+  // runs. Never called on the strand; a second call does nothing.
   void Stop();
 
   // The timers of the pages the hub serves, and where they write their lines.
@@ -47,7 +52,9 @@ class Hub {
   // Relays `text` unchanged to every registered page. Writes "Reached <n> by
   // broadcast" and returns true when at least one page was registered;
   // otherwise writes "Nobody reached by broadcast", queues nothing and
-  // returns false. Waits until the hub task has taken the text.
+  // returns false. Waits until the hub has taken the text, except on a thread
+  // of the network context, where waiting could hold the thread the strand
+  // needs: there the text is handed over without a wait.
   bool Broadcast(const std::string& text);
 
   // Hand-overs of the connections. Each returns without waiting for another
@@ -73,14 +80,13 @@ class Hub {
     std::function<void()> taken;
   };
 
-  // The task: takes what waiting senders hand over, until Stop.
-  void Run();
-  // Queues `item`; with `wait`, returns once the hub has taken it.
-  void HandOver(Item item, bool wait);
-  // Takes and acts on every pending item. REQUIRES: lock holds mutex_, and
-  // nobody else drains.
-  void Drain(std::unique_lock<std::mutex>& lock);
-  void Act(Item& item);
+  // Hands `item` to the strand, or after Stop takes it on this thread.
+  void HandOver(Item item);
+  void OnStrand(Item& item);
+  void TakeStopped(Item& item);
+  // Takes and acts on `item`. REQUIRES: on the strand, or after Stop with
+  // stopped_mutex_ held.
+  void Take(Item& item);
   void ReleaseHeld();
   // Offers `text`, which holds `messages` joined, to every page and drops the
   // pages that have no room for all of them.
@@ -89,22 +95,22 @@ class Hub {
 
   log::Log& log_;
   const Timing timing_;
+  boost::asio::strand<Executor> strand_;
 
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::condition_variable taken_cv_;
-  std::deque<Item> pending_;  // GUARDED_BY(mutex_): one per waiting sender
-  uint64_t queued_ = 0;       // GUARDED_BY(mutex_)
-  uint64_t taken_ = 0;        // GUARDED_BY(mutex_)
-  int blocked_senders_ = 0;   // GUARDED_BY(mutex_)
-  bool draining_ = false;     // GUARDED_BY(mutex_): some thread does the hub's work
-  bool stopping_ = false;     // GUARDED_BY(mutex_)
+  // Taken by the strand; after Stop, by the sender that holds stopped_mutex_.
+  std::unordered_set<std::shared_ptr<SendQueue>> clients_;
+  RelayBatch held_;  // relays not yet offered
+  std::atomic<int> registered_{0};
 
-  std::unordered_set<std::shared_ptr<SendQueue>> clients_;  // only while draining
-  std::atomic<int> registered_{0};                          // written while draining only
-  RelayBatch held_;                                         // only while draining: relays not yet offered
+  // Stop waits for the strand's pass under way, if any; later passes and
+  // senders take their items one at a time under stopped_mutex_.
+  std::atomic<bool> stopped_{false};
+  std::atomic<int> on_strand_{0};  // strand passes that began before they could see stopped_
+  base::Mutex stopped_mutex_;
 
-  std::thread task_;  // last: starts once everything above exists
+  // A waiting Broadcast learns here that the hub has taken its text.
+  base::Mutex taken_mutex_;
+  base::CondVar taken_cv_;
 };
 
 }  // namespace halvane::websocket

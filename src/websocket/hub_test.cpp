@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <boost/asio/post.hpp>
 
 #include "websocket/test_hub.h"
 #include "websocket/timing.h"
@@ -150,6 +154,25 @@ TEST(HubTest, StoppedHubTakesHandOversOnTheSendersThread) {
   EXPECT_EQ(Received(*p, 1), std::vector<std::string>{"after stop"});
   hub.UnregisterClient(p, nullptr);
   EXPECT_EQ(hub.Registered(), 0);
+}
+
+TEST(HubTest, BroadcastOnTheNetworkThreadNeverWaitsForTheStrand) {
+  TestHub test;  // one network thread, as in the App
+  Hub& hub = test.hub;
+  auto p = NewPage();
+  RegisterPage(hub, p);
+  std::promise<void> flushed, broadcast;
+  boost::asio::post(test.network.Io(), [&] {
+    flushed.get_future().wait();
+    // The strand's turn is queued behind this handler, on this very thread:
+    // a broadcast that waited for it here would never return.
+    EXPECT_TRUE(hub.Broadcast("from the network"));
+    broadcast.set_value();
+  });
+  hub.Flush();
+  flushed.set_value();
+  ASSERT_EQ(std::future_status::ready, broadcast.get_future().wait_for(std::chrono::seconds(10)));
+  EXPECT_EQ(Received(*p, 1), std::vector<std::string>{"from the network"});
 }
 
 TEST(SendQueueTest, WakesAWaitingWriterOnceAndKeepsOrder) {

@@ -23,7 +23,7 @@ SendQueue::SendQueue(std::size_t capacity, std::function<void()> wake)
 bool SendQueue::Offer(Message text, std::size_t count) {
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     if (closed_ || count_ + count > capacity_) return false;
     texts_.push_back(std::move(text));
     count_ += count;
@@ -36,7 +36,7 @@ bool SendQueue::Offer(Message text, std::size_t count) {
 void SendQueue::Close() {
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     if (closed_) return;
     closed_ = true;
     wake = std::exchange(waiting_, false);
@@ -45,7 +45,7 @@ void SendQueue::Close() {
 }
 
 SendQueue::Batch SendQueue::TakeAll() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   Batch batch;
   batch.texts.assign(std::make_move_iterator(texts_.begin()), std::make_move_iterator(texts_.end()));
   texts_.clear();

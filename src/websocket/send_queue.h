@@ -4,9 +4,10 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace halvane::websocket {
 
@@ -45,11 +46,11 @@ class SendQueue {
  private:
   const std::size_t capacity_;  // in messages
   const std::function<void()> wake_;
-  std::mutex mutex_;
-  std::deque<Message> texts_;  // GUARDED_BY(mutex_)
-  std::size_t count_ = 0;      // GUARDED_BY(mutex_): messages in texts_
-  bool closed_ = false;        // GUARDED_BY(mutex_)
-  bool waiting_ = false;       // GUARDED_BY(mutex_): the writer asked to be woken
+  base::Mutex mutex_;
+  std::deque<Message> texts_ GUARDED_BY(mutex_);
+  std::size_t count_ GUARDED_BY(mutex_) = 0;  // messages in texts_
+  bool closed_ GUARDED_BY(mutex_) = false;
+  bool waiting_ GUARDED_BY(mutex_) = false;  // the writer asked to be woken
 };
 
 }  // namespace halvane::websocket

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
@@ -89,12 +88,12 @@ class Page {
 
 // The server side: accepts TLS connections for "localhost" on 127.0.0.1,
 // reads the upgrade request and hands the stream to ServeWs, as the HTTPS
-// listener does, from a hub of its own with the given timers. Pages made by
-// Connect() leave when it is destroyed; it then waits until the hub has no
-// page left.
+// listener does, from a hub of its own with the given timers, on the hub's
+// network context. Pages made by Connect() leave when it is destroyed; it
+// then waits until the hub has no page left.
 class TestChannel {
  public:
-  explicit TestChannel(Timing timing = Timing{}) : test_hub_(timing) {
+  explicit TestChannel(Timing timing = Timing{}) : test_hub_(timing, 2) {
     support::TestCertificate cert = support::MakeTestCertificate("localhost");
     namespace asio = boost::asio;
     std::ofstream(CaFile()) << cert.cert_pem;
@@ -104,7 +103,6 @@ class TestChannel {
     acceptor_.bind(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
     acceptor_.listen();
     DoAccept();
-    for (int i = 0; i < 2; ++i) threads_.emplace_back([this] { ioc_.run(); });
   }
 
   ~TestChannel() {
@@ -112,9 +110,7 @@ class TestChannel {
     support::WaitUntil([&] { return hub_.Registered() == 0; });
     pages_.clear();
     boost::asio::post(ioc_, [this] { acceptor_.close(); });
-    work_.reset();
-    ioc_.stop();
-    for (auto& t : threads_) t.join();
+    test_hub_.network.Stop();
   }
 
   Hub& ServingHub() { return hub_; }
@@ -168,12 +164,9 @@ class TestChannel {
   support::TempDir dir_;
   TestHub test_hub_;
   Hub& hub_ = test_hub_.hub;
-  boost::asio::io_context ioc_;
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> work_ =
-      boost::asio::make_work_guard(ioc_);
+  boost::asio::io_context& ioc_ = test_hub_.network.Io();
   boost::asio::ssl::context tls_{boost::asio::ssl::context::tls_server};
   boost::asio::ip::tcp::acceptor acceptor_{ioc_};
-  std::vector<std::thread> threads_;
   std::vector<std::unique_ptr<Page>> pages_;
 };
 

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
 #include "net/http_client.h"
 
 namespace halvane::support {
@@ -22,7 +21,7 @@ class FakeHttpClient : public net::HttpClient {
   };
 
   void Answer(std::string url_prefix, Reply reply) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     replies_.emplace_back(std::move(url_prefix), std::move(reply));
   }
 
@@ -30,20 +29,24 @@ class FakeHttpClient : public net::HttpClient {
   // knows that many calls were inside the client at once. A request still
   // held after a while fails, which ends a test whose calls never overlap.
   void AnswerTogether(size_t count) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     together_ = count;
   }
 
   std::vector<net::HttpRequest> Requests() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     return requests_;
   }
 
   base::Status Fetch(const net::HttpRequest& request, net::HttpResponse* response) const override {
-    std::unique_lock<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     requests_.push_back(request);
-    arrived_.notify_all();
-    if (!arrived_.wait_for(lock, std::chrono::seconds(10), [this] { return requests_.size() >= together_; })) {
+    arrived_.SignalAll();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (requests_.size() < together_) {
+      if (!arrived_.WaitUntil(&mutex_, deadline)) break;
+    }
+    if (requests_.size() < together_) {
       return base::Status::Error(base::Code::kHttp, "requests did not arrive together");
     }
     for (const auto& [prefix, reply] : replies_) {
@@ -57,11 +60,11 @@ class FakeHttpClient : public net::HttpClient {
   }
 
  private:
-  mutable std::mutex mutex_;
-  mutable std::condition_variable arrived_;
-  std::vector<std::pair<std::string, Reply>> replies_;  // GUARDED_BY(mutex_)
-  mutable std::vector<net::HttpRequest> requests_;      // GUARDED_BY(mutex_)
-  size_t together_ = 0;                                 // GUARDED_BY(mutex_)
+  mutable base::Mutex mutex_;
+  mutable base::CondVar arrived_;
+  std::vector<std::pair<std::string, Reply>> replies_ GUARDED_BY(mutex_);
+  mutable std::vector<net::HttpRequest> requests_ GUARDED_BY(mutex_);
+  size_t together_ GUARDED_BY(mutex_) = 0;
 };
 
 }  // namespace halvane::support

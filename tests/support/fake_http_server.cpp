@@ -64,24 +64,27 @@ FakeHttpServer::~FakeHttpServer() {
 }
 
 void FakeHttpServer::SetAnswer(int status, std::string body) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   status_ = status;
   body_ = std::move(body);
 }
 
 void FakeHttpServer::SetHang(bool hang) {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   hang_ = hang;
 }
 
 bool FakeHttpServer::WaitForRequests(size_t count, double seconds) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return arrived_.wait_for(lock, std::chrono::duration<double>(seconds),
-                           [&] { return received_.size() >= count; });
+  base::MutexLock lock(&mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (received_.size() < count) {
+    if (!arrived_.WaitUntil(&mutex_, deadline)) break;
+  }
+  return received_.size() >= count;
 }
 
 std::vector<FakeHttpServer::Request> FakeHttpServer::Received() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return received_;
 }
 
@@ -115,14 +118,14 @@ void FakeHttpServer::OnHead(Connection& connection, size_t head_size) {
 void FakeHttpServer::OnRequest(Connection& connection) {
   Request& request = connection.request;
   request.body = Take(connection.data, connection.data.size());
-  std::unique_lock<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   received_.push_back(request);
-  arrived_.notify_all();
+  arrived_.SignalAll();
   if (hang_) return;
   std::string answer = "HTTP/1.1 " + std::to_string(status_) +
                        " X\r\nContent-Length: " + std::to_string(body_.size()) + "\r\nConnection: close\r\n\r\n" +
                        body_;
-  lock.unlock();
+  lock.Unlock();
   boost::system::error_code ignored;
   asio::write(connection.socket, asio::buffer(answer), ignored);
   connection.socket.close(ignored);

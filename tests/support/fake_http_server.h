@@ -1,10 +1,8 @@
 #pragma once
 
-#include <condition_variable>
 #include <functional>
 #include <list>
 #include <map>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +10,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/streambuf.hpp>
+
+#include "base/mutex.h"
 
 namespace halvane::support {
 
@@ -57,12 +57,12 @@ class FakeHttpServer {
   boost::asio::ip::tcp::acceptor listener_{io_};
   int port_ = 0;
   std::list<Connection> connections_;
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<Request> received_;  // GUARDED_BY(mutex_)
-  int status_ = 200;               // GUARDED_BY(mutex_)
-  std::string body_;               // GUARDED_BY(mutex_)
-  bool hang_ = false;              // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  base::CondVar arrived_;
+  std::vector<Request> received_ GUARDED_BY(mutex_);
+  int status_ GUARDED_BY(mutex_) = 200;
+  std::string body_ GUARDED_BY(mutex_);
+  bool hang_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

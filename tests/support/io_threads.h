@@ -15,15 +15,20 @@ class IoThreads {
   explicit IoThreads(unsigned threads = 2) : work_(boost::asio::make_work_guard(io_)) {
     for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { io_.run(); });
   }
-  ~IoThreads() {
-    work_.reset();
-    io_.stop();
-    for (std::thread& thread : threads_) thread.join();
-  }
+  ~IoThreads() { Stop(); }
   IoThreads(const IoThreads&) = delete;
   IoThreads& operator=(const IoThreads&) = delete;
 
   boost::asio::io_context& Io() { return io_; }
+
+  // Stops the context and joins its threads, as the App does before its
+  // components go; handlers still queued never run. A second call does nothing.
+  void Stop() {
+    work_.reset();
+    io_.stop();
+    for (std::thread& thread : threads_) thread.join();
+    threads_.clear();
+  }
 
  private:
   boost::asio::io_context io_;

@@ -22,13 +22,16 @@ TcpSink::~TcpSink() {
 }
 
 bool TcpSink::WaitForDeliveries(size_t count, double seconds) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  return arrived_.wait_for(lock, std::chrono::duration<double>(seconds),
-                           [&] { return deliveries_.size() >= count; });
+  base::MutexLock lock(&mutex_);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (deliveries_.size() < count) {
+    if (!arrived_.WaitUntil(&mutex_, deadline)) break;
+  }
+  return deliveries_.size() >= count;
 }
 
 std::vector<std::string> TcpSink::Deliveries() {
-  std::lock_guard<std::mutex> lock(mutex_);
+  base::MutexLock lock(&mutex_);
   return deliveries_;
 }
 
@@ -55,9 +58,9 @@ void TcpSink::OnRead(const boost::system::error_code& ec, size_t size) {
   boost::system::error_code ignored;
   connection_.close(ignored);
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     deliveries_.push_back(std::move(data_));
-    arrived_.notify_all();
+    arrived_.SignalAll();
   }
   DoAccept();
 }

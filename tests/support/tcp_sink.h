@@ -1,14 +1,14 @@
 #pragma once
 
 #include <array>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+
+#include "base/mutex.h"
 
 namespace halvane::support {
 
@@ -39,9 +39,9 @@ class TcpSink {
   std::array<char, 8192> buffer_{};
   std::string data_;  // of the connection being read
   int port_ = 0;
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<std::string> deliveries_;  // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  base::CondVar arrived_;
+  std::vector<std::string> deliveries_ GUARDED_BY(mutex_);
   std::thread thread_;
 };
 

@@ -27,6 +27,12 @@ class TestServices {
   // a fake peer that outlives this.
   explicit TestServices(const net::HttpClient& http, config::Settings settings = {})
       : TestServices(&http, std::move(settings), "") {}
+  // The pool's tasks end before the log and the reporter they use go; the
+  // reporter keeps a task, so its deliveries end first.
+  ~TestServices() {
+    reporter_.Stop();
+    blocking_.Stop();
+  }
   TestServices(const TestServices&) = delete;
   TestServices& operator=(const TestServices&) = delete;
 
@@ -40,17 +46,17 @@ class TestServices {
       : settings_(std::move(settings)),
         curl_(settings_.ca_file),
         http_(http != nullptr ? *http : curl_),
-        reporter_(&http_, settings_.error_dsn),
+        reporter_(&http_, blocking_, settings_.error_dsn),
         configuration_("1.26", settings_.central_host, std::move(ini_path)),
         services_{settings_, configuration_, log_.Log(), reporter_, http_, blocking_} {}
 
   const config::Settings settings_;
+  base::BlockingPool blocking_;  // first: the reporter delivers on it
   const net::CurlHttpClient curl_;
   const net::HttpClient& http_;
   report::Reporter reporter_;
   LogCapture log_;
   config::Configuration configuration_;
-  base::BlockingPool blocking_;
   const config::Services services_;
 };
 

@@ -1,10 +1,9 @@
 #include "targets/amadeus_client/toma_reader.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <chrono>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 
@@ -19,6 +18,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "base/mutex.h"
 #include "log/log.h"
 #include "websocket/hub.h"
 
@@ -41,22 +41,25 @@ constexpr std::chrono::seconds kCloseWait{1};
 class ResultSlot {
  public:
   void Offer(std::string answer) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     if (answer_) return;
     answer_ = std::move(answer);
-    arrived_.notify_all();
+    arrived_.SignalAll();
   }
 
   std::optional<std::string> WaitFor(std::chrono::milliseconds wait) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    arrived_.wait_for(lock, wait, [this] { return answer_.has_value(); });
+    base::MutexLock lock(&mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + wait;
+    while (!answer_) {
+      if (!arrived_.WaitUntil(&mutex_, deadline)) break;
+    }
     return answer_;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::optional<std::string> answer_;  // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  base::CondVar arrived_;
+  std::optional<std::string> answer_ GUARDED_BY(mutex_);
 };
 
 // Trusts the system's roots plus the PEM file `ca_file` (if any) and verifies peers.
