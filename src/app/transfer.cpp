@@ -8,7 +8,7 @@
 #include "targets/irisplus_client/irisplus_client.h"
 #include "targets/ostra_client/ostra_client.h"
 #include "targets/shopholidays_client/shopholidays_client.h"
-#include "websocket/client.h"
+#include "websocket/page.h"
 
 namespace halvane::app {
 
