@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Keeps the layers of src/ depending only downward.
+"""Keeps the layers of src/ depending only downward, and each folder in its own namespace.
 
 Every *.h and *.cpp under src/ belongs to its top folder (src/<layer>/...). A
 quoted include names a file relative to src/; its first folder is the layer it
 reaches. A file may include its own layer or a lower one; tests (*_test.cpp,
 *_fuzz.cpp and test_*.h fixtures) may also include the shared fakes under support/ and GoogleTest.
+
+The code of a file lives in namespace halvane::<folder>, named after the file's
+own folder (src/targets/ostra_client/x.h: halvane::ostra_client). Another
+halvane namespace may be opened only to forward-declare (`class X;`). Only the
+program's entry points stay global: main.cpp and the fuzzers' *_fuzz.cpp.
 
   scripts/check_layers.py [--root DIR]   DIR holds src/ (default: this checkout)
 
@@ -43,9 +48,60 @@ TEST_ONLY = {"support", "gtest", "gmock"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.MULTILINE)
 
+# What the namespace check reads past: comments, literals and preprocessor lines.
+NOISE = re.compile(r'(//[^\n]*|/\*.*?\*/|^\s*#[^\n]*)|R"([^(\s]*)\(.*?\)\2"|"(?:\\.|[^"\\\n])*"|(?<![0-9A-Fa-f])\'(?:\\.|[^\'\\\n])*\'',
+                   re.MULTILINE | re.DOTALL)
+NAMESPACE_OPEN = re.compile(r'\bnamespace\s+([A-Za-z_][\w:]*)?\s*\{')
+FORWARD_DECLARATION = re.compile(r'(class|struct)\s+[A-Za-z_]\w*\s*;')
+ALIAS = re.compile(r'namespace\s+\w+\s*=\s*[\w:]+\s*;')
+# A function with C linkage: what a loader or a fuzzer calls by name.
+C_LINKAGE = re.compile(r'\bextern\s*""[^{;]*')
+
 
 def is_test(path):
     return path.name.endswith(("_test.cpp", "_fuzz.cpp")) or path.name.startswith("test_")
+
+
+def matching_brace(text, start):
+    """The index of the brace that closes the one at text[start]."""
+    depth = 0
+    for i in range(start, len(text)):
+        if text[i] == "{":
+            depth += 1
+        elif text[i] == "}":
+            depth -= 1
+            if depth == 0:
+                return i
+    return len(text) - 1
+
+
+def namespace_offences(rel, path, text):
+    """Yields one message per namespace a file may not hold code in."""
+    own = "halvane::" + path.parent.name
+    entry_point = path.name == "main.cpp" or path.name.endswith("_fuzz.cpp")
+    code = NOISE.sub(lambda m: " " if m.group(1) else '""', text)
+    outside = []
+    pos = 0
+    while (found := NAMESPACE_OPEN.search(code, pos)) is not None:
+        outside.append(code[pos:found.start()])
+        close = matching_brace(code, found.end() - 1)
+        name = found.group(1)
+        body = code[found.end():close]
+        if name is None:
+            # An unnamed namespace at file scope is still outside halvane::<folder>.
+            outside.append(body)
+        elif name != own and FORWARD_DECLARATION.sub("", body).strip():
+            yield f"{rel}: declares more than forward declarations in {name}; its code belongs in {own}"
+        pos = close + 1
+    outside.append(code[pos:])
+    rest = ALIAS.sub("", "".join(outside))
+    while (found := C_LINKAGE.search(rest)) is not None:
+        end = found.end()
+        if end < len(rest) and rest[end] == "{":
+            end = matching_brace(rest, end) + 1
+        rest = rest[:found.start()] + rest[end:]
+    if not entry_point and rest.strip():
+        yield f"{rel}: declares outside namespace {own}"
 
 
 def offences(root):
@@ -71,6 +127,7 @@ def offences(root):
             if top in TEST_ONLY and is_test(path):
                 continue
             yield f"{rel} includes {target}: {top or 'a bare name'} is not a known layer"
+        yield from namespace_offences(rel, path, text)
 
 
 def main(argv=None):

@@ -28,6 +28,18 @@ ALLOWED = [
                                                            '#include "gtest/gtest.h"\n',
                                         "config/ini_fuzz.cpp": '#include "support/pe_fixture.h"\n'}),
     ("commented-out include", {"base/a.cpp": '// #include "app/main.h"\n'}),
+    ("own folder's namespace, forward declarations in another",
+     {"targets/ostra_client/client.h": "namespace halvane::websocket {\nclass Hub;\nstruct Page;\n}\n"
+                                       "namespace halvane::ostra_client {\nnamespace {\nint n;\n}\n"
+                                       "class Client {};\n}  // namespace halvane::ostra_client\n"}),
+    ("braces in comments and literals",
+     {"base/a.cpp": 'namespace halvane::base {\n// }\nconst char* a = "}";\nconst char* b = R"x({)x";\n'
+                    "char c = '}';\nint d = 60'000;\n}\n"}),
+    ("entry points stay global",
+     {"app/main.cpp": "int main() { return 0; }\n",
+      "http/form_fuzz.cpp": 'namespace http = halvane::http;\nextern "C" int LLVMFuzzerTestOneInput() { return 0; }\n',
+      "platform/tray-desktop.cpp": "namespace halvane::platform {\nclass Tray {};\n}\n"
+                                   'extern "C" halvane::platform::Tray* MakeTray() { return nullptr; }\n'}),
 ]
 
 
@@ -54,6 +66,19 @@ REJECTED = [
     ("file in an unknown folder or at the top",
      {"client-old/x.cpp": "", "loose.h": ""},
      ["src/client-old/x.cpp: client-old is not a known layer", "src/loose.h: src is not a known layer"]),
+    ("more than a forward declaration in another namespace",
+     {"systray/systray.h": "namespace halvane::platform {\nclass Tray;\nusing Menu = int;\n}\n"
+                           "namespace halvane::systray {\n}\n"},
+     ["src/systray/systray.h: declares more than forward declarations in halvane::platform; "
+      "its code belongs in halvane::systray"]),
+    ("the parent folder's namespace in a sub-folder",
+     {"targets/ostra_client/client.h": "namespace halvane::targets {\nclass Client {};\n}\n"},
+     ["src/targets/ostra_client/client.h: declares more than forward declarations in halvane::targets; "
+      "its code belongs in halvane::ostra_client"]),
+    ("code outside any namespace of ours",
+     {"base/a.cpp": "int Twice(int x) { return 2 * x; }\n", "base/b.h": "namespace {\nint n;\n}\n"},
+     ["src/base/a.cpp: declares outside namespace halvane::base",
+      "src/base/b.h: declares outside namespace halvane::base"]),
 ]
 
 

@@ -10,22 +10,22 @@
 
 #include "app/command_line.h"
 #include "app/listeners.h"
-#include "app/registry.h"
 #include "app/running_listeners.h"
 #include "app/status_page.h"
+#include "app/transfer.h"
 #include "app_starter/start_app.h"
 #include "base/blocking_pool.h"
 #include "config/configuration.h"
 #include "config/services.h"
 #include "config/settings.h"
 #include "crs_transfer/crs_transfer.h"
-#include "hosts/update.h"
+#include "hosts/local_host_names.h"
 #include "log/log.h"
 #include "net/curl_http_client.h"
 #include "platform/tray.h"
 #include "report/error_report.h"
-#include "server/http_server.h"
 #include "server/https_server.h"
+#include "server/router.h"
 #include "server/tcp_server.h"
 #include "systray/systray.h"
 #include "telephony/telephony.h"
@@ -89,7 +89,7 @@ class App {
   // What the start task has opened, for the status page.
   RunningListeners listeners_;
   const StatusPage status_page_;
-  std::shared_ptr<server::HttpServer> router_;
+  std::shared_ptr<server::Router> router_;
   // Made by the start task, whose end `started_` tells.
   std::unique_ptr<server::TcpServer> intake_;
   std::unique_ptr<server::HttpsServer> https_;

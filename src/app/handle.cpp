@@ -1,7 +1,6 @@
 #include "app/handle.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/ascii.h"
 
 namespace halvane::app {
 
@@ -19,7 +18,7 @@ void HandleTransfer(const config::Services& services, const Targets& targets, co
   }
   services.log.Info({"[HANDLE TRANSFER] ", all_data});
 
-  std::transform(key->begin(), key->end(), key->begin(), [](unsigned char c) { return std::tolower(c); });
+  *key = base::AsciiLowered(*key);
   auto target = targets.find(*key);
   if (target == targets.end()) {
     response.status = 404;

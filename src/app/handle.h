@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/registry.h"
+#include "app/transfer.h"
 #include "http/request.h"
 
 namespace halvane::app {

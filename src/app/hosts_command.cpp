@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "hosts/installed_entries.h"
-#include "hosts/update.h"
+#include "hosts/local_host_names.h"
 #include "platform/hosts_location.h"
 #include "platform/user_dirs.h"
 

@@ -3,24 +3,19 @@
 #include <algorithm>
 #include <optional>
 
+#include "base/ascii.h"
 #include "targets/irisplus_client/irisplus_client.h"
 #include "targets/ostra_client/ostra_client.h"
 
 namespace halvane::app {
 
-namespace {
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
-
 IntakeTargets DefaultIntakeTargets(const config::Services& services) {
   return IntakeTargets{[&services] {
-                         return std::unique_ptr<targets::Interface>(
+                         return std::unique_ptr<targets::Target>(
                              std::make_unique<irisplus_client::IrisPlusClient>(services));
                        },
                        [&services] {
-                         return std::unique_ptr<targets::Interface>(
+                         return std::unique_ptr<targets::Target>(
                              std::make_unique<ostra_client::OstraClient>(services));
                        }};
 }
@@ -28,7 +23,7 @@ IntakeTargets DefaultIntakeTargets(const config::Services& services) {
 bool MentionsIrisPlus(std::string_view text) {
   constexpr std::string_view kName = "irisplus";
   return std::search(text.begin(), text.end(), kName.begin(), kName.end(),
-                     [](char a, char b) { return AsciiLower(a) == b; }) != text.end();
+                     [](char a, char b) { return base::AsciiLower(a) == b; }) != text.end();
 }
 
 void HandOverDelivery(log::Log& log, const config::Configuration& configuration, const IntakeTargets& targets,

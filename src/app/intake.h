@@ -8,12 +8,12 @@
 #include "config/configuration.h"
 #include "config/services.h"
 #include "log/log.h"
-#include "targets/error.h"
+#include "targets/target.h"
 
 namespace halvane::app {
 
 // Makes a fresh transfer target for one delivery of the TCP intake.
-using TargetMaker = std::function<std::unique_ptr<targets::Interface>()>;
+using TargetMaker = std::function<std::unique_ptr<targets::Target>()>;
 
 // Where intake deliveries go: data that mentions "irisplus" (any letter case)
 // to `irisplus`, everything else to `ostra`.

@@ -37,13 +37,13 @@ std::unique_ptr<server::TcpServer> StartIntake(const config::Services& services,
 
 std::shared_ptr<server::TlsContextSlot> LoadTls(const config::Services& services) {
   base::Status status;
-  auto tls = server::NewTlsContext(services.settings.tls_cert_file, services.settings.tls_key_file, &status);
+  auto tls = server::MakeTlsContext(services.settings.tls_cert_file, services.settings.tls_key_file, &status);
   if (!status.ok()) services.log.Problem(status, {status.text()});
   return std::make_shared<server::TlsContextSlot>(std::move(tls));
 }
 
 std::unique_ptr<server::HttpsServer> StartHttps(const config::Services& services, boost::asio::io_context& network,
-                                                std::shared_ptr<const server::HttpServer> router,
+                                                std::shared_ptr<const server::Router> router,
                                                 std::shared_ptr<const server::TlsContextSlot> tls) {
   const config::Settings& settings = services.settings;
   int https_port = services.configuration.HttpsPort();

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
 
   // The tray comes first: the headless one blocks the close signals for every
   // task started after it.
-  std::unique_ptr<platform::Tray> tray = platform::NewTray();
+  std::unique_ptr<platform::Tray> tray = platform::MakeTray();
   platform::IgnoreBrokenPipes();
   // The log is opened, and emptied, before a wrong command line ends the process.
   app::App program(std::move(settings), settings_problems, *tray);

@@ -8,7 +8,7 @@ void HandlePing(const config::Services& services, const http::Request&, http::Re
 
 void HandleConfig(const config::Services& services, const http::Request&, http::Response& response) {
   std::string json;
-  base::Status status = services.configuration.MarshalJson(&json);
+  base::Status status = services.configuration.ToJson(&json);
   if (!status.ok()) {
     services.reporter.CaptureError(status);
     response.body = status.text();

@@ -1,8 +1,8 @@
 #include "app/routes.h"
 
 #include "app/handle.h"
-#include "app/registry.h"
 #include "app/router_endpoints.h"
+#include "app/transfer.h"
 #include "targets/amadeus_client/amadeus_client.h"
 #include "targets/amadeus_client/bridge_page.h"
 #include "targets/amadeus_client/toma_reader.h"

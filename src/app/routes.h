@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/registry.h"
 #include "app/status_page.h"
+#include "app/transfer.h"
 #include "app_starter/start_app.h"
 #include "config/services.h"
 #include "crs_transfer/crs_transfer.h"
-#include "server/http_server.h"
+#include "server/router.h"
 #include "telephony/telephony.h"
 
 namespace halvane::app {

@@ -9,7 +9,7 @@
 #include "config/configuration.h"
 #include "config/settings.h"
 #include "crs_transfer/crs_transfer.h"
-#include "hosts/update.h"
+#include "hosts/local_host_names.h"
 #include "http/request.h"
 #include "log/log.h"
 #include "telephony/telephony.h"

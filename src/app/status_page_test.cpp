@@ -6,7 +6,7 @@
 
 #include <boost/asio/io_context.hpp>
 
-#include "app/registry.h"
+#include "app/transfer.h"
 #include "server/tls_context.h"
 #include "support/fake_program.h"
 #include "support/temp_dir.h"
@@ -46,7 +46,7 @@ class StatusPageTest : public testing::Test {
     std::ofstream(temp_.File("key.pem")) << certificate.key_pem;
     base::Status status;
     tls_ = std::make_shared<server::TlsContextSlot>(
-        server::NewTlsContext(temp_.File("cert.pem"), temp_.File("key.pem"), &status));
+        server::MakeTlsContext(temp_.File("cert.pem"), temp_.File("key.pem"), &status));
     listeners_.Publish(nullptr, nullptr, tls_);
     services_.Configuration().SetToken("sign-on-token-secret");
     crs_transfer_.Init(4711, "DEMO:" + temp_.File("missing"));

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "base/ascii.h"
 #include "config/configuration.h"
 #include "net/http_client.h"
 
@@ -12,15 +13,6 @@ namespace halvane::app_starter {
 namespace {
 
 using Json = nlohmann::json;
-
-bool EqualFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 // Follows the events of the first value only: members of the answer object
 // are matched to fields, anything nested below an unknown key is skipped.
@@ -83,7 +75,7 @@ class AnswerReader : public Json::json_sax_t {
       }
     }
     for (const ParamField& f : fields_) {
-      if (EqualFold(f.key, name)) {
+      if (base::EqualsIgnoringAsciiCase(f.key, name)) {
         *field_key = f.key;
         return f.value;
       }

@@ -2,9 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <limits>
 
+#include "base/ascii.h"
 #include "config/port_files.h"
 #include "log/log.h"
 #include "net/http_client.h"
@@ -19,22 +19,13 @@ namespace {
 
 using nlohmann::json;
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 // The member for a field key: the exact one, else the last that matches
 // without regard to case; nullptr when there is none.
 const json* FindMember(const json& object, const std::string& key) {
   if (auto exact = object.find(key); exact != object.end()) return &*exact;
   const json* found = nullptr;
   for (auto it = object.begin(); it != object.end(); ++it) {
-    if (EqualsIgnoringCase(it.key(), key)) found = &it.value();
+    if (base::EqualsIgnoringAsciiCase(it.key(), key)) found = &it.value();
   }
   return found;
 }

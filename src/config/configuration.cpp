@@ -55,7 +55,7 @@ bool Configuration::StartAmadeusOnDemand() const {
   return values_.start_amadeus_on_demand;
 }
 
-base::Status Configuration::MarshalJson(std::string* json, bool hide_token) const {
+base::Status Configuration::ToJson(std::string* json, bool hide_token) const {
   using nlohmann::ordered_json;
   ConfigValues v = Snapshot();
   ordered_json ports = ordered_json::object();

@@ -69,7 +69,7 @@ class Configuration {
 
   // The compact JSON form, members in fixed order, "<", ">" and "&" escaped.
   // With `hide_token` the token is written as an empty text.
-  base::Status MarshalJson(std::string* json, bool hide_token = false) const;
+  base::Status ToJson(std::string* json, bool hide_token = false) const;
 
   // Completes the record from the central document and the ini file, then
   // writes the partner port files. Failures are logged and reported.
@@ -84,7 +84,7 @@ class Configuration {
   std::string GetUpdateUrl() const;
   std::string GetWebstartTokenUrl(const std::string& application, const std::string& token) const;
 
-  // Where MarshalJson takes the CRS transfer part from; null (the default)
+  // Where ToJson takes the CRS transfer part from; null (the default)
   // shows none. Called outside the record's lock.
   void SetCrsTransferSource(std::function<CrsTransferView()> source);
 

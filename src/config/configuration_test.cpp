@@ -10,7 +10,7 @@ namespace {
 TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
   Configuration record("1.26", "central.example", "");
   std::string json;
-  ASSERT_TRUE(record.MarshalJson(&json).ok());
+  ASSERT_TRUE(record.ToJson(&json).ok());
   EXPECT_EQ(
       "{\"version\":\"1.26\",\"tcpPort\":15001,\"httpsPort\":14999,\"startAmadeusOnDemand\":true,"
       "\"destinationPorts\":{\"irisPlus\":13000,\"shopHolidays\":12251},\"token\":\"\","
@@ -28,7 +28,7 @@ TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
     return CrsTransferView{-7, std::vector<CrsTransferView::Directory>{{"amadeus", "C:\\crs", state}}};
   });
   state = "OBSERVING";
-  ASSERT_TRUE(record.MarshalJson(&json).ok());
+  ASSERT_TRUE(record.ToJson(&json).ok());
   EXPECT_EQ(
       "{\"version\":\"1.26\",\"tcpPort\":15001,\"httpsPort\":14999,\"startAmadeusOnDemand\":false,"
       "\"destinationPorts\":{\"aPort\":1,\"irisPlus\":13000,\"shopHolidays\":12251},"
@@ -37,7 +37,7 @@ TEST(ConfigurationTest, JsonFormHasFixedOrderAndEscapesHtmlCharacters) {
       "[{\"type\":\"amadeus\",\"directory\":\"C:\\\\crs\",\"state\":\"OBSERVING\"}]}",
       json);
 
-  ASSERT_TRUE(record.MarshalJson(&json, /*hide_token=*/true).ok());
+  ASSERT_TRUE(record.ToJson(&json, /*hide_token=*/true).ok());
   EXPECT_NE(std::string::npos, json.find("\"token\":\"\""));
 }
 

@@ -2,18 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <limits>
+
+#include "base/ascii.h"
 
 namespace halvane::config {
 
 namespace {
-
-std::string LowerCase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
 
 std::string_view Trim(std::string_view text) {
   auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; };
@@ -55,12 +50,12 @@ base::Status IniFile::Parse(std::string_view text, IniFile* file) {
         return base::Status::Error(base::Code::kIni,
                                    "ini: unclosed section name in line " + std::to_string(line_number));
       }
-      section = LowerCase(Trim(line.substr(1, close - 1)));
+      section = base::AsciiLowered(Trim(line.substr(1, close - 1)));
       file->sections_[section];
       continue;
     }
     size_t split = line.find_first_of("=:");
-    std::string key = LowerCase(Trim(line.substr(0, split)));
+    std::string key = base::AsciiLowered(Trim(line.substr(0, split)));
     std::string_view value = split == std::string_view::npos ? std::string_view() : Trim(line.substr(split + 1));
     file->sections_[section][key] = std::string(Unquote(value));
   }
@@ -70,9 +65,9 @@ base::Status IniFile::Parse(std::string_view text, IniFile* file) {
 bool IniFile::Has(std::string_view section, std::string_view key) const { return Value(section, key).has_value(); }
 
 std::optional<std::string> IniFile::Value(std::string_view section, std::string_view key) const {
-  auto s = sections_.find(LowerCase(section));
+  auto s = sections_.find(base::AsciiLowered(section));
   if (s == sections_.end()) return std::nullopt;
-  auto k = s->second.find(LowerCase(key));
+  auto k = s->second.find(base::AsciiLowered(key));
   if (k == s->second.end()) return std::nullopt;
   return k->second;
 }
@@ -98,7 +93,7 @@ std::optional<int32_t> ParseIniInt(std::string_view text) {
   bool after_prefix = false;
   bool legacy_octal = false;
   if (text.size() >= 2 && text[0] == '0') {
-    char p = static_cast<char>(std::tolower(static_cast<unsigned char>(text[1])));
+    char p = base::AsciiLower(text[1]);
     if (p == 'x' || p == 'o' || p == 'b') {
       base = p == 'x' ? 16 : p == 'o' ? 8 : 2;
       text.remove_prefix(2);

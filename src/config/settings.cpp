@@ -7,6 +7,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/ascii.h"
 #include "platform/environment.h"
 #include "platform/file_io.h"
 #include "platform/file_status.h"
@@ -81,8 +82,7 @@ std::vector<std::string> SplitList(const std::string& text) {
 
 std::string VariableName(const char* field) {
   std::string name = "HALVANE_";
-  for (const char* p = field; *p != '\0'; ++p)
-    name += static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+  name += base::AsciiUppered(field);
   return name;
 }
 

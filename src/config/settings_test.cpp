@@ -4,12 +4,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <cstdio>
 #include <fstream>
 #include <memory>
 #include <vector>
 
+#include "base/ascii.h"
 #include "platform/program_defaults.h"
 #include "support/fake_program.h"
 #include "support/temp_dir.h"
@@ -92,8 +92,7 @@ TEST_F(SettingsTest, GroupPolicyWinsOverEnvironmentOverFileOverInstaller) {
     if (c.installer) machine.installer[c.name] = c.installer;
     if (c.file) file[c.name] = c.file;
     if (c.environment) {
-      std::string variable = "HALVANE_" + std::string(c.name);
-      for (char& ch : variable) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      std::string variable = "HALVANE_" + base::AsciiUppered(c.name);
       environment.push_back(std::make_unique<support::ScopedEnv>(variable, c.environment));
     }
     if (c.policy) machine.policy[c.name] = c.policy;

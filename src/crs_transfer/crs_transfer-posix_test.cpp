@@ -1,7 +1,7 @@
 #include <filesystem>
 
 #include "crs_transfer/crs_transfer.h"
-#include "crs_transfer/test_fixture.h"
+#include "crs_transfer/test_crs_directories.h"
 
 namespace halvane::crs_transfer {
 namespace {

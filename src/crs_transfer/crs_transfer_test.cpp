@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "crs_transfer/test_fixture.h"
+#include "crs_transfer/test_crs_directories.h"
 
 namespace halvane::crs_transfer {
 namespace {
@@ -69,7 +69,7 @@ TEST_F(InitTest, WatchesWhatExistsAndHandsWaitingFilesOverInOrderBeforeReturning
   EXPECT_TRUE(fs::exists(Path("crs/x")));  // skipped files wait
 
   std::string json;
-  ASSERT_TRUE(services_.Configuration().MarshalJson(&json).ok());
+  ASSERT_TRUE(services_.Configuration().ToJson(&json).ok());
   EXPECT_NE(std::string::npos,
             json.find("\"crsTransferAgentId\":0,\"crsTransferDirectories\":[{\"type\":\"T\",\"directory\":\"" +
                       Escaped(Path("crs")) + "\",\"state\":\"OBSERVING\"},{\"type\":\"U\""))

@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "crs_transfer/test_fixture.h"
+#include "crs_transfer/test_crs_directories.h"
 
 namespace halvane::crs_transfer {
 namespace {

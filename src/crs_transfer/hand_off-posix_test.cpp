@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "crs_transfer/hand_off.h"
-#include "crs_transfer/test_fixture.h"
+#include "crs_transfer/test_crs_directories.h"
 
 namespace halvane::crs_transfer {
 namespace {

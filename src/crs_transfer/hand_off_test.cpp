@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "crs_transfer/test_fixture.h"
+#include "crs_transfer/test_crs_directories.h"
 #include "platform/environment.h"
 #include "platform/file_problem.h"
 

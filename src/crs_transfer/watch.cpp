@@ -32,7 +32,7 @@ void Watch::Start() {
     services_.log.Info({"[CRS TRANSFER] no directories configured - SKIP"});
     return;
   }
-  base::Status created = platform::NewDirectoryWatcher(&watcher_);
+  base::Status created = platform::MakeDirectoryWatcher(&watcher_);
   if (!created.ok()) {
     services_.log.Problem(created, {"[CRS TRANSFER] error creating file watcher", created.text()});
     return;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "base/status.h"
-#include "hosts/update.h"
+#include "hosts/local_host_names.h"
 
 namespace halvane::hosts {
 

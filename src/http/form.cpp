@@ -1,9 +1,9 @@
 #include "http/form.h"
 
-#include <algorithm>
-#include <cctype>
 #include <limits>
 #include <string>
+
+#include "base/ascii.h"
 
 namespace halvane::http {
 
@@ -16,18 +16,12 @@ int HexValue(char c) {
   return -1;
 }
 
-std::string LowerCase(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-  return out;
-}
-
 // The media type of a Content-Type value, without parameters, lower-cased.
 std::string MediaType(std::string_view value) {
   value = value.substr(0, value.find(';'));
   while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
-  return LowerCase(value);
+  return base::AsciiLowered(value);
 }
 
 bool CarriesForm(const std::string& method) { return method == "POST" || method == "PUT" || method == "PATCH"; }

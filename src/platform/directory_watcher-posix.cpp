@@ -129,7 +129,7 @@ DirectoryWatcher::DirectoryWatcher(std::unique_ptr<Impl> impl) : impl_(std::move
 
 DirectoryWatcher::~DirectoryWatcher() = default;
 
-base::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher) {
+base::Status MakeDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher) {
   auto impl = std::make_unique<DirectoryWatcher::Impl>();
   impl->inotify_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
   if (impl->inotify_fd < 0) return PosixError("inotify_init1", errno);

@@ -211,7 +211,7 @@ DirectoryWatcher::DirectoryWatcher(std::unique_ptr<Impl> impl) : impl_(std::move
 
 DirectoryWatcher::~DirectoryWatcher() = default;
 
-base::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher) {
+base::Status MakeDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher) {
   auto impl = std::make_unique<DirectoryWatcher::Impl>();
   impl->port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, nullptr, 0, 1);
   if (impl->port == nullptr) return Win32Error("CreateIoCompletionPort", GetLastError());

@@ -48,14 +48,14 @@ class DirectoryWatcher {
   struct Impl;
 
  private:
-  friend base::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher);
+  friend base::Status MakeDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher);
   explicit DirectoryWatcher(std::unique_ptr<Impl> impl);
   std::unique_ptr<Impl> impl_;
 };
 
 // Creates a watcher with no directories; fails when the system has no
 // watcher left for the process.
-base::Status NewDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher);
+base::Status MakeDirectoryWatcher(std::unique_ptr<DirectoryWatcher>* watcher);
 
 // One state of a directory entry. Two stamps of one path are equal only when
 // the entry is the same file and was neither written, renamed nor replaced in

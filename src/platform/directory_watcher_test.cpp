@@ -21,7 +21,7 @@ using support::TempDir;
 
 std::unique_ptr<DirectoryWatcher> Watching(const std::string& directory) {
   std::unique_ptr<DirectoryWatcher> watcher;
-  base::Status s = NewDirectoryWatcher(&watcher);
+  base::Status s = MakeDirectoryWatcher(&watcher);
   EXPECT_TRUE(s.ok()) << s.text();
   s = watcher->Add(directory);
   EXPECT_TRUE(s.ok()) << s.text();
@@ -50,7 +50,7 @@ TEST(DirectoryWatcherTest, AddFailsForWhatIsNoDirectory) {
   TempDir dir;
   WriteFile(dir.File("plain"), "x");
   std::unique_ptr<DirectoryWatcher> watcher;
-  ASSERT_TRUE(NewDirectoryWatcher(&watcher).ok());
+  ASSERT_TRUE(MakeDirectoryWatcher(&watcher).ok());
   for (const std::string& path : {dir.File("missing"), dir.File("plain")}) {
     base::Status s = watcher->Add(path);
     EXPECT_FALSE(s.ok()) << path;

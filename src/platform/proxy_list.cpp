@@ -1,16 +1,12 @@
 #include "platform/proxy_list.h"
 
-#include <cctype>
 #include <vector>
+
+#include "base/ascii.h"
 
 namespace halvane::platform {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::vector<std::string> Split(const std::string& list) {
   std::vector<std::string> items;
@@ -36,7 +32,7 @@ Target ParseUrl(const std::string& url) {
   Target target;
   size_t start = 0;
   if (size_t colon = url.find("://"); colon != std::string::npos) {
-    target.scheme = Lower(url.substr(0, colon));
+    target.scheme = base::AsciiLowered(url.substr(0, colon));
     start = colon + 3;
   }
   std::string authority = url.substr(start, url.find_first_of("/?#", start) - start);
@@ -52,7 +48,7 @@ Target ParseUrl(const std::string& url) {
   } else {
     target.host = authority;
   }
-  target.host = Lower(target.host);
+  target.host = base::AsciiLowered(target.host);
   return target;
 }
 
@@ -83,7 +79,7 @@ bool IsLoopback(const std::string& host) {
 
 bool Bypassed(const Target& target, const std::string& bypass) {
   if (IsLoopback(target.host)) return true;
-  for (std::string pattern : Split(Lower(bypass))) {
+  for (std::string pattern : Split(base::AsciiLowered(bypass))) {
     if (pattern == "<local>") {
       if (target.host.find_first_of(".:") == std::string::npos) return true;
       continue;
@@ -111,7 +107,7 @@ std::optional<std::string> PickProxy(const std::string& url, const std::string& 
       if (!for_all) for_all = entry;
       continue;
     }
-    std::string scheme = Lower(entry.substr(0, equals));
+    std::string scheme = base::AsciiLowered(entry.substr(0, equals));
     std::string proxy = entry.substr(equals + 1);
     if (proxy.empty()) continue;
     if (scheme == target.scheme && !for_scheme) for_scheme = proxy;

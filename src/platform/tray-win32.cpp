@@ -291,12 +291,12 @@ void WindowTray::Spawn(std::function<void()> work) {
   threads_.emplace_back(std::move(work));
 }
 
-std::unique_ptr<Tray> NewTray() {
+std::unique_ptr<Tray> MakeTray() {
   return std::make_unique<WindowTray>(
       [](DWORD message, NOTIFYICONDATAW* data) { return Shell_NotifyIconW(message, data) != FALSE; });
 }
 
-std::unique_ptr<Tray> NewHeadlessTray() { return std::make_unique<WindowTray>(nullptr); }
+std::unique_ptr<Tray> MakeHeadlessTray() { return std::make_unique<WindowTray>(nullptr); }
 
 void ExitProcess(int code) {
   TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));

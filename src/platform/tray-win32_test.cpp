@@ -165,7 +165,7 @@ TEST(WindowTrayTest, SystemCloseRequestsReachTheHandlerOnce) {
 
 TEST(WindowTrayTest, HeadlessTrayEndsOnQuit) {
   // No icon at all: a window that only takes messages, as in a session without desktop.
-  auto tray = NewHeadlessTray();
+  auto tray = MakeHeadlessTray();
   auto* window_tray = dynamic_cast<WindowTray*>(tray.get());
   ASSERT_NE(nullptr, window_tray);
   Calls ready;
@@ -180,7 +180,7 @@ TEST(WindowTrayTest, HeadlessTrayEndsOnQuit) {
 
 // Needs a desktop with a notification area (xvfb-run under Wine).
 TEST(WindowTrayDesktopTest, ShowsTheIconThroughTheShell) {
-  auto tray = NewTray();
+  auto tray = MakeTray();
   auto* window_tray = dynamic_cast<WindowTray*>(tray.get());
   ASSERT_NE(nullptr, window_tray);
   tray->Run([&] {

@@ -32,10 +32,10 @@ class Tray {
 
 // A desktop tray when a graphical session exists and the desktop tray module
 // beside the executable loads, otherwise the headless tray.
-std::unique_ptr<Tray> NewTray();
+std::unique_ptr<Tray> MakeTray();
 
 // No icon; SIGINT and SIGTERM act as the close request.
-std::unique_ptr<Tray> NewHeadlessTray();
+std::unique_ptr<Tray> MakeHeadlessTray();
 
 // Ends the process at once with this exit code, without running destructors.
 [[noreturn]] void ExitProcess(int code);

@@ -73,7 +73,7 @@ class HeadlessTray : public Tray {
 
 }  // namespace
 
-std::unique_ptr<Tray> NewHeadlessTray() { return std::make_unique<HeadlessTray>(); }
+std::unique_ptr<Tray> MakeHeadlessTray() { return std::make_unique<HeadlessTray>(); }
 
 void ExitProcess(int code) { std::_Exit(code); }
 

@@ -37,11 +37,11 @@ std::unique_ptr<Tray> LoadDesktopTray() {
 
 }  // namespace
 
-std::unique_ptr<Tray> NewTray() {
+std::unique_ptr<Tray> MakeTray() {
   if (!GetEnvOrEmpty("DISPLAY").empty() || !GetEnvOrEmpty("WAYLAND_DISPLAY").empty()) {
     if (auto tray = LoadDesktopTray()) return tray;
   }
-  return NewHeadlessTray();
+  return MakeHeadlessTray();
 }
 
 }  // namespace halvane::platform

@@ -24,7 +24,7 @@ class CertificateCheckTest : public ::testing::Test {
     std::ofstream(temp_.File("cert.pem")) << certificate.cert_pem;
     std::ofstream(temp_.File("key.pem")) << certificate.key_pem;
     base::Status status;
-    auto context = NewTlsContext(temp_.File("cert.pem"), temp_.File("key.pem"), &status);
+    auto context = MakeTlsContext(temp_.File("cert.pem"), temp_.File("key.pem"), &status);
     EXPECT_TRUE(status.ok()) << status.text();
     return context;
   }
@@ -80,7 +80,7 @@ TEST_F(CertificateCheckTest, WarnsOfAnEndingExpiredOrForeignCertificate) {
 
 TEST_F(CertificateCheckTest, AContextWithoutCertificateGivesNoWarning) {
   base::Status status;
-  auto context = NewTlsContext(temp_.File("missing.pem"), temp_.File("missing.key"), &status);
+  auto context = MakeTlsContext(temp_.File("missing.pem"), temp_.File("missing.key"), &status);
   ASSERT_FALSE(status.ok());
   EXPECT_TRUE(CertificateWarnings(*context, "local.halvane.example", kNow).empty());
   EXPECT_FALSE(CheckHost(*context, "local.halvane.example").ok());

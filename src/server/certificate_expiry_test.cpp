@@ -23,7 +23,7 @@ TEST(CertificateExpiryTest, WarnsAtStartByTheGivenClock) {
   std::ofstream(temp.File("key.pem")) << certificate.key_pem;
   base::Status status;
   auto slot =
-      std::make_shared<TlsContextSlot>(NewTlsContext(temp.File("cert.pem"), temp.File("key.pem"), &status));
+      std::make_shared<TlsContextSlot>(MakeTlsContext(temp.File("cert.pem"), temp.File("key.pem"), &status));
   ASSERT_TRUE(status.ok()) << status.text();
 
   support::LogCapture log;

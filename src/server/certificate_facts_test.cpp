@@ -21,7 +21,7 @@ TEST(CertificateFactsTest, NamesDatesAndHostOfTheCertificateInUse) {
   std::ofstream(temp.File("cert.pem")) << certificate.cert_pem;
   std::ofstream(temp.File("key.pem")) << certificate.key_pem;
   base::Status status;
-  auto context = NewTlsContext(temp.File("cert.pem"), temp.File("key.pem"), &status);
+  auto context = MakeTlsContext(temp.File("cert.pem"), temp.File("key.pem"), &status);
   ASSERT_TRUE(status.ok()) << status.text();
 
   std::optional<CertificateFacts> facts = FactsOf(*context, "localhost", now);
@@ -36,7 +36,7 @@ TEST(CertificateFactsTest, NamesDatesAndHostOfTheCertificateInUse) {
   EXPECT_EQ("TLS certificate is not valid for other.example: it is for localhost",
             FactsOf(*context, "other.example", now)->host_problem);
 
-  auto empty = NewTlsContext(temp.File("missing.pem"), temp.File("missing.key"), &status);
+  auto empty = MakeTlsContext(temp.File("missing.pem"), temp.File("missing.key"), &status);
   EXPECT_FALSE(FactsOf(*empty, "localhost", now));
 }
 

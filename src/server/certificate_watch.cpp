@@ -36,7 +36,7 @@ void CertificateWatch::Start() {
   if (files_.cert_file.empty() || files_.key_file.empty()) return;
   cert_ = Locate(files_.cert_file);
   key_ = Locate(files_.key_file);
-  base::Status created = platform::NewDirectoryWatcher(&watcher_);
+  base::Status created = platform::MakeDirectoryWatcher(&watcher_);
   if (!created.ok()) {
     log_.Problem(created, {"TLS certificate files cannot be watched:", created.text()});
     return;
@@ -114,7 +114,7 @@ void CertificateWatch::Load() {
   cert_.stamp = platform::StampOf(cert_.path);
   key_.stamp = platform::StampOf(key_.path);
   base::Status status;
-  std::shared_ptr<asio::ssl::context> context = NewTlsContext(files_.cert_file, files_.key_file, &status);
+  std::shared_ptr<asio::ssl::context> context = MakeTlsContext(files_.cert_file, files_.key_file, &status);
   if (status.ok()) status = CheckHost(*context, files_.host);
   if (!status.ok()) {
     log_.Problem(status, {"TLS certificate not replaced, the one in use stays:", status.text()});

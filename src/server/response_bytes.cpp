@@ -100,7 +100,7 @@ void ResponseWriter::Append(const http::Response& response, const Framing& frami
   // JSON of /config and the version answers goes out as "text/plain;
   // charset=utf-8"; the pages read it as text and parse it themselves, and
   // have always been answered so. See README "Kept for callers".
-  if (!has_content_type_ && !body.empty()) AppendOwnHeader("Content-Type", DetectContentType(body), out);
+  if (!has_content_type_ && !body.empty()) AppendOwnHeader("Content-Type", SniffContentType(body), out);
   // HTTP/1.1 keeps a connection unless told; HTTP/1.0 closes it unless told.
   if (framing.version == 10 && framing.keep_alive) AppendOwnHeader("Connection", "keep-alive", out);
   if (framing.version != 10 && !framing.keep_alive) AppendOwnHeader("Connection", "close", out);

@@ -113,7 +113,7 @@ bool IsMp4(std::string_view data) {
 
 }  // namespace
 
-std::string_view DetectContentType(std::string_view data) {
+std::string_view SniffContentType(std::string_view data) {
   if (data.size() > kSniffLength) data = data.substr(0, kSniffLength);
 
   // Every tag below starts with "<": most bodies are done with at one look.

@@ -9,6 +9,6 @@ namespace halvane::server {
 // type, reading at most the first 512 bytes. Texts (JSON included) give
 // "text/plain; charset=utf-8", HTML "text/html; charset=utf-8", data with
 // control bytes "application/octet-stream". The text is a constant.
-std::string_view DetectContentType(std::string_view data);
+std::string_view SniffContentType(std::string_view data);
 
 }  // namespace halvane::server

@@ -37,12 +37,12 @@ TEST(SniffTest, DetectsTypesFromFirstBytes) {
       {"text then \x01 control", "application/octet-stream"},
       {"nul\0"s, "application/octet-stream"},
   };
-  for (const Case& c : cases) EXPECT_EQ(c.want, DetectContentType(c.body)) << c.body;
+  for (const Case& c : cases) EXPECT_EQ(c.want, SniffContentType(c.body)) << c.body;
 }
 
 TEST(SniffTest, ReadsOnlyTheFirst512Bytes) {
-  EXPECT_EQ("text/plain; charset=utf-8", DetectContentType(std::string(512, 'a') + "\x01"));
-  EXPECT_EQ("application/octet-stream", DetectContentType(std::string(511, 'a') + "\x01"));
+  EXPECT_EQ("text/plain; charset=utf-8", SniffContentType(std::string(512, 'a') + "\x01"));
+  EXPECT_EQ("application/octet-stream", SniffContentType(std::string(511, 'a') + "\x01"));
 }
 
 }  // namespace

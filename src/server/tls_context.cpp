@@ -66,8 +66,8 @@ base::Status LoadKeyPair(ssl::context& context, const std::string& cert_file, co
 
 }  // namespace
 
-std::unique_ptr<ssl::context> NewTlsContext(const std::string& cert_file, const std::string& key_file,
-                                            base::Status* status) {
+std::unique_ptr<ssl::context> MakeTlsContext(const std::string& cert_file, const std::string& key_file,
+                                             base::Status* status) {
   std::unique_ptr<ssl::context> context = EmptyContext();
   *status = LoadKeyPair(*context, cert_file, key_file);
   // A half-loaded pair must not be served.

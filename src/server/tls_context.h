@@ -19,8 +19,8 @@ inline constexpr long kTlsSessionCacheSize = 128;
 // resumed from a cache of `kTlsSessionCacheSize`. When the key pair cannot be built
 // (file missing, bad PEM, key not matching) the error is returned in
 // `status` and the context has no certificate, so every handshake fails.
-std::unique_ptr<boost::asio::ssl::context> NewTlsContext(const std::string& cert_file, const std::string& key_file,
-                                                         base::Status* status);
+std::unique_ptr<boost::asio::ssl::context> MakeTlsContext(const std::string& cert_file,
+                                                          const std::string& key_file, base::Status* status);
 
 // The TLS context that new connections are made with. A connection keeps the
 // context it took; a replaced one goes when its last connection has ended.

@@ -75,7 +75,7 @@ class TlsContextTest : public ::testing::TestWithParam<int> {
     std::ofstream(temp_.File("cert.pem")) << certificate.cert_pem;
     std::ofstream(temp_.File("key.pem")) << certificate.key_pem;
     base::Status status;
-    context_ = NewTlsContext(temp_.File("cert.pem"), temp_.File("key.pem"), &status);
+    context_ = MakeTlsContext(temp_.File("cert.pem"), temp_.File("key.pem"), &status);
     ASSERT_TRUE(status.ok()) << status.text();
   }
 

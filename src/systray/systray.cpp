@@ -17,7 +17,7 @@ Systray::Systray(const config::Services& services, platform::Tray& tray, std::st
 void Systray::OnReady() {
   std::string json;
   // The sign-on token never reaches the log.
-  if (services_.configuration.MarshalJson(&json, /*hide_token=*/true).ok()) {
+  if (services_.configuration.ToJson(&json, /*hide_token=*/true).ok()) {
     services_.log.Info({"loaded configuration: " + json});
   }
   tray_.SetIcon(Icon());

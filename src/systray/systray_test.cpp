@@ -79,7 +79,7 @@ TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
   ASSERT_TRUE(tray.WaitForMenu());
   EXPECT_TRUE(services.Log().Has("[INFO] loaded configuration: " + [&] {
     std::string json;
-    EXPECT_TRUE(services.Configuration().MarshalJson(&json, true).ok());
+    EXPECT_TRUE(services.Configuration().ToJson(&json, true).ok());
     return json;
   }() + " "));
 

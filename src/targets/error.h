@@ -1,8 +1,5 @@
 #pragma once
 
-#include <optional>
-#include <string>
-
 #include "base/status.h"
 
 namespace halvane::targets {
@@ -12,13 +9,6 @@ namespace halvane::targets {
 struct Error {
   base::Status status;
   int http_code = 0;
-};
-
-// A transfer target. Handle returns nothing on success.
-class Interface {
- public:
-  virtual ~Interface() = default;
-  virtual std::optional<Error> Handle(const std::string& token, const std::string& data) = 0;
 };
 
 }  // namespace halvane::targets

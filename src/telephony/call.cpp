@@ -91,7 +91,7 @@ void CallWith(log::Log& log, const TelephonyClient* client, const std::string& n
   base::Status status = client->GetRequest(kControlPath, kDialAction, envelope, &request);
   if (!status.ok()) return log.Problem(status, {status.text()});
   net::HttpResponse response;
-  status = client->Do(std::move(request), &response);
+  status = client->Send(std::move(request), &response);
   if (!status.ok()) return log.Problem(status, {status.text()});
   log.Info({envelope});
   log.Info({"Calling: " + fixed});

@@ -152,7 +152,7 @@ base::Status TelephonyClient::GetRequest(const std::string& control_path, const 
   return base::Status::Ok();
 }
 
-base::Status TelephonyClient::Do(net::HttpRequest request, net::HttpResponse* response) const {
+base::Status TelephonyClient::Send(net::HttpRequest request, net::HttpResponse* response) const {
   request.digest_login = std::make_pair(login_, password_);
   request.timeout = kTimeout;
   return http_.Fetch(request, response);

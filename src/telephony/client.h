@@ -58,7 +58,7 @@ class TelephonyClient {
                           net::HttpRequest* request) const;
 
   // Sends a request with the account's Digest credentials and the time-out.
-  base::Status Do(net::HttpRequest request, net::HttpResponse* response) const;
+  base::Status Send(net::HttpRequest request, net::HttpResponse* response) const;
 
  private:
   const net::HttpClient& http_;

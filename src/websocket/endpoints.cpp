@@ -1,24 +1,18 @@
 #include "websocket/endpoints.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string>
 
+#include "base/ascii.h"
 #include "log/log.h"
 #include "websocket/hub.h"
 
 namespace halvane::websocket {
 namespace {
 
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
-  return s;
-}
-
 // Whether a comma-separated header value lists `token` (compared without case).
 bool ListsToken(const std::optional<std::string>& value, const std::string& token) {
   if (!value) return false;
-  const std::string text = Lower(*value);
+  const std::string text = base::AsciiLowered(*value);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find(',', start);

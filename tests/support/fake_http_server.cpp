@@ -1,12 +1,12 @@
 #include "support/fake_http_server.h"
 
-#include <cctype>
 #include <chrono>
 
 #include <boost/asio/read.hpp>
 #include <boost/asio/read_until.hpp>
 #include <boost/asio/write.hpp>
 
+#include "base/ascii.h"
 #include "support/loopback_listener.h"
 
 namespace halvane::support {
@@ -14,11 +14,6 @@ namespace halvane::support {
 namespace asio = boost::asio;
 
 namespace {
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 // Fills the request line and headers of *out from `head` (without the blank line).
 void ParseHead(const std::string& head, FakeHttpServer::Request* out) {
@@ -36,7 +31,7 @@ void ParseHead(const std::string& head, FakeHttpServer::Request* out) {
     size_t colon = line.find(':');
     if (colon != std::string::npos) {
       size_t v = line.find_first_not_of(' ', colon + 1);
-      out->headers[Lower(line.substr(0, colon))] = v == std::string::npos ? "" : line.substr(v);
+      out->headers[base::AsciiLowered(line.substr(0, colon))] = v == std::string::npos ? "" : line.substr(v);
     }
     pos = end + 2;
   }

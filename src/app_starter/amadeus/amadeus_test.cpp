@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "app_starter/test_fixture.h"
+#include "app_starter/test_starter_world.h"
 
 namespace halvane::amadeus {
 namespace {

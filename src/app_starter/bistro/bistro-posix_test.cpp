@@ -1,7 +1,7 @@
 #include <memory>
 
 #include "app_starter/bistro/bistro.h"
-#include "app_starter/test_fixture.h"
+#include "app_starter/test_starter_world.h"
 
 namespace halvane::bistro {
 namespace {

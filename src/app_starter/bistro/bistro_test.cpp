@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "app_starter/bistro/structured_error.h"
-#include "app_starter/test_fixture.h"
+#include "app_starter/test_starter_world.h"
 #include "support/pe_fixture.h"
 
 namespace halvane::bistro {

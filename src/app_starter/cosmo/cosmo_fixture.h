@@ -4,7 +4,7 @@
 #include <fstream>
 #include <string>
 
-#include "app_starter/test_fixture.h"
+#include "app_starter/test_starter_world.h"
 
 namespace halvane::cosmo {
 

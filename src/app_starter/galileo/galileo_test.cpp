@@ -1,6 +1,6 @@
 #include "app_starter/galileo/galileo.h"
 
-#include "app_starter/test_fixture.h"
+#include "app_starter/test_starter_world.h"
 
 namespace halvane::galileo {
 namespace {

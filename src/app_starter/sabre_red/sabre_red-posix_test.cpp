@@ -1,6 +1,6 @@
 #include <filesystem>
 
-#include "app_starter/sabre_red/test_fixture.h"
+#include "app_starter/sabre_red/test_sabre_red_sites.h"
 #include "platform/process.h"
 
 namespace halvane::sabre_red {

@@ -4,7 +4,7 @@
 #include <fstream>
 
 #include "app_starter/sabre_red/starter_file.h"
-#include "app_starter/sabre_red/test_fixture.h"
+#include "app_starter/sabre_red/test_sabre_red_sites.h"
 #include "platform/file_problem.h"
 #include "platform/process.h"
 #include "platform/user_dirs.h"

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/services.h"
-#include "targets/error.h"
+#include "targets/target.h"
 
 namespace halvane::irisplus_client {
 
@@ -16,7 +16,7 @@ namespace halvane::irisplus_client {
 // attempt that gets an answer, of any status, ends the chain. Nothing is
 // reported to the error-report service; failures are logged. Safe for
 // concurrent calls, which share the program's outgoing client, services.http.
-class IrisPlusClient : public targets::Interface {
+class IrisPlusClient : public targets::Target {
  public:
   static constexpr int kCompatibilityPort = 13000;
 

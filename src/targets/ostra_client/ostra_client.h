@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/services.h"
-#include "targets/error.h"
+#include "targets/target.h"
 
 namespace halvane::ostra_client {
 
@@ -12,7 +12,7 @@ namespace halvane::ostra_client {
 // over HTTPS of the form "token", "xml" to "/ostra/import/". Any answer counts
 // as delivered and its body is logged. Safe for concurrent calls, which share
 // the program's outgoing client, services.http.
-class OstraClient : public targets::Interface {
+class OstraClient : public targets::Target {
  public:
   explicit OstraClient(const config::Services& services);
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,22 +8,21 @@
 
 #include "config/services.h"
 #include "targets/amadeus_client/toma_reader.h"
-#include "targets/error.h"
+#include "targets/target.h"
 #include "websocket/hub.h"
 
 namespace halvane::amadeus_client {
 class AmadeusClient;
-using Starter = std::function<void(bool open)>;
 }  // namespace halvane::amadeus_client
 
 namespace halvane::server {
-class HttpServer;
+class Router;
 }
 
 namespace halvane::app {
 
 // Transfer targets by lower-case key.
-using Targets = std::map<std::string, std::unique_ptr<targets::Interface>>;
+using Targets = std::map<std::string, std::unique_ptr<targets::Target>>;
 
 // The hub of the browser channel, on a strand of `network`, and the registry of
 // transfer targets: "ostra", "shopholidays", "irisplus" and "amadeus", one
@@ -35,7 +33,7 @@ class Transfer {
   Transfer(const config::Services& services, boost::asio::io_context& network);
 
   // Hands the WebSocket upgrades of "/ws" on `server` to the hub.
-  void ServeUpgrades(server::HttpServer& server);
+  void ServeUpgrades(server::Router& server);
 
   websocket::Hub& BrowserHub() { return hub_; }
   const Targets& Registry() const { return targets_; }

@@ -1,4 +1,4 @@
-#include "hosts/update.h"
+#include "hosts/local_host_names.h"
 
 #include <utility>
 

@@ -6,7 +6,7 @@
 
 #include "app_starter/sabre_red/sabre_red.h"
 #include "app_starter/sabre_red/starter_file.h"
-#include "app_starter/test_fixture.h"
+#include "app_starter/test_starter_world.h"
 #include "support/fake_http_server.h"
 
 namespace halvane::sabre_red {

@@ -1,4 +1,4 @@
-#include "server/http_server.h"
+#include "server/router.h"
 
 namespace halvane::server {
 
@@ -21,7 +21,7 @@ const http::Pairs& CrossOriginHeaders() {
 
 }  // namespace
 
-void HttpServer::Serve(const http::Request& request, http::Response& response) const {
+void Router::Serve(const http::Request& request, http::Response& response) const {
   if (!Allows(request)) {
     // A refused page learns nothing, not even the status: no cross-origin headers.
     response = http::Response();
@@ -38,7 +38,7 @@ void HttpServer::Serve(const http::Request& request, http::Response& response) c
   route->second.handler(request, response);
 }
 
-Admission HttpServer::Admit(const http::Request& head, std::optional<uint64_t> content_length) const {
+Admission Router::Admit(const http::Request& head, std::optional<uint64_t> content_length) const {
   Admission admission;
   if (!Allows(head)) {
     admission.refusal = 403;
