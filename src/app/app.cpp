@@ -33,9 +33,9 @@ App::App(config::Settings settings, const std::vector<base::Status>& settings_pr
       crs_transfer_(services_),
       status_page_({settings_, configuration_, log_, listeners_, hosts_, self_update_, telephony_, crs_transfer_,
                     transfer_.BrowserHub()}),
-      router_(std::make_shared<server::Router>(Routes({services_, app_starter_, telephony_, crs_transfer_,
-                                                       transfer_, status_page_}),
-                                               BrowserOrigins(settings_, configuration_))) {
+      router_(std::make_shared<server::HttpServer>(Routes({services_, app_starter_, telephony_, crs_transfer_,
+                                                           transfer_, status_page_}),
+                                                   BrowserOrigins(settings_, configuration_))) {
   // The network thread only moves bytes through TLS; whatever may block runs
   // on the pool. With nothing to do it sleeps until work comes.
   network_thread_ = std::thread([this] { network_.run(); });

@@ -24,8 +24,8 @@
 #include "net/curl_http_client.h"
 #include "platform/tray.h"
 #include "report/error_report.h"
+#include "server/http_server.h"
 #include "server/https_server.h"
-#include "server/router.h"
 #include "server/tcp_server.h"
 #include "systray/systray.h"
 #include "telephony/telephony.h"
@@ -89,7 +89,7 @@ class App {
   // What the start task has opened, for the status page.
   RunningListeners listeners_;
   const StatusPage status_page_;
-  std::shared_ptr<server::Router> router_;
+  std::shared_ptr<server::HttpServer> router_;
   // Made by the start task, whose end `started_` tells.
   std::unique_ptr<server::TcpServer> intake_;
   std::unique_ptr<server::HttpsServer> https_;

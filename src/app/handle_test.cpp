@@ -13,7 +13,7 @@ namespace halvane::app {
 namespace {
 
 // Records what it is handed and answers with `error`.
-class FakeTarget : public targets::Target {
+class FakeTarget : public targets::Interface {
  public:
   explicit FakeTarget(std::optional<targets::Error> error = std::nullopt) : error_(std::move(error)) {}
   std::optional<targets::Error> Handle(const std::string& token, const std::string& data) override {

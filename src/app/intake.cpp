@@ -11,11 +11,11 @@ namespace halvane::app {
 
 IntakeTargets DefaultIntakeTargets(const config::Services& services) {
   return IntakeTargets{[&services] {
-                         return std::unique_ptr<targets::Target>(
+                         return std::unique_ptr<targets::Interface>(
                              std::make_unique<irisplus_client::IrisPlusClient>(services));
                        },
                        [&services] {
-                         return std::unique_ptr<targets::Target>(
+                         return std::unique_ptr<targets::Interface>(
                              std::make_unique<ostra_client::OstraClient>(services));
                        }};
 }

@@ -13,7 +13,7 @@
 namespace halvane::app {
 
 // Makes a fresh transfer target for one delivery of the TCP intake.
-using TargetMaker = std::function<std::unique_ptr<targets::Target>()>;
+using TargetMaker = std::function<std::unique_ptr<targets::Interface>()>;
 
 // Where intake deliveries go: data that mentions "irisplus" (any letter case)
 // to `irisplus`, everything else to `ostra`.

@@ -17,7 +17,7 @@ struct Call {
   bool operator==(const Call&) const = default;
 };
 
-class Recording : public targets::Target {
+class Recording : public targets::Interface {
  public:
   Recording(std::vector<Call>& calls, std::string name, std::optional<targets::Error> result)
       : calls_(calls), name_(std::move(name)), result_(std::move(result)) {}
@@ -38,7 +38,7 @@ class IntakeTest : public testing::Test {
 
   IntakeTargets Targets(std::optional<targets::Error> ostra_result = std::nullopt) {
     auto maker = [this](std::string name, std::optional<targets::Error> result) {
-      return [this, name, result]() -> std::unique_ptr<targets::Target> {
+      return [this, name, result]() -> std::unique_ptr<targets::Interface> {
         return std::make_unique<Recording>(calls_, name, result);
       };
     };

@@ -43,7 +43,7 @@ std::shared_ptr<server::TlsContextSlot> LoadTls(const config::Services& services
 }
 
 std::unique_ptr<server::HttpsServer> StartHttps(const config::Services& services, boost::asio::io_context& network,
-                                                std::shared_ptr<const server::Router> router,
+                                                std::shared_ptr<const server::HttpServer> router,
                                                 std::shared_ptr<const server::TlsContextSlot> tls) {
   const config::Settings& settings = services.settings;
   int https_port = services.configuration.HttpsPort();

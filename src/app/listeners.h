@@ -11,9 +11,9 @@
 #include "config/settings.h"
 #include "server/certificate_expiry.h"
 #include "server/certificate_watch.h"
+#include "server/http_server.h"
 #include "server/https_server.h"
 #include "server/origin.h"
-#include "server/router.h"
 #include "server/tcp_server.h"
 
 namespace halvane::app {
@@ -39,7 +39,7 @@ std::shared_ptr<server::TlsContextSlot> LoadTls(const config::Services& services
 // HTTPS port, then writes its "[START]" line. A port that cannot be opened
 // leaves the process without HTTPS, silently (null).
 std::unique_ptr<server::HttpsServer> StartHttps(const config::Services& services, boost::asio::io_context& network,
-                                                std::shared_ptr<const server::Router> router,
+                                                std::shared_ptr<const server::HttpServer> router,
                                                 std::shared_ptr<const server::TlsContextSlot> tls);
 
 // What keeps the endpoint's key pair current while the program runs.

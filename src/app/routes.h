@@ -5,7 +5,7 @@
 #include "app_starter/start_app.h"
 #include "config/services.h"
 #include "crs_transfer/crs_transfer.h"
-#include "server/router.h"
+#include "server/http_server.h"
 #include "telephony/telephony.h"
 
 namespace halvane::app {

@@ -7,7 +7,7 @@
 #include "config/configuration.h"
 #include "config/settings.h"
 #include "http/form.h"
-#include "server/router.h"
+#include "server/http_server.h"
 #include "support/log_capture.h"
 #include "support/test_services.h"
 
@@ -29,8 +29,8 @@ TEST(RoutesTest, RouteTableServesTheRouterEndpoints) {
   update::SelfUpdate update(services.Services());
   StatusPage status({settings, services.Configuration(), log.Log(), listeners, hosts, update, telephony,
                      crs_transfer, transfer.BrowserHub()});
-  server::Router router(Routes({services.Services(), starter, telephony, crs_transfer, transfer, status}),
-                        server::OriginPolicy{});
+  server::HttpServer router(Routes({services.Services(), starter, telephony, crs_transfer, transfer, status}),
+                            server::OriginPolicy{});
   auto serve_real = [&](const std::string& method, const std::string& target, const std::string& body = "") {
     http::Request request;
     request.method = method;

@@ -3,12 +3,12 @@
 #include <utility>
 
 #include "app_starter/amadeus/amadeus.h"
-#include "server/router.h"
+#include "server/http_server.h"
 #include "targets/amadeus_client/amadeus_client.h"
 #include "targets/irisplus_client/irisplus_client.h"
 #include "targets/ostra_client/ostra_client.h"
 #include "targets/shopholidays_client/shopholidays_client.h"
-#include "websocket/page.h"
+#include "websocket/client.h"
 
 namespace halvane::app {
 
@@ -23,7 +23,7 @@ Transfer::Transfer(const config::Services& services, boost::asio::io_context& ne
   targets_.emplace("amadeus", std::make_unique<amadeus_client::AmadeusClient>(services, hub_, start_bridge));
 }
 
-void Transfer::ServeUpgrades(server::Router& server) {
+void Transfer::ServeUpgrades(server::HttpServer& server) {
   server.SetUpgradeHandler(
       [this](server::TlsStream&& stream, server::UpgradeRequest&& request, server::PagePlace&& place) {
         websocket::ServeWs(hub_, std::move(stream), std::move(request), std::move(place));

@@ -16,13 +16,13 @@ class AmadeusClient;
 }  // namespace halvane::amadeus_client
 
 namespace halvane::server {
-class Router;
+class HttpServer;
 }
 
 namespace halvane::app {
 
 // Transfer targets by lower-case key.
-using Targets = std::map<std::string, std::unique_ptr<targets::Target>>;
+using Targets = std::map<std::string, std::unique_ptr<targets::Interface>>;
 
 // The hub of the browser channel, on a strand of `network`, and the registry of
 // transfer targets: "ostra", "shopholidays", "irisplus" and "amadeus", one
@@ -33,7 +33,7 @@ class Transfer {
   Transfer(const config::Services& services, boost::asio::io_context& network);
 
   // Hands the WebSocket upgrades of "/ws" on `server` to the hub.
-  void ServeUpgrades(server::Router& server);
+  void ServeUpgrades(server::HttpServer& server);
 
   websocket::Hub& BrowserHub() { return hub_; }
   const Targets& Registry() const { return targets_; }

@@ -13,9 +13,9 @@
 #include "log/log.h"
 #include "server/activity.h"
 #include "server/connection_limit.h"
+#include "server/http_server.h"
 #include "server/request_parser.h"
 #include "server/response_bytes.h"
-#include "server/router.h"
 #include "server/tls_context.h"
 #include "server/upgrade.h"
 
@@ -35,7 +35,7 @@ struct Deadlines {
 // What the connections of one server share; the server outlives them.
 struct ConnectionShared {
   const TlsContextSlot& tls;
-  const Router& handler;
+  const HttpServer& handler;
   base::BlockingPool& pool;
   // Shared with the pages that leave with their stream, which may outlive the server.
   std::shared_ptr<ConnectionLimit> limit;

@@ -28,7 +28,7 @@ void ReleaseFreeMemory(base::BlockingPool& pool) { static_cast<void>(pool.Post(p
 }  // namespace
 
 HttpsServer::HttpsServer(asio::io_context& io, base::BlockingPool& pool, log::Log& log,
-                         std::shared_ptr<const Router> handler, std::shared_ptr<const TlsContextSlot> tls,
+                         std::shared_ptr<const HttpServer> handler, std::shared_ptr<const TlsContextSlot> tls,
                          Options options)
     : io_(io),
       handler_(std::move(handler)),

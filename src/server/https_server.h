@@ -14,8 +14,8 @@
 #include "log/log.h"
 #include "server/activity.h"
 #include "server/connection_limit.h"
+#include "server/http_server.h"
 #include "server/https_connection.h"
-#include "server/router.h"
 #include "server/tls_context.h"
 
 namespace halvane::server {
@@ -45,7 +45,7 @@ class HttpsServer {
 
   // `io` must run until Stop has returned.
   HttpsServer(boost::asio::io_context& io, base::BlockingPool& pool, log::Log& log,
-              std::shared_ptr<const Router> handler, std::shared_ptr<const TlsContextSlot> tls,
+              std::shared_ptr<const HttpServer> handler, std::shared_ptr<const TlsContextSlot> tls,
               Options options = {});
   // Stops.
   ~HttpsServer();
@@ -74,7 +74,7 @@ class HttpsServer {
   void Close();
 
   boost::asio::io_context& io_;
-  std::shared_ptr<const Router> handler_;
+  std::shared_ptr<const HttpServer> handler_;
   std::shared_ptr<const TlsContextSlot> tls_;
   // Outlive the connections, which Stop waits for; the limit also the pages.
   std::shared_ptr<ConnectionLimit> limit_;

@@ -153,7 +153,7 @@ class HttpsServerTest : public ::testing::Test {
   void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name) << text; }
 
   void Start(Routes routes, UpgradeHandler upgrade = {}, HttpsServer::Options options = {}) {
-    auto handler = std::make_shared<Router>(std::move(routes), Origins());
+    auto handler = std::make_shared<HttpServer>(std::move(routes), Origins());
     handler->SetUpgradeHandler(std::move(upgrade));
     base::Status status;
     auto tls = MakeTlsContext((dir_ / "cert.pem").string(), (dir_ / "key.pem").string(), &status);
@@ -502,7 +502,7 @@ TEST_F(HttpsServerTest, StopClosesConnectionsAndWaitsForRunningHandlers) {
 
 TEST_F(HttpsServerTest, PortInUseIsAnError) {
   Start({});
-  HttpsServer second(io_.Io(), pool_, log_.Log(), std::make_shared<Router>(Routes{}, Origins()),
+  HttpsServer second(io_.Io(), pool_, log_.Log(), std::make_shared<HttpServer>(Routes{}, Origins()),
                      std::make_shared<TlsContextSlot>(std::make_shared<ssl::context>(ssl::context::tls_server)));
   base::Status status = second.Listen("127.0.0.1", port_);
   EXPECT_FALSE(status.ok());

@@ -8,9 +8,9 @@
 namespace halvane::targets {
 
 // A transfer target. Handle returns nothing on success.
-class Target {
+class Interface {
  public:
-  virtual ~Target() = default;
+  virtual ~Interface() = default;
   virtual std::optional<Error> Handle(const std::string& token, const std::string& data) = 0;
 };
 

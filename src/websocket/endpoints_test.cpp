@@ -44,7 +44,7 @@ TEST(WsTransferTest, AnswersByPayloadAndPages) {
   EXPECT_EQ(log.Lines(), std::vector<std::string>{"[INFO] Nobody reached by broadcast "});
 
   auto send = std::make_shared<SendQueue>(kSendQueueSize, [] {});
-  hub.RegisterPage(send, nullptr);
+  hub.RegisterClient(send, nullptr);
   ASSERT_TRUE(support::WaitUntil([&] { return hub.Registered() == 1; }));
   http::Response response;
   HandleWsTransfer(hub, NewRequest("GET", {{"payload", "hello"}}), response);

@@ -127,11 +127,11 @@ bool Hub::Broadcast(const std::string& text) {
   return true;
 }
 
-void Hub::RegisterPage(std::shared_ptr<SendQueue> send, std::function<void()> taken) {
+void Hub::RegisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken) {
   HandOver({Kind::kRegister, std::move(send), nullptr, std::move(taken)});
 }
 
-void Hub::UnregisterPage(std::shared_ptr<SendQueue> send, std::function<void()> taken) {
+void Hub::UnregisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken) {
   HandOver({Kind::kUnregister, std::move(send), nullptr, std::move(taken)});
 }
 

@@ -60,8 +60,8 @@ class Hub {
   // Hand-overs of the connections. Each returns without waiting for another
   // thread; `taken` runs when the hub has taken the request, before it acts
   // on it (on this thread when the hub was idle).
-  void RegisterPage(std::shared_ptr<SendQueue> send, std::function<void()> taken);
-  void UnregisterPage(std::shared_ptr<SendQueue> send, std::function<void()> taken);
+  void RegisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
+  void UnregisterClient(std::shared_ptr<SendQueue> send, std::function<void()> taken);
   // Relayed messages are held by the hub (see RelayBatch) until the next
   // flush and then reach every page together: a connection flushes once it
   // has relayed what it had already received.

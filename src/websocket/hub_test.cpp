@@ -22,7 +22,7 @@ std::shared_ptr<SendQueue> NewPage() {
 
 void RegisterPage(Hub& hub, const std::shared_ptr<SendQueue>& send) {
   const int before = hub.Registered();
-  hub.RegisterPage(send, nullptr);
+  hub.RegisterClient(send, nullptr);
   ASSERT_TRUE(support::WaitUntil([&] { return hub.Registered() == before + 1; }));
 }
 
@@ -87,8 +87,8 @@ TEST(HubTest, UnregisterClosesTheQueueOfARegisteredPageOnly) {
   Hub& hub = test.hub;
   auto known = NewPage(), unknown = NewPage();
   RegisterPage(hub, known);
-  hub.UnregisterPage(unknown, nullptr);
-  hub.UnregisterPage(known, nullptr);
+  hub.UnregisterClient(unknown, nullptr);
+  hub.UnregisterClient(known, nullptr);
   ASSERT_TRUE(support::WaitUntil([&] { return hub.Registered() == 0; }));
   EXPECT_TRUE(known->TakeAll().closed);
   EXPECT_FALSE(unknown->TakeAll().closed);
@@ -152,7 +152,7 @@ TEST(HubTest, StoppedHubTakesHandOversOnTheSendersThread) {
   // Nothing would wake a task now: a broadcast that waited for one would hang.
   EXPECT_TRUE(hub.Broadcast("after stop"));
   EXPECT_EQ(Received(*p, 1), std::vector<std::string>{"after stop"});
-  hub.UnregisterPage(p, nullptr);
+  hub.UnregisterClient(p, nullptr);
   EXPECT_EQ(hub.Registered(), 0);
 }
 

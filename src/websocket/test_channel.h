@@ -21,7 +21,7 @@
 
 #include "support/fake_program.h"
 #include "support/test_certificate.h"
-#include "websocket/page.h"
+#include "websocket/client.h"
 #include "websocket/test_hub.h"
 #include "websocket/timing.h"
 

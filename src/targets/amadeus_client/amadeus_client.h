@@ -23,7 +23,7 @@ using Starter = std::function<void(bool open)>;
 
 // The transfer target "amadeus": booking data travels as a broadcast on the
 // browser channel to the bridge page. Safe for concurrent calls.
-class AmadeusClient : public targets::Target {
+class AmadeusClient : public targets::Interface {
  public:
   // `bridge_wait` is kBridgeWait but in tests.
   AmadeusClient(const config::Services& services, websocket::Hub& hub, Starter start,

@@ -27,7 +27,7 @@ class AmadeusClientTest : public ::testing::Test {
   std::shared_ptr<SendQueue> ConnectPage() {
     auto page = std::make_shared<SendQueue>(websocket::kSendQueueSize, [] {});
     const int before = hub_.Registered();
-    hub_.RegisterPage(page, nullptr);
+    hub_.RegisterClient(page, nullptr);
     EXPECT_TRUE(support::WaitUntil([&] { return hub_.Registered() == before + 1; }));
     return page;
   }

@@ -16,7 +16,7 @@ namespace halvane::irisplus_client {
 // attempt that gets an answer, of any status, ends the chain. Nothing is
 // reported to the error-report service; failures are logged. Safe for
 // concurrent calls, which share the program's outgoing client, services.http.
-class IrisPlusClient : public targets::Target {
+class IrisPlusClient : public targets::Interface {
  public:
   static constexpr int kCompatibilityPort = 13000;
 

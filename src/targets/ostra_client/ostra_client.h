@@ -12,7 +12,7 @@ namespace halvane::ostra_client {
 // over HTTPS of the form "token", "xml" to "/ostra/import/". Any answer counts
 // as delivered and its body is logged. Safe for concurrent calls, which share
 // the program's outgoing client, services.http.
-class OstraClient : public targets::Target {
+class OstraClient : public targets::Interface {
  public:
   explicit OstraClient(const config::Services& services);
 

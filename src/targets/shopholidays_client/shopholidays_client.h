@@ -12,7 +12,7 @@ namespace halvane::shopholidays_client {
 // Hands booking data to Shopholidays: the data and one "\n" over TCP to
 // 127.0.0.1 on the configured "shopHolidays" port. Keeps no state; nothing is
 // logged or reported.
-class ShopholidaysClient : public targets::Target {
+class ShopholidaysClient : public targets::Interface {
  public:
   explicit ShopholidaysClient(const config::Services& services) : services_(services) {}
 

@@ -48,11 +48,11 @@ using Routes = std::unordered_map<std::string, Route>;
 // The request handler of the HTTPS endpoint: origin check, the four
 // cross-origin headers, preflight answers and dispatch on the exact path.
 // Safe for concurrent calls.
-class Router {
+class HttpServer {
  public:
   // Dispatches on `routes`, matched on the exact decoded path; browser
   // requests must come from an origin of `origins`.
-  Router(Routes routes, OriginPolicy origins) : routes_(std::move(routes)), origins_(std::move(origins)) {}
+  HttpServer(Routes routes, OriginPolicy origins) : routes_(std::move(routes)), origins_(std::move(origins)) {}
 
   // Answers one request whose path, query and form are parsed. A refused
   // origin gets 403 with an empty body and reaches no handler; OPTIONS and

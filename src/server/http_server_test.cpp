@@ -1,4 +1,4 @@
-#include "server/router.h"
+#include "server/http_server.h"
 
 #include <gtest/gtest.h>
 
@@ -33,21 +33,19 @@ class RouterTest : public ::testing::Test {
 
   int calls_ = 0;
   int https_port_ = 14999;
-  Router router_{Routes{
-                     {"/ping",
-                      {[](const http::Request&, http::Response& r) { r.body = "1.26"; }, Route::Runs::kAtOnce}},
-                     {"/handle",
-                      {[this](const http::Request&, http::Response& r) {
-                         ++calls_;
-                         r.status = 404;
-                         r.SetHeader("Access-Control-Allow-Origin", "replaced by the handler");
-                       },
-                       Route::Runs::kMayBlock, kMaxFormBody}},
-                 },
-                 OriginPolicy{"local.example",
-                              [this] { return https_port_; },
-                              "central.example:8443",
-                              {"https://extra.example"}}};
+  HttpServer router_{
+      Routes{
+          {"/ping", {[](const http::Request&, http::Response& r) { r.body = "1.26"; }, Route::Runs::kAtOnce}},
+          {"/handle",
+           {[this](const http::Request&, http::Response& r) {
+              ++calls_;
+              r.status = 404;
+              r.SetHeader("Access-Control-Allow-Origin", "replaced by the handler");
+            },
+            Route::Runs::kMayBlock, kMaxFormBody}},
+      },
+      OriginPolicy{
+          "local.example", [this] { return https_port_; }, "central.example:8443", {"https://extra.example"}}};
 };
 
 TEST_F(RouterTest, AResponseThatHeldAnEarlierAnswerIsFilledWhole) {

@@ -1,4 +1,4 @@
-#include "server/router.h"
+#include "server/http_server.h"
 
 namespace halvane::server {
 
@@ -21,7 +21,7 @@ const http::Pairs& CrossOriginHeaders() {
 
 }  // namespace
 
-void Router::Serve(const http::Request& request, http::Response& response) const {
+void HttpServer::Serve(const http::Request& request, http::Response& response) const {
   if (!Allows(request)) {
     // A refused page learns nothing, not even the status: no cross-origin headers.
     response = http::Response();
@@ -38,7 +38,7 @@ void Router::Serve(const http::Request& request, http::Response& response) const
   route->second.handler(request, response);
 }
 
-Admission Router::Admit(const http::Request& head, std::optional<uint64_t> content_length) const {
+Admission HttpServer::Admit(const http::Request& head, std::optional<uint64_t> content_length) const {
   Admission admission;
   if (!Allows(head)) {
     admission.refusal = 403;

@@ -1,4 +1,4 @@
-#include "websocket/page.h"
+#include "websocket/client.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace halvane::websocket {
 namespace {
 
-TEST(PageTest, RelaysBetweenPagesWhileBroadcastsAreWritten) {
+TEST(ClientTest, RelaysBetweenPagesWhileBroadcastsAreWritten) {
   TestChannel channel;
   Page& a = channel.Connect();
   Page& b = channel.Connect();
@@ -41,7 +41,7 @@ TEST(PageTest, RelaysBetweenPagesWhileBroadcastsAreWritten) {
   EXPECT_TRUE(channel.Services().Log().Has("[INFO] Reached 2 by broadcast "));
 }
 
-TEST(PageTest, PageThatNeverAnswersPingsIsDroppedAfterThePongWait) {
+TEST(ClientTest, PageThatNeverAnswersPingsIsDroppedAfterThePongWait) {
   using std::chrono::milliseconds;
   constexpr milliseconds kPongWait{600};
   TestChannel channel(Timing{std::chrono::seconds(10), kPongWait, milliseconds(200)});

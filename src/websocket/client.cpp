@@ -1,4 +1,4 @@
-#include "websocket/page.h"
+#include "websocket/client.h"
 
 #include <chrono>
 #include <cstdint>
@@ -37,9 +37,9 @@ constexpr int kQuietRoundsBeforeFlush = 3;
 // One page's connection. It owns its stream and lives as long as one of its
 // handlers is pending; every handler runs on the stream's strand. Only the
 // write side (writePump) writes to the stream, only readPump reads from it.
-class Page : public std::enable_shared_from_this<Page> {
+class Client : public std::enable_shared_from_this<Client> {
  public:
-  Page(Hub& hub, server::TlsStream&& stream, server::PagePlace&& place)
+  Client(Hub& hub, server::TlsStream&& stream, server::PagePlace&& place)
       : hub_(hub),
         place_(std::move(place)),
         ws_(std::move(stream)),
@@ -51,11 +51,11 @@ class Page : public std::enable_shared_from_this<Page> {
     // The page is registered before the handshake answer goes out, so a page
     // that has its answer misses no message relayed after it (a "TOMA:" answer
     // to its own "GET-TOMA" request, for one).
-    std::weak_ptr<Page> weak = weak_from_this();
+    std::weak_ptr<Client> weak = weak_from_this();
     send_ = std::make_shared<SendQueue>(kSendQueueSize, [weak] {
       if (auto self = weak.lock()) asio::post(self->ws_.get_executor(), [self] { self->DoWrite(); });
     });
-    hub_.RegisterPage(send_, [self = shared_from_this(), request = std::move(request)]() mutable {
+    hub_.RegisterClient(send_, [self = shared_from_this(), request = std::move(request)]() mutable {
       asio::post(self->ws_.get_executor(), [self, request = std::move(request)] { self->Accept(request); });
     });
   }
@@ -74,16 +74,16 @@ class Page : public std::enable_shared_from_this<Page> {
     if (ec) {
       hub_.PageLog().ProblemFromPeer("websocket: failed handshake",
                                      base::Status::Error(base::Code::kWebSocket, ec.message()), {ec.message()});
-      hub_.UnregisterPage(send_, nullptr);
+      hub_.UnregisterClient(send_, nullptr);
       CloseConnection();
       return;
     }
-    std::weak_ptr<Page> weak = weak_from_this();
+    std::weak_ptr<Client> weak = weak_from_this();
     bool placed = place_.Serve([weak] {
       if (auto self = weak.lock()) asio::post(self->ws_.get_executor(), [self] { self->CloseConnection(); });
     });
     if (!placed) {
-      hub_.UnregisterPage(send_, nullptr);
+      hub_.UnregisterClient(send_, nullptr);
       CloseConnection();
       return;
     }
@@ -168,7 +168,7 @@ class Page : public std::enable_shared_from_this<Page> {
                                     "error: " + CloseDescription(ws::close_code::abnormal, ec.message()));
       }
     }
-    hub_.UnregisterPage(send_, nullptr);
+    hub_.UnregisterClient(send_, nullptr);
     CloseConnection();
   }
 
@@ -291,7 +291,7 @@ class Page : public std::enable_shared_from_this<Page> {
 }  // namespace
 
 void ServeWs(Hub& hub, server::TlsStream&& stream, server::UpgradeRequest&& request, server::PagePlace&& place) {
-  std::make_shared<Page>(hub, std::move(stream), std::move(place))->Start(std::move(request));
+  std::make_shared<Client>(hub, std::move(stream), std::move(place))->Start(std::move(request));
 }
 
 }  // namespace halvane::websocket
