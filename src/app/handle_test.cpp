@@ -31,8 +31,8 @@ class HandleTest : public ::testing::Test {
   void SetUp() override {
     ts_.Configuration().SetToken("tok");
     auto iris = std::make_unique<FakeTarget>();
-    auto ostra =
-        std::make_unique<FakeTarget>(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401});
+    auto ostra = std::make_unique<FakeTarget>(
+        targets::Error{base::Status::Error(base::Code::kUnauthorized, "Unauthorized"), 401});
     iris_ = iris.get();
     ostra_ = ostra.get();
     targets_.emplace("irisplus", std::move(iris));

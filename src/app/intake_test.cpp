@@ -71,7 +71,7 @@ TEST_F(IntakeTest, DeliveryGoesToTheTargetItNamesAndIsLogged) {
 
 TEST_F(IntakeTest, TargetErrorIsLoggedWithItsText) {
   HandOverDelivery(ts_.Log().Log(), ts_.Configuration(),
-                   Targets(targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401}),
+                   Targets(targets::Error{base::Status::Error(base::Code::kUnauthorized, "Unauthorized"), 401}),
                    "<booking/>");
   EXPECT_EQ((std::vector<std::string>{"[INFO] <booking/> ", "[WARNING] Unauthorized "}), ts_.Log().Lines());
 }

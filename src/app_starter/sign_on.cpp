@@ -117,7 +117,7 @@ class AnswerReader : public Json::json_sax_t {
 base::Status ReadSignOnAnswer(std::string_view body, const std::vector<ParamField>& fields) {
   AnswerReader reader(fields);
   if (!Json::sax_parse(body, &reader, Json::input_format_t::json, /*strict=*/false)) {
-    return base::Status::Error(base::Code::kJson, reader.Error());
+    return base::Status::Error(base::Code::kInvalidInput, reader.Error());
   }
   return base::Status::Ok();
 }

@@ -21,7 +21,7 @@ base::Status AppStarter::Run(const std::string& identifier, const std::string& t
   if (identifier == "amadeus") return amadeus::Start(services_, true);
   if (identifier == "galileo") return galileo::Start(services_);
   if (identifier == "sabre-red") return sabre_red_.Start(identifier, token);
-  return base::Status::Error(base::Code::kAppStarter, "unknown application");
+  return base::Status::Error(base::Code::kInvalidInput, "unknown application");
 }
 
 void AppStarter::HandleStartApp(const http::Request& request, http::Response& response) {

@@ -15,7 +15,7 @@ namespace {
 constexpr std::string_view kPrefix = "blocking pool: ";
 constexpr std::string_view kNoThread = "cannot start a thread: ";
 
-Status PoolError(std::string_view text) { return Status::Error(Code::kPool, std::string(kPrefix).append(text)); }
+Status PoolError(std::string_view text) { return Status::Error(Code::kBusy, std::string(kPrefix).append(text)); }
 
 }  // namespace
 

@@ -82,9 +82,9 @@ TEST(BlockingPoolTest, FullQueueRefusesTheTask) {
     Status posted_on_drop;
     std::shared_ptr<void> holds(nullptr, [&](void*) { posted_on_drop = pool.Post([] {}); });
     Status full = pool.Post([&refused_ran, holds = std::move(holds)] { refused_ran = true; });
-    EXPECT_EQ(Code::kPool, full.code());
+    EXPECT_EQ(Code::kBusy, full.code());
     EXPECT_EQ("blocking pool: queue full (1 tasks waiting)", full.text());
-    EXPECT_EQ(Code::kPool, posted_on_drop.code());
+    EXPECT_EQ(Code::kBusy, posted_on_drop.code());
     gate.Open();
   }
   EXPECT_EQ(2, gate.Ran());
@@ -100,7 +100,7 @@ TEST(BlockingPoolTest, FailedStartWithoutThreadsRefusesTheTaskAndUndoesItsCount)
     BlockingPool pool({4, 8, 30s, FailsWhile(&failing, &started)});
     for (int i = 0; i < 2; ++i) {
       Status refused = pool.Post([&refused_ran] { ++refused_ran; });
-      EXPECT_EQ(Code::kPool, refused.code());
+      EXPECT_EQ(Code::kBusy, refused.code());
       EXPECT_EQ("blocking pool: cannot start a thread: " +
                     std::make_error_code(std::errc::resource_unavailable_try_again).message(),
                 refused.text());
@@ -122,7 +122,7 @@ TEST(BlockingPoolTest, FailedStartBesideABusyThreadRefusesTheTask) {
     BlockingPool pool({4, 8, 30s, FailsWhile(&failing, &started)});
     ASSERT_TRUE(pool.Post(gate.Task()).ok());
     failing = true;
-    EXPECT_EQ(Code::kPool, pool.Post(gate.Task()).code());
+    EXPECT_EQ(Code::kBusy, pool.Post(gate.Task()).code());
     EXPECT_EQ(1u, pool.ThreadCount());
     gate.Open();
   }

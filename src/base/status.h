@@ -5,38 +5,22 @@
 
 namespace halvane::base {
 
-// What failed. The name of each code is the error's kind in error reports.
+// The kind of failure: what a caller or the reader of an error report acts on.
+// Where it failed is in the text and in the report, not here. The name of each
+// code is the error's kind in error reports.
 enum class Code {
   kOk,
-  kAppStarter,
-  kAuth,
-  kBistro,
-  kChecksum,
-  kChunk,
-  kForm,
-  kHosts,
-  kHttp,
-  kIni,
-  kIo,
-  kJson,
-  kListen,
-  kMd5,
-  kNet,
-  kOs,
-  kParse,
-  kPe,
-  kPool,
-  kProcess,
-  kRequest,
-  kSettings,
-  kTcp,
-  kTls,
-  kUpdate,
-  kUser,
-  kWebSocket,
+  kInvalidInput,  // data from outside that is malformed or not acceptable: a request, an answer, a file's content
+  kUnauthorized,  // missing or wrong credentials or token
+  kNetwork,       // a peer not reached, a port not bound, an exchange that failed or answered a failure
+  kIo,            // files, processes, the operating system
+  kTls,           // a certificate or key to renew or replace
+  kVerification,  // a digest, signature or version that does not check out
+  kBusy,          // work refused for want of room: a full queue, no thread, shutting down
+  kInternal,      // our own means failed: out of memory, a library that would not start
 };
 
-// The name of a code, e.g. "io" for kIo; "ok" for kOk.
+// The name of a code, e.g. "invalid_input" for kInvalidInput; "ok" for kOk.
 const char* CodeName(Code code);
 
 // The error value that travels back to callers. An ok Status carries nothing;

@@ -31,7 +31,7 @@ const json* FindMember(const json& object, const std::string& key) {
 }
 
 base::Status WrongType(const std::string& key, const char* want) {
-  return base::Status::Error(base::Code::kJson, "default configuration: \"" + key + "\" is not " + want);
+  return base::Status::Error(base::Code::kInvalidInput, "default configuration: \"" + key + "\" is not " + want);
 }
 
 bool IsInt32(const json& value) {
@@ -88,9 +88,9 @@ void ReportUpdateFailure(log::Log& log, const base::Status& status) {
 base::Status DecodeDefaultConfig(std::string_view body, ConfigValues* values) {
   json doc = json::parse(body, nullptr, false);
   if (doc.is_discarded())
-    return base::Status::Error(base::Code::kJson, "default configuration: answer is not valid JSON");
+    return base::Status::Error(base::Code::kInvalidInput, "default configuration: answer is not valid JSON");
   if (!doc.is_object())
-    return base::Status::Error(base::Code::kJson, "default configuration: answer is not a JSON object");
+    return base::Status::Error(base::Code::kInvalidInput, "default configuration: answer is not a JSON object");
   ConfigValues decoded = *values;
   base::Status first;
   auto keep = [&first](base::Status s) {

@@ -51,7 +51,7 @@ TEST(DefaultConfigTest, WrongTypesAreSkippedAndTheRestApplied) {
     ConfigValues v = BuiltIn();
     base::Status status = DecodeDefaultConfig(c.body, &v);
     EXPECT_FALSE(status.ok()) << c.body;
-    EXPECT_EQ(base::Code::kJson, status.code()) << c.body;
+    EXPECT_EQ(base::Code::kInvalidInput, status.code()) << c.body;
     EXPECT_EQ(1, v.tcp_port) << c.body;
     EXPECT_EQ(c.https_port, v.https_port) << c.body;
     EXPECT_EQ(c.iris_plus, v.destination_ports["irisPlus"]) << c.body;

@@ -47,7 +47,7 @@ base::Status IniFile::Parse(std::string_view text, IniFile* file) {
     if (line.front() == '[') {
       size_t close = line.find(']');
       if (close == std::string_view::npos) {
-        return base::Status::Error(base::Code::kIni,
+        return base::Status::Error(base::Code::kInvalidInput,
                                    "ini: unclosed section name in line " + std::to_string(line_number));
       }
       section = base::AsciiLowered(Trim(line.substr(1, close - 1)));

@@ -90,11 +90,11 @@ base::Status ApplyFile(const std::string& path, Settings* settings) {
   if (platform::StatPath(path) == platform::PathState::kMissing) return base::Status::Ok();
   std::string content;
   if (!platform::ReadFile(path, &content).ok()) {
-    return base::Status::Error(base::Code::kSettings, "cannot read settings file " + path);
+    return base::Status::Error(base::Code::kIo, "cannot read settings file " + path);
   }
   auto doc = nlohmann::json::parse(content, nullptr, false);
   if (doc.is_discarded() || !doc.is_object()) {
-    return base::Status::Error(base::Code::kSettings, "settings file " + path + " is not a JSON object");
+    return base::Status::Error(base::Code::kInvalidInput, "settings file " + path + " is not a JSON object");
   }
   std::string bad;
   for (const Field& f : Fields()) {
@@ -117,7 +117,7 @@ base::Status ApplyFile(const std::string& path, Settings* settings) {
     }
   }
   if (!bad.empty())
-    return base::Status::Error(base::Code::kSettings, "settings file " + path + ": wrong type of " + bad);
+    return base::Status::Error(base::Code::kInvalidInput, "settings file " + path + ": wrong type of " + bad);
   return base::Status::Ok();
 }
 

@@ -10,7 +10,7 @@ base::Status ParseAgencyId(const std::string& text, int32_t* value) {
   // Quoted and escaped: the text comes from the browser and goes to the log.
   auto failure = [&](const char* why) {
     std::string quoted = nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return base::Status::Error(base::Code::kParse, "parsing agencyId " + quoted + ": " + why);
+    return base::Status::Error(base::Code::kInvalidInput, "parsing agencyId " + quoted + ": " + why);
   };
   std::string_view digits = text;
   bool negative = false;

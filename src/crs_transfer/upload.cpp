@@ -29,7 +29,7 @@ base::Status CheckReadable(const std::string& path) {
 base::Status CheckHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
     if (value.find_first_of(std::string("\r\n\0", 3)) != std::string::npos) {
-      return base::Status::Error(base::Code::kHttp, "invalid header field value for " + name);
+      return base::Status::Error(base::Code::kInvalidInput, "invalid header field value for " + name);
     }
   }
   return base::Status::Ok();

@@ -75,8 +75,9 @@ HostsFile::Line* HostsFile::FirstEntryOf(std::string_view address) {
 }
 
 base::Status HostsFile::Add(const std::string& address, const std::string& name) {
-  if (!IsField(address)) return base::Status::Error(base::Code::kHosts, "invalid address \"" + address + "\"");
-  if (!IsField(name)) return base::Status::Error(base::Code::kHosts, "invalid host name \"" + name + "\"");
+  if (!IsField(address))
+    return base::Status::Error(base::Code::kInvalidInput, "invalid address \"" + address + "\"");
+  if (!IsField(name)) return base::Status::Error(base::Code::kInvalidInput, "invalid host name \"" + name + "\"");
   if (Line* line = FirstEntryOf(address)) {
     line->names.push_back(name);
     return base::Status::Ok();

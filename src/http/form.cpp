@@ -52,7 +52,8 @@ bool PercentDecode(std::string_view text, bool plus_as_blank, std::string* out) 
 namespace {
 
 base::Status TooManyPairs() {
-  return base::Status::Error(base::Code::kForm, "more than " + std::to_string(kMaxFormPairs) + " form values");
+  return base::Status::Error(base::Code::kInvalidInput,
+                             "more than " + std::to_string(kMaxFormPairs) + " form values");
 }
 
 // ParseQuery that stops, returning false, once `pairs` would hold more than
@@ -70,7 +71,8 @@ bool ParseBoundedQuery(std::string_view text, size_t max_pairs, Pairs* pairs, ba
     std::string key, value;
     if (!PercentDecode(raw_key, true, &key) || !PercentDecode(raw_value, true, &value)) {
       if (first_error->ok())
-        *first_error = base::Status::Error(base::Code::kForm, "invalid escape in \"" + std::string(item) + "\"");
+        *first_error =
+            base::Status::Error(base::Code::kInvalidInput, "invalid escape in \"" + std::string(item) + "\"");
       continue;
     }
     pairs->emplace_back(std::move(key), std::move(value));

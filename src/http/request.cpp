@@ -43,7 +43,7 @@ base::Status GetPayloadFromRequest(const Request& request, const std::string& ke
   } else if (request.method == "POST") {
     *payload = request.FormValue(key).value_or("");
   } else {
-    return base::Status::Error(base::Code::kRequest, "Only POST and GET requests allowed");
+    return base::Status::Error(base::Code::kInvalidInput, "Only POST and GET requests allowed");
   }
   return base::Status::Ok();
 }

@@ -152,7 +152,7 @@ TEST(LogTest, ProblemFromPeerLeftOutSendsNoReport) {
   log.Open(capture.Path());
   for (int i = 10; i < 22; ++i) {
     std::string text = Numbered("handshake failed", i);
-    log.ProblemFromPeer("page handshake", base::Status::Error(base::Code::kWebSocket, text), {text});
+    log.ProblemFromPeer("page handshake", base::Status::Error(base::Code::kNetwork, text), {text});
   }
   log.Problem(base::Status::Error(base::Code::kIo, "the last report"), {"the last report"});
 

@@ -111,9 +111,10 @@ bool HoldsLineBreakOrNul(const std::string& text) {
 // of its own; a NUL would cut the line short when it is handed to libcurl.
 base::Status CheckHeaders(const std::vector<std::pair<std::string, std::string>>& headers) {
   for (const auto& [name, value] : headers) {
-    if (HoldsLineBreakOrNul(name)) return base::Status::Error(base::Code::kHttp, "invalid header field name");
+    if (HoldsLineBreakOrNul(name))
+      return base::Status::Error(base::Code::kInvalidInput, "invalid header field name");
     if (HoldsLineBreakOrNul(value))
-      return base::Status::Error(base::Code::kHttp, "invalid header field value for " + name);
+      return base::Status::Error(base::Code::kInvalidInput, "invalid header field value for " + name);
   }
   return base::Status::Ok();
 }
@@ -175,7 +176,7 @@ base::Status CurlHttpClient::Fetch(const HttpRequest& request, HttpResponse* res
     return base::Status::Error(s.code(), request.method + " " + OriginOf(request.url) + ": " + s.text());
   }
   std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
-  if (!curl) return base::Status::Error(base::Code::kHttp, "cannot create an HTTP client");
+  if (!curl) return base::Status::Error(base::Code::kInternal, "cannot create an HTTP client");
   CURL* c = curl.get();
 
   std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> roots(static_cast<X509_STORE*>(SharedRoots(c)),
@@ -261,7 +262,7 @@ base::Status CurlHttpClient::Fetch(const HttpRequest& request, HttpResponse* res
     // libcurl would only say that a callback ended the exchange.
     if (exchange.idled) text = "no byte moved for " + DurationText(request.idle_timeout);
     // The path may carry a token, so the error names only scheme, host and port.
-    return base::Status::Error(base::Code::kHttp, request.method + " " + OriginOf(request.url) + ": " + text);
+    return base::Status::Error(base::Code::kNetwork, request.method + " " + OriginOf(request.url) + ": " + text);
   }
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &exchange.answer.status);
   *response = std::move(exchange.answer);

@@ -24,7 +24,7 @@ struct Bytes {
 };
 
 base::Status Malformed(const std::string& what) {
-  return base::Status::Error(base::Code::kPe, "not a valid PE image: " + what);
+  return base::Status::Error(base::Code::kInvalidInput, "not a valid PE image: " + what);
 }
 
 struct Section {
@@ -67,9 +67,9 @@ class Image {
     uint32_t count = optional_size >= directories ? optional.U32(directories - 4) : 0;
     // The resource table is the third data directory.
     if (count < 3 || optional_size < directories + 3 * 8)
-      return base::Status::Error(base::Code::kPe, "no resource table");
+      return base::Status::Error(base::Code::kInvalidInput, "no resource table");
     resource_rva_ = optional.U32(directories + 16);
-    if (resource_rva_ == 0) return base::Status::Error(base::Code::kPe, "no resource table");
+    if (resource_rva_ == 0) return base::Status::Error(base::Code::kInvalidInput, "no resource table");
 
     Bytes table;
     if (!Block(pe + 24 + optional_size, sections * 40u, &table)) return Malformed("section table cut short");
@@ -115,7 +115,7 @@ class Image {
       *target = data & 0x7FFFFFFFu;
       return base::Status::Ok();
     }
-    return base::Status::Error(base::Code::kPe, "no version resource");
+    return base::Status::Error(base::Code::kInvalidInput, "no version resource");
   }
 
   base::Status FindVersion(ResourceLocation* location) const {

@@ -7,14 +7,14 @@
 
 namespace halvane::platform {
 
-// Turns an errno value into our error value: "<context>: <strerror>".
+// Turns an errno value into our error value: "<context>: <strerror>" with base::Code::kIo.
 inline base::Status PosixError(const std::string& context, int error_number) {
-  return base::Status::Error(base::Code::kOs, context + ": " + std::strerror(error_number));
+  return base::Status::Error(base::Code::kIo, context + ": " + std::strerror(error_number));
 }
 
-// The same for a failed file operation: "<context>: <strerror>" with base::Code::kIo.
+// The same, named for a failed file operation.
 inline base::Status IoError(const std::string& context, int error_number) {
-  return base::Status::Error(base::Code::kIo, context + ": " + std::strerror(error_number));
+  return PosixError(context, error_number);
 }
 
 }  // namespace halvane::platform

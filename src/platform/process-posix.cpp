@@ -14,7 +14,7 @@ extern "C" char** environ;
 namespace {
 
 base::Status StartError(const std::string& program, int error_number) {
-  return base::Status::Error(base::Code::kProcess, "cannot start " + program + ": " + std::strerror(error_number));
+  return base::Status::Error(base::Code::kIo, "cannot start " + program + ": " + std::strerror(error_number));
 }
 
 // The child starts with the signal state of a fresh program: the tray blocks
@@ -61,18 +61,18 @@ base::Status RunProgram(const std::string& program, const std::vector<std::strin
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR)
-      return base::Status::Error(base::Code::kProcess, "wait for " + program + ": " + std::strerror(errno));
+      return base::Status::Error(base::Code::kIo, "wait for " + program + ": " + std::strerror(errno));
   }
   if (WIFEXITED(status)) {
     if (WEXITSTATUS(status) == 0) return base::Status::Ok();
-    return base::Status::Error(base::Code::kProcess, "exit status " + std::to_string(WEXITSTATUS(status)));
+    return base::Status::Error(base::Code::kIo, "exit status " + std::to_string(WEXITSTATUS(status)));
   }
   if (WIFSIGNALED(status)) {
     const char* name = sigdescr_np(WTERMSIG(status));
-    return base::Status::Error(base::Code::kProcess,
+    return base::Status::Error(base::Code::kIo,
                                "signal: " + (name ? std::string(name) : std::to_string(WTERMSIG(status))));
   }
-  return base::Status::Error(base::Code::kProcess, "wait for " + program + ": unexpected status");
+  return base::Status::Error(base::Code::kIo, "wait for " + program + ": unexpected status");
 }
 
 base::Status OpenAddress(const std::string& address) { return RunProgram("xdg-open", {address}); }

@@ -16,7 +16,7 @@ namespace halvane::platform {
 namespace {
 
 base::Status StartError(const std::string& program, DWORD error) {
-  return base::Status::Error(base::Code::kProcess, "cannot start " + program + ": " + Win32ErrorText(error));
+  return base::Status::Error(base::Code::kIo, "cannot start " + program + ": " + Win32ErrorText(error));
 }
 
 // A bare name is looked up on PATH only, as POSIX does, ".exe" added when it
@@ -71,11 +71,10 @@ base::Status RunProgram(const std::string& program, const std::vector<std::strin
   DWORD exit_code = 0;
   if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0 ||
       !GetExitCodeProcess(process.Get(), &exit_code)) {
-    return base::Status::Error(base::Code::kProcess,
-                               "wait for " + program + ": " + Win32ErrorText(GetLastError()));
+    return base::Status::Error(base::Code::kIo, "wait for " + program + ": " + Win32ErrorText(GetLastError()));
   }
   if (exit_code == 0) return base::Status::Ok();
-  return base::Status::Error(base::Code::kProcess, "exit status " + std::to_string(exit_code));
+  return base::Status::Error(base::Code::kIo, "exit status " + std::to_string(exit_code));
 }
 
 base::Status OpenAddress(const std::string& address) {

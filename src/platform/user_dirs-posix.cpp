@@ -16,7 +16,7 @@ base::Status UserHomeDir(std::string* dir) {
     *dir = *home;
     return base::Status::Ok();
   }
-  return base::Status::Error(base::Code::kUser, "$HOME is not defined");
+  return base::Status::Error(base::Code::kIo, "$HOME is not defined");
 }
 
 base::Status ExecutablePath(std::string* path) {

@@ -27,14 +27,12 @@ inline std::string Win32ErrorText(DWORD error) {
   return Narrow(text);
 }
 
-// "<context>: <system text>" with base::Code::kOs.
+// "<context>: <system text>" with base::Code::kIo.
 inline base::Status Win32Error(const std::string& context, DWORD error) {
-  return base::Status::Error(base::Code::kOs, context + ": " + Win32ErrorText(error));
-}
-
-// The same for a failed file operation, with base::Code::kIo.
-inline base::Status Win32IoError(const std::string& context, DWORD error) {
   return base::Status::Error(base::Code::kIo, context + ": " + Win32ErrorText(error));
 }
+
+// The same, named for a failed file operation.
+inline base::Status Win32IoError(const std::string& context, DWORD error) { return Win32Error(context, error); }
 
 }  // namespace halvane::platform

@@ -48,7 +48,7 @@ TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
   support::FakeHttpServer working;
   Reporter second(&http, pool, DsnFor(working.Port()));
   const unsigned line = __LINE__ + 1;
-  second.CaptureError(base::Status::Error(base::Code::kJson, "unexpected end of input"));
+  second.CaptureError(base::Status::Error(base::Code::kInvalidInput, "unexpected end of input"));
   ASSERT_TRUE(working.WaitForRequests(1, 30));
   auto requests = working.Received();
   const auto& last = requests.back();
@@ -60,7 +60,7 @@ TEST(ErrorReportTest, CapturesNeverWaitAndDeliverTextKindAndPlace) {
   size_t second_line = body.find('\n', body.find('\n') + 1);
   auto event = nlohmann::json::parse(body.substr(second_line + 1));
   const auto& exception = event["exception"]["values"][0];
-  EXPECT_EQ("json", exception["type"]);
+  EXPECT_EQ("invalid_input", exception["type"]);
   EXPECT_EQ("unexpected end of input", exception["value"]);
   const auto& frame = exception["stacktrace"]["frames"][0];
   EXPECT_NE(std::string::npos, frame["filename"].get<std::string>().find("error_report_test.cpp"));

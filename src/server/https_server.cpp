@@ -47,7 +47,8 @@ base::Status HttpsServer::Listen(const std::string& address, int port) {
   boost::system::error_code ec;
   asio::ip::address ip = asio::ip::make_address(address, ec);
   if (ec)
-    return base::Status::Error(base::Code::kListen, "listen: invalid address " + address + ": " + ec.message());
+    return base::Status::Error(base::Code::kInvalidInput,
+                               "listen: invalid address " + address + ": " + ec.message());
   tcp::endpoint endpoint(ip, static_cast<unsigned short>(port));
   std::string where = "listen tcp " + address + ":" + std::to_string(port) + ": ";
   acceptor_.open(endpoint.protocol(), ec);
@@ -57,12 +58,12 @@ base::Status HttpsServer::Listen(const std::string& address, int port) {
   if (ec) {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
-    return base::Status::Error(base::Code::kListen, where + ec.message());
+    return base::Status::Error(base::Code::kNetwork, where + ec.message());
   }
   if (!activity_.Join(listening_, [this] { asio::post(strand_, [this] { Close(); }); })) {
     boost::system::error_code ignored;
     acceptor_.close(ignored);
-    return base::Status::Error(base::Code::kListen, where + "stopped");
+    return base::Status::Error(base::Code::kNetwork, where + "stopped");
   }
   asio::post(strand_, [this, hold = activity_.Hold()] {
     Accept();

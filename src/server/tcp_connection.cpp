@@ -83,7 +83,7 @@ void TcpConnection::OnRead(error_code error, size_t had, size_t n) {
   if (error) {
     FinishReading();
     if (error != asio::error::operation_aborted && socket_.is_open()) {
-      base::Status status = base::Status::Error(base::Code::kTcp, "read " + peer_ + ": " + error.message());
+      base::Status status = base::Status::Error(base::Code::kNetwork, "read " + peer_ + ": " + error.message());
       shared_.log.Problem(status, {status.text()});
     }
     Close();

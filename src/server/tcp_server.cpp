@@ -21,7 +21,7 @@ constexpr size_t kDrainedBurstConnections = 16;
 // on standard output and in the error report, where operators and their
 // monitoring have always matched it. See README "Kept for callers".
 base::Status ListenError(const std::string& address, const std::string& text) {
-  return base::Status::Error(base::Code::kTcp, "listen tcp " + address + ": " + text);
+  return base::Status::Error(base::Code::kNetwork, "listen tcp " + address + ": " + text);
 }
 
 }  // namespace
@@ -114,7 +114,7 @@ void TcpServer::OnAccept(error_code error, tcp::socket connection) {
   accepting_ = false;
   if (closed_ || error == asio::error::operation_aborted) return;
   if (error) {
-    base::Status status = base::Status::Error(base::Code::kTcp, "accept: " + error.message());
+    base::Status status = base::Status::Error(base::Code::kNetwork, "accept: " + error.message());
     shared_.log.Problem(status, {"Error accepting: ", status.text()});
   } else {
     auto started = std::make_shared<TcpConnection>(std::move(connection), shared_);

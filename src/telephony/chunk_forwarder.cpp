@@ -7,7 +7,7 @@ namespace halvane::telephony {
 namespace {
 
 base::Status Dropped(const std::string& reason) {
-  return base::Status::Error(base::Code::kChunk, "FritzBox phone monitor dropped a chunk: " + reason);
+  return base::Status::Error(base::Code::kBusy, "FritzBox phone monitor dropped a chunk: " + reason);
 }
 
 }  // namespace

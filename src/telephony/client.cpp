@@ -53,7 +53,7 @@ std::string ParseErrorText(const std::string& body) {
   return recorder.Text();
 }
 
-base::Status DecodeError(const std::string& text) { return base::Status::Error(base::Code::kJson, text); }
+base::Status DecodeError(const std::string& text) { return base::Status::Error(base::Code::kInvalidInput, text); }
 
 }  // namespace
 
@@ -110,14 +110,14 @@ base::Status FetchFritzboxConfig(const config::Services& services, const std::st
   net::HttpResponse response;
   base::Status fetched = services.http.Fetch(request, &response);
   if (!fetched.ok()) {
-    return base::Status::Error(base::Code::kHttp, "Error getting fritz box config from api: " + fetched.text());
+    return base::Status::Error(base::Code::kNetwork, "Error getting fritz box config from api: " + fetched.text());
   }
 
   FritzboxConfig decoded = DefaultFritzboxConfig(services.settings.fritzbox_host);
   base::Status status = DecodeFritzboxConfig(response.body, &decoded);
   if (!status.ok()) {
     if (response.body.find("Invalid access key") != std::string::npos) {
-      return base::Status::Error(base::Code::kAuth, "invalid access key");
+      return base::Status::Error(base::Code::kUnauthorized, "invalid access key");
     }
     return DecodeError("error decoding fritz box config from api: " + status.text());
   }
@@ -137,10 +137,10 @@ base::Status TelephonyClient::GetRequest(const std::string& control_path, const 
                                          const std::string& body, net::HttpRequest* request) const {
   std::string url = url_ + "/" + control_path;
   std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> parsed(curl_url(), curl_url_cleanup);
-  if (!parsed) return base::Status::Error(base::Code::kHttp, "cannot build the request: out of memory");
+  if (!parsed) return base::Status::Error(base::Code::kInternal, "cannot build the request: out of memory");
   CURLUcode code = curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0);
   if (code != CURLUE_OK) {
-    return base::Status::Error(base::Code::kHttp,
+    return base::Status::Error(base::Code::kInvalidInput,
                                "cannot build the request for " + url + ": " + curl_url_strerror(code));
   }
   net::HttpRequest built;

@@ -23,7 +23,7 @@ using boost::system::error_code;
 constexpr size_t kReadBufferSize = 4096;
 
 base::Status ConnectionError(const std::string& text) {
-  return base::Status::Error(base::Code::kNet, "error establishing connection to FRITZ!Box: " + text);
+  return base::Status::Error(base::Code::kNetwork, "error establishing connection to FRITZ!Box: " + text);
 }
 
 // Splits "host:port" at the last ":"; a bracketed IPv6 host loses its brackets.

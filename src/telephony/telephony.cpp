@@ -50,7 +50,7 @@ void Telephony::HandleInitPhone(const http::Request& request, http::Response& re
 base::Status Telephony::StartFromHttpRequest(const http::Request& request) {
   if (started_) return base::Status::Ok();
   std::optional<std::string> token = request.FormValue("token");
-  if (!token) return base::Status::Error(base::Code::kRequest, "Missing api token.");
+  if (!token) return base::Status::Error(base::Code::kUnauthorized, "Missing api token.");
 
   base::MutexLock lock(&start_mutex_);
   if (started_) return base::Status::Ok();

@@ -51,7 +51,7 @@ base::Status ImageVersion(std::string_view image, FileVersion* version) {
   if (base::Status found = platform::FindVersionResource(read, &location); !found.ok()) return found;
   platform::FixedFileInfo info;
   if (!platform::ParseFixedFileInfo(std::string(image.substr(location.offset, location.size)), &info)) {
-    return base::Status::Error(base::Code::kUpdate, "the version resource holds no file version");
+    return base::Status::Error(base::Code::kInvalidInput, "the version resource holds no file version");
   }
   *version = FromWords(info.file_version_ms, info.file_version_ls);
   return base::Status::Ok();
@@ -69,7 +69,8 @@ base::Status OwnVersion(const std::string& configured, FileVersion* version) {
     return base::Status::Ok();
   }
   if (!ParseVersion(configured, version)) {
-    return base::Status::Error(base::Code::kUpdate, "the program's version \"" + configured + "\" is unreadable");
+    return base::Status::Error(base::Code::kInvalidInput,
+                               "the program's version \"" + configured + "\" is unreadable");
   }
   return base::Status::Ok();
 }

@@ -35,7 +35,7 @@ class ReplaceExecutableTest : public testing::Test {
   // A rename that refuses to move the file at `refused` and does the others.
   static RenameFunction Refusing(std::string refused) {
     return [refused](const std::string& from, const std::string& to) {
-      if (from == refused) return base::Status::Error(base::Code::kOs, "moving " + from + " refused");
+      if (from == refused) return base::Status::Error(base::Code::kIo, "moving " + from + " refused");
       return platform::RenameFile(from, to);
     };
   }
@@ -79,7 +79,7 @@ TEST_F(ReplaceExecutableTest, FailedMoveBackKeepsOldFileAndNamesBothErrors) {
   int moves_to_program = 0;
   auto refuse_program = [&](const std::string& from, const std::string& to) {
     if (to == program_)
-      return base::Status::Error(base::Code::kOs, "refused " + std::to_string(++moves_to_program));
+      return base::Status::Error(base::Code::kIo, "refused " + std::to_string(++moves_to_program));
     return platform::RenameFile(from, to);
   };
   base::Status status = ReplaceExecutable(program_, "new program", refuse_program);

@@ -23,9 +23,9 @@ bool FolderWritable() {
   return platform::CheckFolderWritable(std::filesystem::path(program).parent_path().string()).ok();
 }
 
-base::Status UpdateError(std::string text) { return base::Status::Error(base::Code::kUpdate, std::move(text)); }
+base::Status Refused(std::string text) { return base::Status::Error(base::Code::kVerification, std::move(text)); }
 
-base::Status NoKeyError() { return UpdateError("no update key is configured, so the update is not applied"); }
+base::Status NoKeyError() { return Refused("no update key is configured, so the update is not applied"); }
 
 }  // namespace
 
@@ -44,10 +44,12 @@ base::Status SelfUpdate::CheckAuthenticity(const std::string& url, const std::st
   if (key_file.empty()) return NoKeyError();
   net::HttpResponse signature;
   base::Status fetched = Get(url + ".sig", &signature);
-  if (!fetched.ok()) return UpdateError("cannot fetch the update signature: " + fetched.text());
+  if (!fetched.ok())
+    return base::Status::Error(base::Code::kNetwork, "cannot fetch the update signature: " + fetched.text());
   if (!IsSuccess(signature.status)) {
-    return UpdateError("the update signature answered status " + std::to_string(signature.status) +
-                       ", so the update is not applied");
+    return base::Status::Error(base::Code::kNetwork, "the update signature answered status " +
+                                                         std::to_string(signature.status) +
+                                                         ", so the update is not applied");
   }
   return VerifyUpdateSignature(executable, signature.body, key_file);
 }
@@ -60,21 +62,22 @@ base::Status SelfUpdate::CheckNotOlder(const std::string& executable) const {
     // The POSIX build has no version resource; the Windows service takes
     // only what states its version.
     if (updater_ == Updater::kUserProgram) return base::Status::Ok();
-    return UpdateError("the download has no readable version (" + read.text() + "), so the update is not applied");
+    return Refused("the download has no readable version (" + read.text() + "), so the update is not applied");
   }
   FileVersion own;
   if (base::Status known = OwnVersion(services_.configuration.GetVersion(), &own); !known.ok()) return known;
   if (offered < own) {
-    return UpdateError("the download's version " + offered.Text() + " is older than the program's " + own.Text() +
-                       ", so the update is not applied");
+    return Refused("the download's version " + offered.Text() + " is older than the program's " + own.Text() +
+                   ", so the update is not applied");
   }
   return base::Status::Ok();
 }
 
 base::Status SelfUpdate::ApplyUpdate(const std::string& url, const net::HttpResponse& download) const {
   if (!IsSuccess(download.status)) {
-    return UpdateError("the download answered status " + std::to_string(download.status) +
-                       ", so the update is not applied");
+    return base::Status::Error(base::Code::kNetwork, "the download answered status " +
+                                                         std::to_string(download.status) +
+                                                         ", so the update is not applied");
   }
   base::Status authentic = CheckAuthenticity(url, download.body);
   if (!authentic.ok()) return authentic;

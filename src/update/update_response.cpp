@@ -91,7 +91,7 @@ base::Status ReadUpdateResponse(std::string_view body, UpdateResponse* response)
   Reader reader;
   // Not strict: the end of the input is not checked after the first value.
   if (!Json::sax_parse(body, &reader, Json::input_format_t::json, false)) {
-    return base::Status::Error(base::Code::kJson, reader.Error());
+    return base::Status::Error(base::Code::kInvalidInput, reader.Error());
   }
   response->update_binary = reader.Binary();
   return base::Status::Ok();

@@ -50,7 +50,7 @@ TEST(UpdateResponseTest, FailsOnWhatIsNoObjectWithATextField) {
     UpdateResponse response;
     base::Status status = ReadUpdateResponse(c.body, &response);
     ASSERT_FALSE(status.ok()) << c.body;
-    EXPECT_EQ(base::Code::kJson, status.code());
+    EXPECT_EQ(base::Code::kInvalidInput, status.code());
     EXPECT_TRUE(status.text().starts_with(c.error)) << c.body << ": " << status.text();
   }
 }

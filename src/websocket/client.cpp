@@ -73,7 +73,7 @@ class Client : public std::enable_shared_from_this<Client> {
   void OnAccept(beast::error_code ec) {
     if (ec) {
       hub_.PageLog().ProblemFromPeer("websocket: failed handshake",
-                                     base::Status::Error(base::Code::kWebSocket, ec.message()), {ec.message()});
+                                     base::Status::Error(base::Code::kNetwork, ec.message()), {ec.message()});
       hub_.UnregisterClient(send_, nullptr);
       CloseConnection();
       return;

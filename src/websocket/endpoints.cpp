@@ -53,7 +53,7 @@ void HandleWsWithoutUpgrade(log::Log& log, const http::Request& request, http::R
     reason = "websocket handshake refused: unsupported request";
   }
   response.body = reason;
-  log.Problem(base::Status::Error(base::Code::kWebSocket, reason), {reason});
+  log.Problem(base::Status::Error(base::Code::kInvalidInput, reason), {reason});
 }
 
 }  // namespace halvane::websocket

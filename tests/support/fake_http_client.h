@@ -47,7 +47,7 @@ class FakeHttpClient : public net::HttpClient {
       if (!arrived_.WaitUntil(&mutex_, deadline)) break;
     }
     if (requests_.size() < together_) {
-      return base::Status::Error(base::Code::kHttp, "requests did not arrive together");
+      return base::Status::Error(base::Code::kNetwork, "requests did not arrive together");
     }
     for (const auto& [prefix, reply] : replies_) {
       if (request.url.rfind(prefix, 0) == 0) {
@@ -56,7 +56,7 @@ class FakeHttpClient : public net::HttpClient {
         return base::Status::Ok();
       }
     }
-    return base::Status::Error(base::Code::kHttp, "Connection refused");
+    return base::Status::Error(base::Code::kNetwork, "Connection refused");
   }
 
  private:

@@ -14,7 +14,7 @@ namespace halvane::bistro {
 Bistro::Bistro(const config::Services& services) : services_(services) {}
 
 base::Status Bistro::VersionError(std::string_view text) {
-  return base::Status::Error(base::Code::kBistro, errors_.Make(text));
+  return base::Status::Error(base::Code::kIo, errors_.Make(text));
 }
 
 base::Status Bistro::ValidateToken(const std::string& identifier, const std::string& token, BistroParams* params) {

@@ -75,7 +75,7 @@ base::Status FileDigest(const std::string& path, std::string* hex) {
   if (base::Status s = platform::OpenFile(path, "rb", &file); !s.ok()) return s;
   std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
   if (!context || EVP_DigestInit_ex(context.get(), EVP_md5(), nullptr) != 1) {
-    return base::Status::Error(base::Code::kMd5, "cannot start an MD5 digest");
+    return base::Status::Error(base::Code::kInternal, "cannot start an MD5 digest");
   }
   char buffer[64 * 1024];
   size_t n;
@@ -134,16 +134,17 @@ base::Status Install(const config::Services& services, DownloadNames& names, con
 base::Status CheckAgainstChecksum(const config::Services& services, const std::string& path) {
   std::string digest;
   if (base::Status s = FileDigest(path, &digest); !s.ok()) {
-    return base::Status::Error(base::Code::kChecksum, "cannot compute the digest of the download: " + s.text());
+    return base::Status::Error(base::Code::kVerification,
+                               "cannot compute the digest of the download: " + s.text());
   }
   std::string checksum;
   if (base::Status s = FetchChecksum(services, &checksum); !s.ok()) {
-    return base::Status::Error(base::Code::kChecksum, "cannot get the published checksum: " + s.text());
+    return base::Status::Error(base::Code::kVerification, "cannot get the published checksum: " + s.text());
   }
   if (checksum != digest) {
-    return base::Status::Error(base::Code::kChecksum, "MD5 digest " + digest +
-                                                          " of the download differs from the published checksum " +
-                                                          ShownChecksum(checksum));
+    return base::Status::Error(base::Code::kVerification,
+                               "MD5 digest " + digest + " of the download differs from the published checksum " +
+                                   ShownChecksum(checksum));
   }
   return base::Status::Ok();
 }

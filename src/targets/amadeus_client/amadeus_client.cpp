@@ -17,7 +17,7 @@ std::optional<targets::Error> AmadeusClient::Handle(const std::string&, const st
   // The wait is fixed: a page that connects early is served by the second broadcast.
   std::this_thread::sleep_for(bridge_wait_);
   if (hub_.Broadcast(data)) return std::nullopt;
-  return targets::Error{base::Status::Error(base::Code::kWebSocket, "Unable to connect to local Amadeus bridge"),
+  return targets::Error{base::Status::Error(base::Code::kNetwork, "Unable to connect to local Amadeus bridge"),
                         404};
 }
 

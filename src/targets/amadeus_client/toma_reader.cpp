@@ -103,7 +103,7 @@ class TomaConnection : public std::enable_shared_from_this<TomaConnection> {
     if (!ec) beast::get_lowest_layer(ws_).connect(endpoints, ec);
     if (!ec) ws_.next_layer().handshake(ssl::stream_base::client, ec);
     if (!ec) ws_.handshake(address_.host + ":" + std::to_string(address_.port), "/ws", ec);
-    if (ec) return base::Status::Error(base::Code::kWebSocket, ec.message());
+    if (ec) return base::Status::Error(base::Code::kNetwork, ec.message());
     return base::Status::Ok();
   }
 
@@ -137,7 +137,7 @@ class TomaConnection : public std::enable_shared_from_this<TomaConnection> {
   void OnRead(beast::error_code ec) {
     if (finished_) return;
     if (ec) {
-      log_.Problem(base::Status::Error(base::Code::kWebSocket, ec.message()), {"[GET-TOMA]", ec.message()});
+      log_.Problem(base::Status::Error(base::Code::kNetwork, ec.message()), {"[GET-TOMA]", ec.message()});
       return;
     }
     std::string text = beast::buffers_to_string(buffer_.data());

@@ -32,7 +32,7 @@ IrisPlusClient::IrisPlusClient(const config::Services& services, int compatibili
 std::optional<targets::Error> IrisPlusClient::CompatibilityHandle(const std::string&, const std::string& data) {
   services_.log.Info({"IRIS.plus", "compatibility for tcp/13000"});
   if (!targets::SendLine(compatibility_port_, data).ok()) {
-    return targets::Error{base::Status::Error(base::Code::kTcp, "Unable to connect to local IRIS.plus"), 404};
+    return targets::Error{base::Status::Error(base::Code::kNetwork, "Unable to connect to local IRIS.plus"), 404};
   }
   return std::nullopt;
 }
@@ -54,7 +54,7 @@ std::optional<targets::Error> IrisPlusClient::Handle(const std::string& token, c
     base::Status status = http.Fetch(convert, &converted);
     if (!status.ok()) {
       services_.log.Warning({"[IRISplus] Unable to connect to converter", status.text()});
-      return targets::Error{base::Status::Error(base::Code::kNet, "Unable to connect to converter"), 404};
+      return targets::Error{base::Status::Error(base::Code::kNetwork, "Unable to connect to converter"), 404};
     }
     payload = std::move(converted.body);
   }
@@ -83,7 +83,7 @@ std::optional<targets::Error> IrisPlusClient::Handle(const std::string& token, c
     services_.log.Warning({attempt.failure, status.text()});
     if (!attempt.next.empty()) services_.log.Info({attempt.next});
   }
-  return targets::Error{base::Status::Error(base::Code::kNet, "Unable to connect to IRIS.plus"), 404};
+  return targets::Error{base::Status::Error(base::Code::kNetwork, "Unable to connect to IRIS.plus"), 404};
 }
 
 }  // namespace halvane::irisplus_client

@@ -12,7 +12,7 @@ bool IsQuote(char c) { return c == '"' || c == '\''; }
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 targets::Error Unreachable() {
-  return targets::Error{base::Status::Error(base::Code::kNet, "Unable to connect to local Ostra"), 404};
+  return targets::Error{base::Status::Error(base::Code::kNetwork, "Unable to connect to local Ostra"), 404};
 }
 
 }  // namespace
@@ -52,7 +52,7 @@ std::string RewriteApplication(const std::string& data) {
 OstraClient::OstraClient(const config::Services& services) : services_(services) {}
 
 std::optional<targets::Error> OstraClient::Handle(const std::string& token, const std::string& data) {
-  if (token.empty()) return targets::Error{base::Status::Error(base::Code::kAuth, "Unauthorized"), 401};
+  if (token.empty()) return targets::Error{base::Status::Error(base::Code::kUnauthorized, "Unauthorized"), 401};
 
   net::HttpRequest request;
   request.method = "POST";

@@ -6,7 +6,8 @@ namespace halvane::shopholidays_client {
 
 std::optional<targets::Error> ShopholidaysClient::Handle(const std::string&, const std::string& data) {
   if (!targets::SendLine(services_.configuration.DestinationPort("shopHolidays"), data).ok()) {
-    return targets::Error{base::Status::Error(base::Code::kTcp, "Unable to connect to local Shopholidays"), 404};
+    return targets::Error{base::Status::Error(base::Code::kNetwork, "Unable to connect to local Shopholidays"),
+                          404};
   }
   return std::nullopt;
 }
