@@ -25,13 +25,13 @@ base::Status OpenFile(const std::string& path, const char* mode, File* file) {
   // "e": close-on-exec, so that started programs do not hold our files open.
   std::string flags = std::string(mode) + "e";
   file->reset(std::fopen(path.c_str(), flags.c_str()));
-  if (!*file) return IoError("open " + path, errno);
+  if (!*file) return PosixError("open " + path, errno);
   return base::Status::Ok();
 }
 
 base::Status ReadFile(const std::string& path, std::string* content) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return IoError("open " + path, errno);
+  if (fd < 0) return PosixError("open " + path, errno);
   content->clear();
   char buffer[16 * 1024];
   for (;;) {
@@ -43,7 +43,7 @@ base::Status ReadFile(const std::string& path, std::string* content) {
     } else if (errno != EINTR) {
       int error_number = errno;
       ::close(fd);
-      return IoError("read " + path, error_number);
+      return PosixError("read " + path, error_number);
     }
   }
   ::close(fd);
@@ -51,12 +51,12 @@ base::Status ReadFile(const std::string& path, std::string* content) {
 }
 
 base::Status RenameFile(const std::string& from, const std::string& to) {
-  if (::rename(from.c_str(), to.c_str()) != 0) return IoError("rename " + from + " to " + to, errno);
+  if (::rename(from.c_str(), to.c_str()) != 0) return PosixError("rename " + from + " to " + to, errno);
   return base::Status::Ok();
 }
 
 base::Status RemoveFile(const std::string& path) {
-  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return IoError("remove " + path, errno);
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return PosixError("remove " + path, errno);
   return base::Status::Ok();
 }
 
@@ -69,7 +69,7 @@ base::Status CreateDirectory(const std::string& path, bool* created) {
   if (error_number == EEXIST && ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
     return base::Status::Ok();
   }
-  return IoError("mkdir " + path, error_number);
+  return PosixError("mkdir " + path, error_number);
 }
 
 base::Status CreateDirectories(const std::string& path) {
@@ -85,7 +85,7 @@ base::Status CreateDirectories(const std::string& path) {
 
 base::Status ListFiles(const std::string& directory, std::vector<std::string>* names) {
   std::unique_ptr<DIR, DirectoryCloser> listing(::opendir(directory.c_str()));
-  if (!listing) return IoError("open " + directory, errno);
+  if (!listing) return PosixError("open " + directory, errno);
   names->clear();
   errno = 0;
   while (struct dirent* entry = ::readdir(listing.get())) {
@@ -99,7 +99,7 @@ base::Status ListFiles(const std::string& directory, std::vector<std::string>* n
     if (!is_directory) names->push_back(std::move(name));
     errno = 0;
   }
-  if (errno != 0) return IoError("read " + directory, errno);
+  if (errno != 0) return PosixError("read " + directory, errno);
   std::sort(names->begin(), names->end());
   return base::Status::Ok();
 }

@@ -83,19 +83,19 @@ size_t RootLength(const std::string& path) {
 
 base::Status OpenFile(const std::string& path, const char* mode, File* file) {
   OpenMode parsed;
-  if (!ParseMode(mode, &parsed)) return Win32IoError("open " + path, ERROR_INVALID_PARAMETER);
+  if (!ParseMode(mode, &parsed)) return Win32Error("open " + path, ERROR_INVALID_PARAMETER);
   // Files are always binary: the bytes written are the bytes in the file. A
   // handle from CreateFileW is not inherited by started programs.
   OwnedHandle handle(CreateFileW(Widen(path).c_str(), parsed.access, kShareAll, nullptr, parsed.disposition,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.Valid()) return Win32IoError("open " + path, GetLastError());
+  if (!handle.Valid()) return Win32Error("open " + path, GetLastError());
   int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle.Get()), parsed.crt_flags);
-  if (fd < 0) return Win32IoError("open " + path, ERROR_TOO_MANY_OPEN_FILES);
+  if (fd < 0) return Win32Error("open " + path, ERROR_TOO_MANY_OPEN_FILES);
   handle.Release();
   file->reset(_fdopen(fd, parsed.stdio_mode));
   if (!*file) {
     _close(fd);
-    return Win32IoError("open " + path, ERROR_TOO_MANY_OPEN_FILES);
+    return Win32Error("open " + path, ERROR_TOO_MANY_OPEN_FILES);
   }
   return base::Status::Ok();
 }
@@ -103,13 +103,13 @@ base::Status OpenFile(const std::string& path, const char* mode, File* file) {
 base::Status ReadFile(const std::string& path, std::string* content) {
   OwnedHandle handle(CreateFileW(Widen(path).c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.Valid()) return Win32IoError("open " + path, GetLastError());
+  if (!handle.Valid()) return Win32Error("open " + path, GetLastError());
   content->clear();
   char buffer[16 * 1024];
   for (;;) {
     DWORD n = 0;
     if (!::ReadFile(handle.Get(), buffer, sizeof buffer, &n, nullptr)) {
-      return Win32IoError("read " + path, GetLastError());
+      return Win32Error("read " + path, GetLastError());
     }
     if (n == 0) break;
     content->append(buffer, n);
@@ -119,7 +119,7 @@ base::Status ReadFile(const std::string& path, std::string* content) {
 
 base::Status RenameFile(const std::string& from, const std::string& to) {
   if (!MoveFileExW(Widen(from).c_str(), Widen(to).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return Win32IoError("rename " + from + " to " + to, GetLastError());
+    return Win32Error("rename " + from + " to " + to, GetLastError());
   }
   return base::Status::Ok();
 }
@@ -138,7 +138,7 @@ base::Status RemoveFile(const std::string& path) {
     error = GetLastError();
     SetFileAttributesW(wide.c_str(), attributes);
   }
-  return Win32IoError("remove " + path, error);
+  return Win32Error("remove " + path, error);
 }
 
 base::Status CreateDirectory(const std::string& path, bool* created) {
@@ -148,7 +148,7 @@ base::Status CreateDirectory(const std::string& path, bool* created) {
   if (made) return base::Status::Ok();
   DWORD error = GetLastError();
   if (error == ERROR_ALREADY_EXISTS && IsDirectory(wide)) return base::Status::Ok();
-  return Win32IoError("mkdir " + path, error);
+  return Win32Error("mkdir " + path, error);
 }
 
 // A caller that sees <windows.h> (Asio includes it) before file_io.h calls
@@ -178,7 +178,7 @@ base::Status ListFiles(const std::string& directory, std::vector<std::string>* n
     DWORD error = GetLastError();
     // No entry at all (a drive's root has no "." and ".."): an empty listing.
     if (error == ERROR_FILE_NOT_FOUND && IsDirectory(Widen(directory))) return base::Status::Ok();
-    return Win32IoError("open " + directory, error);
+    return Win32Error("open " + directory, error);
   }
   DWORD error = ERROR_NO_MORE_FILES;
   for (;;) {
@@ -191,7 +191,7 @@ base::Status ListFiles(const std::string& directory, std::vector<std::string>* n
     }
   }
   FindClose(found);
-  if (error != ERROR_NO_MORE_FILES) return Win32IoError("read " + directory, error);
+  if (error != ERROR_NO_MORE_FILES) return Win32Error("read " + directory, error);
   std::sort(names->begin(), names->end());
   return base::Status::Ok();
 }

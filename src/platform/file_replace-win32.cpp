@@ -18,16 +18,16 @@ base::Status WriteAndFlush(HANDLE handle, std::string_view content, const std::s
     DWORD chunk = static_cast<DWORD>(std::min<size_t>(content.size(), 1u << 30));
     DWORD written = 0;
     if (!WriteFile(handle, content.data(), chunk, &written, nullptr)) {
-      return Win32IoError("write " + path, GetLastError());
+      return Win32Error("write " + path, GetLastError());
     }
     content.remove_prefix(written);
   }
-  if (!FlushFileBuffers(handle)) return Win32IoError("sync " + path, GetLastError());
+  if (!FlushFileBuffers(handle)) return Win32Error("sync " + path, GetLastError());
   return base::Status::Ok();
 }
 
 base::Status CloseChecked(OwnedHandle& handle, const std::string& path) {
-  if (!CloseHandle(handle.Release())) return Win32IoError("close " + path, GetLastError());
+  if (!CloseHandle(handle.Release())) return Win32Error("close " + path, GetLastError());
   return base::Status::Ok();
 }
 
@@ -35,12 +35,12 @@ base::Status CloseChecked(OwnedHandle& handle, const std::string& path) {
 base::Status ResolveLinks(const std::string& path, std::string* target) {
   OwnedHandle handle(
       CreateFileW(Widen(path).c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!handle.Valid()) return Win32IoError("open " + path, GetLastError());
+  if (!handle.Valid()) return Win32Error("open " + path, GetLastError());
   std::wstring final_path(MAX_PATH, L'\0');
   for (;;) {
     DWORD n = GetFinalPathNameByHandleW(handle.Get(), final_path.data(), static_cast<DWORD>(final_path.size()),
                                         FILE_NAME_NORMALIZED);
-    if (n == 0) return Win32IoError("open " + path, GetLastError());
+    if (n == 0) return Win32Error("open " + path, GetLastError());
     if (n < final_path.size()) {
       final_path.resize(n);
       break;
@@ -71,7 +71,7 @@ base::Status CreateTemporary(const std::string& path, const std::string& target,
     if (file->Valid()) return base::Status::Ok();
     DWORD error = GetLastError();
     // The folder is what is missing as a rule: name the file the caller asked for.
-    if (error != ERROR_FILE_EXISTS || attempt == 100) return Win32IoError("open " + path, error);
+    if (error != ERROR_FILE_EXISTS || attempt == 100) return Win32Error("open " + path, error);
   }
 }
 
@@ -89,11 +89,11 @@ base::Status MoveIntoPlace(const std::string& temp, const std::string& target, b
     // ERROR_UNABLE_TO_MOVE_REPLACEMENT: the old file is gone already and the
     // new one still has its temporary name; moving it completes the write.
     if (error != ERROR_FILE_NOT_FOUND && error != ERROR_UNABLE_TO_MOVE_REPLACEMENT) {
-      return Win32IoError("rename " + temp + " to " + target, error);
+      return Win32Error("rename " + temp + " to " + target, error);
     }
   }
   if (!MoveFileExW(wide_temp.c_str(), wide_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    return Win32IoError("rename " + temp + " to " + target, GetLastError());
+    return Win32Error("rename " + temp + " to " + target, GetLastError());
   }
   return base::Status::Ok();
 }
@@ -103,13 +103,13 @@ base::Status MoveIntoPlace(const std::string& temp, const std::string& target, b
 base::Status CheckWritable(const std::string& path) {
   std::wstring wide = Widen(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Win32IoError("open " + path, GetLastError());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Win32Error("open " + path, GetLastError());
   // Administrators may open a read-only file for writing with backup rights;
   // the attribute still marks it as not to be changed.
-  if (attributes & FILE_ATTRIBUTE_READONLY) return Win32IoError("open " + path, ERROR_ACCESS_DENIED);
+  if (attributes & FILE_ATTRIBUTE_READONLY) return Win32Error("open " + path, ERROR_ACCESS_DENIED);
   OwnedHandle handle(
       CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!handle.Valid()) return Win32IoError("open " + path, GetLastError());
+  if (!handle.Valid()) return Win32Error("open " + path, GetLastError());
   return base::Status::Ok();
 }
 
@@ -118,7 +118,7 @@ base::Status CheckFolderWritable(const std::string& dir) {
   OwnedHandle handle(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE,
                                  nullptr));
-  if (!handle.Valid()) return Win32IoError("create in " + dir, GetLastError());
+  if (!handle.Valid()) return Win32Error("create in " + dir, GetLastError());
   return base::Status::Ok();
 }
 
@@ -134,7 +134,7 @@ base::Status WriteFileAtomically(const std::string& path, std::string_view conte
       if (!resolved.ok()) return resolved;
     }
   } else if (DWORD error = GetLastError(); error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) {
-    return Win32IoError("open " + path, error);
+    return Win32Error("open " + path, error);
   }
 
   OwnedHandle file;
@@ -152,11 +152,11 @@ base::Status WriteExecutableFile(const std::string& path, std::string_view conte
                                  const std::string& mode_source) {
   // No execute permission to copy on Windows; the source must exist all the same.
   if (GetFileAttributesW(Widen(mode_source).c_str()) == INVALID_FILE_ATTRIBUTES) {
-    return Win32IoError("stat " + mode_source, GetLastError());
+    return Win32Error("stat " + mode_source, GetLastError());
   }
   OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                                FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid()) return Win32IoError("open " + path, GetLastError());
+  if (!file.Valid()) return Win32Error("open " + path, GetLastError());
   base::Status written = WriteAndFlush(file.Get(), content, path);
   if (!written.ok()) return written;
   return CloseChecked(file, path);

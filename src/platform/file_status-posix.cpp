@@ -17,7 +17,7 @@ PathState StatPath(const std::string& path) {
 
 base::Status StatIsDirectory(const std::string& path, bool* is_directory) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return IoError("stat " + path, errno);
+  if (stat(path.c_str(), &info) != 0) return PosixError("stat " + path, errno);
   *is_directory = S_ISDIR(info.st_mode);
   return base::Status::Ok();
 }

@@ -65,7 +65,7 @@ PathState StatPath(const std::string& path) {
 
 base::Status StatIsDirectory(const std::string& path, bool* is_directory) {
   DWORD attributes = 0, error = 0;
-  if (!ReadAttributes(path, &attributes, &error)) return Win32IoError("stat " + path, error);
+  if (!ReadAttributes(path, &attributes, &error)) return Win32Error("stat " + path, error);
   *is_directory = (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
   return base::Status::Ok();
 }

@@ -41,7 +41,7 @@ uint32_t FileVersionInfoSize(const std::string& path) {
 base::Status ReadFileVersionInfo(const std::string& path, uint32_t size, std::string* data) {
   data->assign(size, '\0');
   if (!GetFileVersionInfoW(Widen(path).c_str(), 0, size, data->data())) {
-    return Win32IoError("cannot read the version resource of " + path, GetLastError());
+    return Win32Error("cannot read the version resource of " + path, GetLastError());
   }
   return base::Status::Ok();
 }

@@ -8,10 +8,10 @@ namespace halvane::platform {
 base::Status SetHidden(const std::string& path) {
   std::wstring wide = Widen(path);
   DWORD attributes = GetFileAttributesW(wide.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return Win32IoError("stat " + path, GetLastError());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Win32Error("stat " + path, GetLastError());
   // FILE_ATTRIBUTE_NORMAL is only valid alone; the other attributes stay.
   attributes = (attributes & ~FILE_ATTRIBUTE_NORMAL) | FILE_ATTRIBUTE_HIDDEN;
-  if (!SetFileAttributesW(wide.c_str(), attributes)) return Win32IoError("hide " + path, GetLastError());
+  if (!SetFileAttributesW(wide.c_str(), attributes)) return Win32Error("hide " + path, GetLastError());
   return base::Status::Ok();
 }
 

@@ -12,9 +12,4 @@ inline base::Status PosixError(const std::string& context, int error_number) {
   return base::Status::Error(base::Code::kIo, context + ": " + std::strerror(error_number));
 }
 
-// The same, named for a failed file operation.
-inline base::Status IoError(const std::string& context, int error_number) {
-  return PosixError(context, error_number);
-}
-
 }  // namespace halvane::platform

@@ -32,7 +32,4 @@ inline base::Status Win32Error(const std::string& context, DWORD error) {
   return base::Status::Error(base::Code::kIo, context + ": " + Win32ErrorText(error));
 }
 
-// The same, named for a failed file operation.
-inline base::Status Win32IoError(const std::string& context, DWORD error) { return Win32Error(context, error); }
-
 }  // namespace halvane::platform
