@@ -5,7 +5,6 @@ The program runs with a preloaded library whose thread starts fail while a
 flag file exists (root ignores RLIMIT_NPROC, so no limit can do this)."""
 import os
 import signal
-import time
 
 import pytest
 
@@ -40,8 +39,7 @@ def test_failed_thread_start_drops_the_delivery_and_the_program_goes_on(intake, 
     started = threads(h.pid)
     flag.touch()
     # Once the start-up's pool thread has ended, a delivery needs a new one.
-    time.sleep(IDLE_LIFETIME + 1)
-    assert harness.wait_until(lambda: threads(h.pid) < started, timeout=120), (started, threads(h.pid))
+    assert harness.wait_until(lambda: threads(h.pid) < started, timeout=IDLE_LIFETIME + 90), (started, threads(h.pid))
 
     assert local_peers.deliver(tcp_port, b"<lost/>") == b""
     line = h.wait_for_log("[WARNING] [TCP INTAKE] delivery dropped: blocking pool: cannot start a thread: ")
