@@ -4,65 +4,20 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <future>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
+#include "support/held_calls.h"
 #include "support/wait_until.h"
 
 namespace halvane::base {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Jobs that hold until the test opens them, recording how many run at once
-// and the order in which they finished.
-class HeldJobs {
- public:
-  std::function<void()> Job(std::string name) {
-    return [this, name] {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ++running_;
-      most_running_ = std::max(most_running_, running_);
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return open_; });
-      --running_;
-      done_.push_back(name);
-      changed_.notify_all();
-    };
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  bool WaitRunning(int n) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, 10s, [&] { return running_ == n; });
-  }
-  std::vector<std::string> WaitDone(size_t n) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, 10s, [&] { return done_.size() >= n; });
-    return done_;
-  }
-  int MostRunning() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return most_running_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-  int running_ = 0;
-  int most_running_ = 0;
-  std::vector<std::string> done_;
-};
 
 // Starts real threads for the first `working` tasks, then fails as a system
 // out of threads does.
@@ -77,32 +32,32 @@ ThreadStarter StartsOnly(int working) {
 }
 
 TEST(PoolQueueTest, RunsJobsInOrderAtMostMaxTasksAtATime) {
-  HeldJobs jobs;
+  support::HeldCalls jobs;
   BlockingPool pool;
   {
     PoolQueue queue(pool, 1, 8);
-    for (const char* name : {"a", "b", "c"}) ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Job(name)));
+    for (const char* name : {"a", "b", "c"}) ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Task(name)));
     ASSERT_TRUE(jobs.WaitRunning(1));
     jobs.Open();
-    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), jobs.WaitDone(3));
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "c"}), jobs.WaitEnded(3));
   }
-  EXPECT_EQ(1, jobs.MostRunning());
+  EXPECT_EQ(1u, jobs.MostRunning());
 }
 
 TEST(PoolQueueTest, RefusesJobsBeyondTheWaitingBound) {
-  HeldJobs jobs;
+  support::HeldCalls jobs;
   BlockingPool pool;
   PoolQueue queue(pool, 2, 1);
   // A job waits until a task has taken it, so each is let start before the next.
-  ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Job("a")));
+  ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Task("a")));
   ASSERT_TRUE(jobs.WaitRunning(1));
-  ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Job("b")));
+  ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Task("b")));
   ASSERT_TRUE(jobs.WaitRunning(2));
-  EXPECT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Job("c")));
-  EXPECT_EQ(PoolQueue::Posted::kFull, queue.Post(jobs.Job("d")));
+  EXPECT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Task("c")));
+  EXPECT_EQ(PoolQueue::Posted::kFull, queue.Post(jobs.Task("d")));
   jobs.Open();
-  EXPECT_EQ(3u, jobs.WaitDone(3).size());
-  EXPECT_EQ(2, jobs.MostRunning());
+  EXPECT_EQ(3u, jobs.WaitEnded(3).size());
+  EXPECT_EQ(2u, jobs.MostRunning());
 }
 
 TEST(PoolQueueTest, APoolRefusalDropsTheJobOnlyWhenNoTaskOfTheQueueRuns) {
@@ -119,24 +74,24 @@ TEST(PoolQueueTest, APoolRefusalDropsTheJobOnlyWhenNoTaskOfTheQueueRuns) {
               BlockingPool::RefusalCause(refusal));
     EXPECT_FALSE(ran);
   }
-  HeldJobs jobs;
+  support::HeldCalls jobs;
   BlockingPool pool({4, 8, 30s, StartsOnly(1)});
   PoolQueue queue(pool, 2, 8);
-  ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Job("a")));
+  ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Task("a")));
   ASSERT_TRUE(jobs.WaitRunning(1));
   // No second task starts: the job waits for the one that runs.
-  EXPECT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Job("b")));
+  EXPECT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Task("b")));
   jobs.Open();
-  EXPECT_EQ((std::vector<std::string>{"a", "b"}), jobs.WaitDone(2));
+  EXPECT_EQ((std::vector<std::string>{"a", "b"}), jobs.WaitEnded(2));
 }
 
 TEST(PoolQueueTest, DestructorDropsWaitingJobsAndWaitsForTheRunningOne) {
-  HeldJobs jobs;
+  support::HeldCalls jobs;
   BlockingPool pool;
   auto queue = std::make_unique<PoolQueue>(pool, 1, 8);
   std::promise<void> dropped;
   std::shared_ptr<void> held_by_waiting(nullptr, [&dropped](void*) { dropped.set_value(); });
-  ASSERT_EQ(PoolQueue::Posted::kQueued, queue->Post(jobs.Job("running")));
+  ASSERT_EQ(PoolQueue::Posted::kQueued, queue->Post(jobs.Task("running")));
   ASSERT_TRUE(jobs.WaitRunning(1));
   ASSERT_EQ(PoolQueue::Posted::kQueued, queue->Post([held = std::move(held_by_waiting)] { ADD_FAILURE(); }));
   auto destroyed = std::async(std::launch::async, [&queue] { queue.reset(); });
@@ -144,23 +99,23 @@ TEST(PoolQueueTest, DestructorDropsWaitingJobsAndWaitsForTheRunningOne) {
   EXPECT_EQ(std::future_status::timeout, destroyed.wait_for(0s));  // the running job holds it
   jobs.Open();
   destroyed.wait();
-  EXPECT_EQ(std::vector<std::string>{"running"}, jobs.WaitDone(1));
+  EXPECT_EQ(std::vector<std::string>{"running"}, jobs.WaitEnded(1));
 }
 
 TEST(PoolQueueTest, AStoppingPoolEndsTheTaskAfterItsJob) {
   // An owner that stops the pool waits for the job under way, not for every
   // job that waits (reports to a service that does not answer, say).
-  HeldJobs jobs;
+  support::HeldCalls jobs;
   BlockingPool pool;
   PoolQueue queue(pool, 1, 8);
-  ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Job("running")));
+  ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Task("running")));
   ASSERT_TRUE(jobs.WaitRunning(1));
   ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post([] { ADD_FAILURE(); }));
   auto stopped = std::async(std::launch::async, [&pool] { pool.Stop(); });
   ASSERT_TRUE(support::WaitUntil([&pool] { return pool.Stopping(); }));
   jobs.Open();
   stopped.wait();
-  EXPECT_EQ(std::vector<std::string>{"running"}, jobs.WaitDone(1));
+  EXPECT_EQ(std::vector<std::string>{"running"}, jobs.WaitEnded(1));
   EXPECT_EQ(PoolQueue::Posted::kRefused, queue.Post([] { ADD_FAILURE(); }));
 }
 

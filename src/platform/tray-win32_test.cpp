@@ -1,12 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/win32_tray_window.h"
 
 namespace halvane::platform {
@@ -19,21 +18,21 @@ class FakeShell {
 
   WindowTray::Notify Notify() {
     return [this](DWORD message, NOTIFYICONDATAW* data) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::MutexLock lock(&mutex_);
       calls_.push_back({message, *data});
       return accept_;
     };
   }
 
   std::vector<std::pair<DWORD, NOTIFYICONDATAW>> Calls() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     return calls_;
   }
 
  private:
-  std::mutex mutex_;
+  base::Mutex mutex_;
   bool accept_;
-  std::vector<std::pair<DWORD, NOTIFYICONDATAW>> calls_;  // GUARDED_BY(mutex_)
+  std::vector<std::pair<DWORD, NOTIFYICONDATAW>> calls_ GUARDED_BY(mutex_);
 };
 
 // Counts calls from any thread and remembers the threads they came from.
@@ -41,24 +40,28 @@ class Calls {
  public:
   std::function<void()> Callback() {
     return [this] {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::MutexLock lock(&mutex_);
       threads_.push_back(std::this_thread::get_id());
-      changed_.notify_all();
+      changed_.SignalAll();
     };
   }
   bool WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return threads_.size() >= count; });
+    base::MutexLock lock(&mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (threads_.size() < count) {
+      if (!changed_.WaitUntil(&mutex_, deadline)) return threads_.size() >= count;
+    }
+    return true;
   }
   std::vector<std::thread::id> Threads() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     return threads_;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::vector<std::thread::id> threads_;  // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  base::CondVar changed_;
+  std::vector<std::thread::id> threads_ GUARDED_BY(mutex_);
 };
 
 // A 16 x 16 icon with 32 bits per pixel, all one colour.

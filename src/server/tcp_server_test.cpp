@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <future>
-#include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "base/blocking_pool.h"
+#include "base/mutex.h"
+#include "support/held_calls.h"
 #include "support/io_threads.h"
 #include "support/log_capture.h"
 #include "support/loopback_client.h"
@@ -22,26 +22,30 @@ class Recorder {
  public:
   DeliveryHandler Handler() {
     return [this](const std::string& text) {
-      std::lock_guard<std::mutex> lock(mutex_);
+      base::MutexLock lock(&mutex_);
       texts_.push_back(text);
-      arrived_.notify_all();
+      arrived_.SignalAll();
     };
   }
 
   bool WaitFor(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::seconds(10), [&] { return texts_.size() >= count; });
+    base::MutexLock lock(&mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (texts_.size() < count) {
+      if (!arrived_.WaitUntil(&mutex_, deadline)) return texts_.size() >= count;
+    }
+    return true;
   }
 
   std::vector<std::string> Texts() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    base::MutexLock lock(&mutex_);
     return texts_;
   }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::vector<std::string> texts_;  // GUARDED_BY(mutex_)
+  base::Mutex mutex_;
+  base::CondVar arrived_;
+  std::vector<std::string> texts_ GUARDED_BY(mutex_);
 };
 
 // A client connection to the intake on 127.0.0.1.
@@ -67,56 +71,6 @@ class Peer {
 
  private:
   support::LoopbackClient client_;
-};
-
-// A handler that holds every delivery until opened, and tells how many it
-// held at once.
-class HeldHandler {
- public:
-  DeliveryHandler Handler() {
-    return [this](const std::string& text) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      most_ = std::max(most_, ++held_);
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return open_; });
-      --held_;
-      texts_.push_back(text);
-      changed_.notify_all();
-    };
-  }
-
-  bool WaitHeld(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return held_ >= count; });
-  }
-
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-
-  // The texts delivered, sorted; waits up to 10 s for `count` of them.
-  std::vector<std::string> WaitDelivered(size_t count) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, std::chrono::seconds(10), [&] { return texts_.size() >= count; });
-    std::vector<std::string> sorted = texts_;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
-  }
-
-  size_t MostAtOnce() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return most_;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;               // GUARDED_BY(mutex_)
-  size_t held_ = 0;                 // GUARDED_BY(mutex_)
-  size_t most_ = 0;                 // GUARDED_BY(mutex_)
-  std::vector<std::string> texts_;  // GUARDED_BY(mutex_)
 };
 
 class TcpServerTest : public testing::Test {
@@ -215,7 +169,7 @@ TEST_F(TcpServerTest, StopClosesWhatIsBeingReadAndWaitsForRunningHandOvers) {
 }
 
 TEST_F(TcpServerTest, AFewHandOversRunAtOnceAndTheRestWaitWithTheirConnectionsOpen) {
-  HeldHandler held;
+  support::HeldCalls held;
   Start(held.Handler(), Limits{}, IntakeCapacity{64, 2});
   std::vector<std::unique_ptr<Peer>> peers;
   std::vector<std::string> sent;
@@ -224,13 +178,13 @@ TEST_F(TcpServerTest, AFewHandOversRunAtOnceAndTheRestWaitWithTheirConnectionsOp
     peers.push_back(std::make_unique<Peer>(Port()));
     ASSERT_TRUE(peers.back()->Deliver(sent.back()));
   }
-  ASSERT_TRUE(held.WaitHeld(2));
+  ASSERT_TRUE(held.WaitRunning(2));
   for (auto& peer : peers) EXPECT_TRUE(peer->StillOpen()) << "closed before its hand-over";
 
   held.Open();
-  EXPECT_EQ(sent, held.WaitDelivered(sent.size()));
+  EXPECT_EQ(sent, held.WaitEndedSorted(sent.size()));
   for (auto& peer : peers) EXPECT_EQ("", peer->WaitForClose());
-  EXPECT_EQ(2u, held.MostAtOnce());
+  EXPECT_EQ(2u, held.MostRunning());
   EXPECT_TRUE(log_.Lines().empty());
 }
 
@@ -255,19 +209,19 @@ TEST_F(TcpServerTest, AtCapacityTheConnectionIdleLongestMakesRoom) {
 }
 
 TEST_F(TcpServerTest, ConnectionsBeyondBusyPlacesWaitToBeAcceptedAndAreNotRefused) {
-  HeldHandler held;
+  support::HeldCalls held;
   Start(held.Handler(), Limits{}, IntakeCapacity{2, 2});
   Peer first(Port()), second(Port());
   ASSERT_TRUE(first.Deliver("first"));
   ASSERT_TRUE(second.Deliver("second"));
-  ASSERT_TRUE(held.WaitHeld(2));  // every place hands its delivery over
+  ASSERT_TRUE(held.WaitRunning(2));  // every place hands its delivery over
   Peer third(Port());
   ASSERT_TRUE(third.Connected());
   ASSERT_TRUE(third.Deliver("third"));
   EXPECT_TRUE(third.StillOpen());
 
   held.Open();
-  EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), held.WaitDelivered(3));
+  EXPECT_EQ((std::vector<std::string>{"first", "second", "third"}), held.WaitEndedSorted(3));
   EXPECT_EQ("", third.WaitForClose());
   EXPECT_TRUE(log_.Lines().empty());
 }

@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
+#include <chrono>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "platform/tray.h"
 #include "support/test_services.h"
 #include "systray/icon.h"
@@ -26,44 +27,54 @@ class FakeTray : public platform::Tray {
   // Like a real tray: runs until Quit.
   void Run(std::function<void()> on_ready) override {
     on_ready();
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return quit; });
+    base::MutexLock lock(&mutex);
+    while (!quit_) changed.Wait(&mutex);
   }
   void SetIcon(const std::vector<uint8_t>& ico) override { icon_size = ico.size(); }
   void SetTooltip(const std::string& text) override { tooltip = text; }
   int AddMenuItem(const std::string& title, const std::string& tip, std::function<void()> on_click) override {
-    std::lock_guard<std::mutex> lock(mutex);
+    base::MutexLock lock(&mutex);
     items.push_back({title, tip, std::move(on_click)});
-    changed.notify_all();
+    changed.SignalAll();
     return static_cast<int>(items.size()) - 1;
   }
   void DisableMenuItem(int item) override {
-    std::lock_guard<std::mutex> lock(mutex);
+    base::MutexLock lock(&mutex);
     items[item].enabled = false;
   }
   void OnCloseRequest(std::function<void()> on_close) override {
-    std::lock_guard<std::mutex> lock(mutex);
+    base::MutexLock lock(&mutex);
     close_request = std::move(on_close);
-    changed.notify_all();
+    changed.SignalAll();
   }
   void Quit() override {
-    std::lock_guard<std::mutex> lock(mutex);
-    quit = true;
-    changed.notify_all();
+    base::MutexLock lock(&mutex);
+    quit_ = true;
+    changed.SignalAll();
+  }
+  bool Quitted() {
+    base::MutexLock lock(&mutex);
+    return quit_;
   }
 
   bool WaitForMenu() {
-    std::unique_lock<std::mutex> lock(mutex);
-    return changed.wait_for(lock, std::chrono::seconds(5), [&] { return items.size() == 2 && close_request; });
+    base::MutexLock lock(&mutex);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (items.size() != 2 || !close_request) {
+      if (!changed.WaitUntil(&mutex, deadline)) return false;
+    }
+    return true;
   }
 
-  std::mutex mutex;
-  std::condition_variable changed;
+  base::Mutex mutex;
+  base::CondVar changed;
   std::vector<Item> items;
   std::function<void()> close_request;
   size_t icon_size = 0;
   std::string tooltip;
-  bool quit = false;  // GUARDED_BY(mutex)
+
+ private:
+  bool quit_ GUARDED_BY(mutex) = false;
 };
 
 TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
@@ -97,7 +108,7 @@ TEST(SystrayTest, MenuHasDisabledVersionAndCloseEntryThatExitsWithZero) {
   EXPECT_TRUE(exits.empty());
 
   tray.items[1].on_click();
-  EXPECT_TRUE(tray.quit);
+  EXPECT_TRUE(tray.Quitted());
   // The close entry exits with 0, and so does the end of the tray's loop.
   loop.join();
   EXPECT_EQ((std::vector<int>{0, 0}), exits);

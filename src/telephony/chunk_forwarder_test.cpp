@@ -6,54 +6,17 @@
 #include <chrono>
 #include <system_error>
 
+#include "support/held_calls.h"
+
 namespace halvane::telephony {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A webhook that holds every exchange until opened and records what passed.
-class HeldWebhook {
- public:
-  std::function<void(const std::string&)> Forward() {
-    return [this](const std::string& chunk) {
-      std::unique_lock<std::mutex> lock(mutex_);
-      ++running_;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return open_; });
-      --running_;
-      forwarded_.push_back(chunk);
-      changed_.notify_all();
-    };
-  }
-  void Open() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    open_ = true;
-    changed_.notify_all();
-  }
-  bool WaitRunning(int n) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    return changed_.wait_for(lock, 10s, [&] { return running_ == n; });
-  }
-  std::vector<std::string> WaitForwarded(size_t n) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait_for(lock, 10s, [&] { return forwarded_.size() >= n; });
-    std::vector<std::string> sorted = forwarded_;
-    std::sort(sorted.begin(), sorted.end());
-    return sorted;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool open_ = false;
-  int running_ = 0;
-  std::vector<std::string> forwarded_;
-};
-
 // Opens the webhook when a test ends early, before the forwarder joins its
 // tasks (declared after the forwarder).
 struct OpenAtEnd {
-  HeldWebhook& webhook;
+  support::HeldCalls& webhook;
   ~OpenAtEnd() { webhook.Open(); }
 };
 
@@ -69,22 +32,22 @@ base::ThreadStarter StartsOnly(int working, int* started) {
 }
 
 TEST(ChunkForwarder, RunsExchangesSideBySideUpToTheLimitAndQueuesTheRest) {
-  HeldWebhook webhook;
+  support::HeldCalls webhook;
   int started = 0;
   base::BlockingPool pool({.start_thread = StartsOnly(100, &started)});
-  ChunkForwarder forwarder(webhook.Forward(), pool, {2, 8});
+  ChunkForwarder forwarder(webhook.Handler(), pool, {2, 8});
   OpenAtEnd at_end{webhook};
   for (const char* chunk : {"a;", "b;", "c;"}) ASSERT_TRUE(forwarder.Post(chunk).ok());
   ASSERT_TRUE(webhook.WaitRunning(2));
   webhook.Open();
-  EXPECT_EQ((std::vector<std::string>{"a;", "b;", "c;"}), webhook.WaitForwarded(3));
+  EXPECT_EQ((std::vector<std::string>{"a;", "b;", "c;"}), webhook.WaitEndedSorted(3));
   EXPECT_EQ(2, started);
 }
 
 TEST(ChunkForwarder, DropsAChunkWhenTheQueueIsFull) {
-  HeldWebhook webhook;
+  support::HeldCalls webhook;
   base::BlockingPool pool;
-  ChunkForwarder forwarder(webhook.Forward(), pool, {1, 1});
+  ChunkForwarder forwarder(webhook.Handler(), pool, {1, 1});
   OpenAtEnd at_end{webhook};
   ASSERT_TRUE(forwarder.Post("a;").ok());
   ASSERT_TRUE(webhook.WaitRunning(1));
@@ -93,15 +56,15 @@ TEST(ChunkForwarder, DropsAChunkWhenTheQueueIsFull) {
   ASSERT_FALSE(full.ok());
   EXPECT_EQ("FritzBox phone monitor dropped a chunk: forwarding queue full", full.text());
   webhook.Open();
-  EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.WaitForwarded(2));
+  EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.WaitEndedSorted(2));
 }
 
 TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
   {
-    HeldWebhook webhook;
+    support::HeldCalls webhook;
     int started = 0;
     base::BlockingPool pool({.start_thread = StartsOnly(0, &started)});
-    ChunkForwarder forwarder(webhook.Forward(), pool, {4, 8});
+    ChunkForwarder forwarder(webhook.Handler(), pool, {4, 8});
     base::Status none = forwarder.Post("a;");
     ASSERT_FALSE(none.ok());
     EXPECT_EQ(
@@ -111,16 +74,16 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
     EXPECT_FALSE(forwarder.Post("b;").ok());
   }
   {
-    HeldWebhook webhook;
+    support::HeldCalls webhook;
     int started = 0;
     base::BlockingPool pool({.start_thread = StartsOnly(1, &started)});
-    ChunkForwarder forwarder(webhook.Forward(), pool, {4, 8});
+    ChunkForwarder forwarder(webhook.Handler(), pool, {4, 8});
     OpenAtEnd at_end{webhook};
     ASSERT_TRUE(forwarder.Post("a;").ok());
     ASSERT_TRUE(webhook.WaitRunning(1));
     EXPECT_TRUE(forwarder.Post("b;").ok());  // waits for the one task
     webhook.Open();
-    EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.WaitForwarded(2));
+    EXPECT_EQ((std::vector<std::string>{"a;", "b;"}), webhook.WaitEndedSorted(2));
   }
 }
 
