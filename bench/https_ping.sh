@@ -96,4 +96,4 @@ for when in start loaded; do
     "$(median "$work/rss.$when" 2 | awk '{print $1 / 1024}')" "%12.1f" \
     "$(paired_ratio "$work/rss.$when.halvane" "$work/rss.$when.nginx" 1)"
 done
-echo "targets: keep-alive requests/s ratio >= 0.80; CPU, resident memory ratio <= 1.00"
+echo "targets: keep-alive requests/s ratio >= 0.80; resident memory ratio <= 1.00 (CPU per request: bench/light_load.sh)"

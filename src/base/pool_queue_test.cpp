@@ -2,34 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <future>
 #include <memory>
 #include <string>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "support/held_calls.h"
+#include "support/limited_threads.h"
 #include "support/wait_until.h"
 
 namespace halvane::base {
 namespace {
 
 using namespace std::chrono_literals;
-
-// Starts real threads for the first `working` tasks, then fails as a system
-// out of threads does.
-ThreadStarter StartsOnly(int working) {
-  auto started = std::make_shared<std::atomic<int>>(0);
-  return [working, started](std::function<void()> task) {
-    if (*started >= working)
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    ++*started;
-    return std::thread(std::move(task));
-  };
-}
 
 TEST(PoolQueueTest, RunsJobsInOrderAtMostMaxTasksAtATime) {
   support::HeldCalls jobs;
@@ -62,7 +49,7 @@ TEST(PoolQueueTest, RefusesJobsBeyondTheWaitingBound) {
 
 TEST(PoolQueueTest, APoolRefusalDropsTheJobOnlyWhenNoTaskOfTheQueueRuns) {
   {
-    BlockingPool pool({4, 8, 30s, StartsOnly(0)});
+    BlockingPool pool({4, 8, 30s, support::StartsOnly(0)});
     PoolQueue queue(pool, 2, 8);
     bool ran = false;
     Status refusal;
@@ -75,7 +62,7 @@ TEST(PoolQueueTest, APoolRefusalDropsTheJobOnlyWhenNoTaskOfTheQueueRuns) {
     EXPECT_FALSE(ran);
   }
   support::HeldCalls jobs;
-  BlockingPool pool({4, 8, 30s, StartsOnly(1)});
+  BlockingPool pool({4, 8, 30s, support::StartsOnly(1)});
   PoolQueue queue(pool, 2, 8);
   ASSERT_EQ(PoolQueue::Posted::kQueued, queue.Post(jobs.Task("a")));
   ASSERT_TRUE(jobs.WaitRunning(1));
@@ -120,7 +107,7 @@ TEST(PoolQueueTest, AStoppingPoolEndsTheTaskAfterItsJob) {
 }
 
 TEST(PoolQueueTest, AKeptTaskRunsJobsWhenNoThreadCanStartAndEndsWithTheQueue) {
-  BlockingPool pool({.start_thread = StartsOnly(1)});
+  BlockingPool pool({.start_thread = support::StartsOnly(1)});
   PoolQueue queue(pool, 1, 8);
   ASSERT_TRUE(queue.KeepTask().ok());
   // It stays after each job, and needs no thread to start for the next.

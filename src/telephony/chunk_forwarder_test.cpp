@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <system_error>
 
 #include "support/held_calls.h"
+#include "support/limited_threads.h"
 
 namespace halvane::telephony {
 namespace {
@@ -20,21 +20,10 @@ struct OpenAtEnd {
   ~OpenAtEnd() { webhook.Open(); }
 };
 
-// Starts real threads for the first `working` tasks, then fails as a system
-// out of threads does.
-base::ThreadStarter StartsOnly(int working, int* started) {
-  return [working, started](std::function<void()> task) {
-    if (*started >= working)
-      throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
-    ++*started;
-    return std::thread(std::move(task));
-  };
-}
-
 TEST(ChunkForwarder, RunsExchangesSideBySideUpToTheLimitAndQueuesTheRest) {
   support::HeldCalls webhook;
-  int started = 0;
-  base::BlockingPool pool({.start_thread = StartsOnly(100, &started)});
+  std::atomic<int> started{0};
+  base::BlockingPool pool({.start_thread = support::StartsOnly(100, &started)});
   ChunkForwarder forwarder(webhook.Handler(), pool, {2, 8});
   OpenAtEnd at_end{webhook};
   for (const char* chunk : {"a;", "b;", "c;"}) ASSERT_TRUE(forwarder.Post(chunk).ok());
@@ -62,8 +51,7 @@ TEST(ChunkForwarder, DropsAChunkWhenTheQueueIsFull) {
 TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
   {
     support::HeldCalls webhook;
-    int started = 0;
-    base::BlockingPool pool({.start_thread = StartsOnly(0, &started)});
+    base::BlockingPool pool({.start_thread = support::StartsOnly(0)});
     ChunkForwarder forwarder(webhook.Handler(), pool, {4, 8});
     base::Status none = forwarder.Post("a;");
     ASSERT_FALSE(none.ok());
@@ -75,8 +63,7 @@ TEST(ChunkForwarder, AFailedTaskStartDropsTheChunkOnlyWhenNoTaskRuns) {
   }
   {
     support::HeldCalls webhook;
-    int started = 0;
-    base::BlockingPool pool({.start_thread = StartsOnly(1, &started)});
+    base::BlockingPool pool({.start_thread = support::StartsOnly(1)});
     ChunkForwarder forwarder(webhook.Handler(), pool, {4, 8});
     OpenAtEnd at_end{webhook};
     ASSERT_TRUE(forwarder.Post("a;").ok());
