@@ -8,6 +8,7 @@
 #include "app/hosts_command.h"
 #include "app/update_service_mode.h"
 #include "config/settings.h"
+#include "platform/free_memory.h"
 #include "platform/tray.h"
 
 int main(int argc, char** argv) {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   // task started after it.
   std::unique_ptr<platform::Tray> tray = platform::MakeTray();
   platform::IgnoreBrokenPipes();
+  platform::ReturnLargeBlocksWhenFreed();
   // The log is opened, and emptied, before a wrong command line ends the process.
   app::App program(std::move(settings), settings_problems, *tray);
   switch (outcome) {

@@ -8,4 +8,8 @@ namespace halvane::platform {
 // _heapmin returns the rest it can.
 void ReleaseFreeMemory() { _heapmin(); }
 
+// Windows' heap maps a block of about a megabyte or more on its own, and
+// unmaps it when it is freed.
+void ReturnLargeBlocksWhenFreed() {}
+
 }  // namespace halvane::platform

@@ -8,4 +8,11 @@ namespace halvane::platform {
 // runtime's _heapmin.
 void ReleaseFreeMemory();
 
+// Has the allocator give a large block (from 256 KiB) back to the system as
+// soon as it is freed, and trim a heap's free top at once, instead of raising
+// its limits after each large block it frees: a workstation program sees a
+// large request rarely, and should not keep its megabytes for the next one.
+// Called once at start. Windows' heap does so by itself.
+void ReturnLargeBlocksWhenFreed();
+
 }  // namespace halvane::platform

@@ -112,7 +112,12 @@ def test_form_over_the_limit_is_refused_before_its_body(halvane):
     assert [data[:12] for data in answers] == [b"HTTP/1.1 413"] * len(cases), list(zip(cases, answers))
     # A form of the limit's size is read whole and handed on; it names no target.
     body = b"pad=" + b"x" * (FORM_LIMIT - 4)
-    assert p.request("/handle", "POST", FORM, body).status == 400
+    before, _ = memory_kib(p.pid)
+    # The second one finds the allocator's limit for fresh mappings raised by the first.
+    assert [p.request("/handle", "POST", FORM, body).status for _ in range(2)] == [400, 400]
+    # Their megabytes go back to the system once the request is gone.
+    if not sanitized(p.pid):
+        assert harness.wait_until(lambda: memory_kib(p.pid)[0] - before <= 2 * 1024), (before, memory_kib(p.pid))
 
 
 def negotiate(program, version, suites=None):
