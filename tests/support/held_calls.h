@@ -56,7 +56,8 @@ class HeldCalls {
   std::vector<std::string> WaitEnded(size_t count) {
     base::MutexLock lock(&mutex_);
     const auto deadline = Deadline();
-    while (ended_.size() < count && changed_.WaitUntil(&mutex_, deadline)) {
+    while (ended_.size() < count) {
+      if (!changed_.WaitUntil(&mutex_, deadline)) break;
     }
     return ended_;
   }
